@@ -1,0 +1,19 @@
+#pragma once
+// The manual screen "Manual": the operating manual as read-only text beside the other
+// screens. "Return" hides it; it keeps its place in the text until shown again.
+#include <QWidget>
+
+namespace pathvane {
+
+class Program;
+
+class ManualScreen : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ManualScreen(Program& program);
+  void Command1_Click();  // Return
+
+  static const char* manual_text();
+};
+
+}  // namespace pathvane

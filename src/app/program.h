@@ -1,0 +1,88 @@
+#pragma once
+// The program: owns the run state and the one instance of each screen. Screens are made
+// on first use and afterwards hidden and shown again; the results screen is remade at
+// every opening.
+//
+// Test seam: a test may call set_program_folder() (and set_user_data_folder()) before
+// start_program(), drives the screens found by objectName, and ends with stop_program().
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/run_state.h"
+
+class QWidget;
+
+namespace pathvane {
+
+class StartScreen;
+class ManualScreen;
+class VideoScreen;
+class SetupScreen;
+class MeasureScreen;
+class ResultsScreen;
+
+class Program {
+ public:
+  Program(std::string program_folder, std::string user_data_folder);
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // Runs what starting the program does: the start screen opens and its load runs.
+  void start();
+
+  RunState& state() { return state_; }
+  const RunState& state() const { return state_; }
+
+  StartScreen& start_screen();
+  ManualScreen& manual_screen();
+  VideoScreen& video_screen();
+  SetupScreen& setup_screen();
+  MeasureScreen& measure_screen();
+  ResultsScreen& results_screen();
+  bool has_video_screen() const { return video_ != nullptr; }
+  bool has_setup_screen() const { return setup_ != nullptr; }
+  bool has_results_screen() const { return results_ != nullptr; }
+  // Destroys the results screen (its Return button), so the next opening builds anew.
+  void unload_results_screen();
+
+  // Full name of a log or listing file in the working folder.
+  std::filesystem::path working_file(const std::string& name) const;
+  // Full name of a file in the program folder (icons, the standard setup file).
+  std::filesystem::path program_file(const std::string& name) const;
+
+  // Ends the program: leaves the event loop. ended() tells a test that it was asked.
+  void end();
+  bool ended() const { return ended_; }
+
+ private:
+  void choose_working_folder();
+
+  RunState state_;
+  std::string user_data_folder_;
+  bool ended_ = false;
+  // Destroyed in reverse order: results first, start screen last.
+  std::unique_ptr<StartScreen> start_;
+  std::unique_ptr<ManualScreen> manual_;
+  std::unique_ptr<VideoScreen> video_;
+  std::unique_ptr<SetupScreen> setup_;
+  std::unique_ptr<MeasureScreen> measure_;
+  std::unique_ptr<ResultsScreen> results_;
+};
+
+// Sets the program folder for the next start_program(); by default it is the folder of
+// the executable.
+void set_program_folder(const std::string& folder);
+// Sets the per-user folder used when the program folder cannot be written; by default
+// the platform's application data folder.
+void set_user_data_folder(const std::string& folder);
+
+// Starts the program (start screen shown, its load run) and returns it.
+Program& start_program();
+// The running program, or nullptr.
+Program* running_program();
+// Closes every screen and forgets the program (tests; the end of main).
+void stop_program();
+
+}  // namespace pathvane

@@ -1,0 +1,113 @@
+#include "platform/operator_dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace pathvane {
+namespace {
+
+QWidget* dialog_parent() { return QApplication::activeWindow(); }
+
+// "Name (*.a)|*.a|Other (*.b)|*.b|" becomes the Qt filter entries "Name (*.a)", "Other (*.b)";
+// the pattern half of each pair is what Qt reads from the parentheses.
+QStringList qt_filters(const std::string& filter) {
+  const QStringList parts = QString::fromStdString(filter).split('|');
+  QStringList entries;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString name = parts[i];
+    const QString pattern = QString(parts[i + 1]).replace(';', ' ');
+    if (!name.contains('(')) name += " (" + pattern + ")";
+    entries << name;
+  }
+  return entries;
+}
+
+class QtDialogs final : public OperatorDialogs {
+ public:
+  DialogAnswer message(const MessageRequest& request) override {
+    QMessageBox box(dialog_parent());
+    box.setWindowTitle(QString::fromStdString(request.title));
+    box.setText(QString::fromStdString(request.text));
+    switch (request.icon) {
+      case DialogIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+      case DialogIcon::Information: box.setIcon(QMessageBox::Information); break;
+      case DialogIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+      case DialogIcon::Question: box.setIcon(QMessageBox::Question); break;
+      case DialogIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+    }
+    switch (request.buttons) {
+      case DialogButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+      case DialogButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+      case DialogButtons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    }
+    switch (box.exec()) {
+      case QMessageBox::Yes: return DialogAnswer::Yes;
+      case QMessageBox::No: return DialogAnswer::No;
+      case QMessageBox::Cancel: return DialogAnswer::Cancel;
+      default: return DialogAnswer::Ok;
+    }
+  }
+
+  std::optional<std::string> input(const InputRequest& request) override {
+    bool accepted = false;
+    const QString text = QInputDialog::getText(
+        dialog_parent(), QString::fromStdString(request.title),
+        QString::fromStdString(request.prompt), QLineEdit::Normal,
+        QString::fromStdString(request.default_text), &accepted);
+    if (!accepted) return std::nullopt;
+    return text.toStdString();
+  }
+
+  std::optional<std::string> choose_file(const FileRequest& request) override {
+    QFileDialog dialog(dialog_parent(), QString::fromStdString(request.title),
+                       QString::fromStdString(request.folder));
+    const QStringList filters = qt_filters(request.filter);
+    dialog.setNameFilters(filters);
+    if (request.filter_index >= 1 && request.filter_index <= filters.size()) {
+      dialog.selectNameFilter(filters[request.filter_index - 1]);
+    }
+    if (request.mode == FileDialogMode::Save) {
+      dialog.setAcceptMode(QFileDialog::AcceptSave);
+      dialog.setFileMode(QFileDialog::AnyFile);
+    } else {
+      dialog.setAcceptMode(QFileDialog::AcceptOpen);
+      dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (!request.file_name.empty()) dialog.selectFile(QString::fromStdString(request.file_name));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+      return std::nullopt;
+    }
+    return dialog.selectedFiles().first().toStdString();
+  }
+};
+
+std::unique_ptr<OperatorDialogs>& installed() {
+  static std::unique_ptr<OperatorDialogs> current;
+  return current;
+}
+
+}  // namespace
+
+OperatorDialogs& dialogs() {
+  if (!installed()) installed() = std::make_unique<QtDialogs>();
+  return *installed();
+}
+
+void install_dialogs(std::unique_ptr<OperatorDialogs> replacement) {
+  installed() = std::move(replacement);
+}
+
+DialogAnswer show_message(const std::string& text, DialogIcon icon, const std::string& title) {
+  return dialogs().message({text, title, icon, DialogButtons::Ok});
+}
+
+DialogAnswer ask_yes_no(const std::string& text, const std::string& title, DialogIcon icon) {
+  return dialogs().message({text, title, icon, DialogButtons::YesNo});
+}
+
+}  // namespace pathvane

@@ -1,0 +1,35 @@
+#pragma once
+// Plain text files with CR LF line ends. Logs are appended; listings are replaced
+// through a temporary file in the same folder and a rename, so that a failed write never
+// destroys the previous file.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace pathvane {
+
+struct FileResult {
+  bool ok = true;
+  std::string error;  // what went wrong, in words a person can act on
+};
+
+// Appends each line followed by CR LF; the file is created when missing.
+FileResult append_lines(const std::filesystem::path& file, const std::vector<std::string>& lines);
+
+// Replaces the file with the lines, each followed by CR LF.
+FileResult replace_lines(const std::filesystem::path& file, const std::vector<std::string>& lines);
+
+// Replaces the file with text exactly as given.
+FileResult replace_text(const std::filesystem::path& file, const std::string& text);
+
+// Reads a whole file; nothing when it cannot be read.
+bool read_text(const std::filesystem::path& file, std::string& text, std::string* error = nullptr);
+
+// Splits text into lines; CR LF, LF and a lone CR all end a line. A last line without an
+// end is kept; an end at the very end adds no empty line.
+std::vector<std::string> split_lines(const std::string& text);
+
+// True when a file can be created in the folder (the folder exists and is writable).
+bool folder_is_writable(const std::filesystem::path& folder);
+
+}  // namespace pathvane

@@ -1,0 +1,46 @@
+#pragma once
+// Starts the whole program in a fresh program folder with recording dialogs and a fixed
+// clock, and stops it afterwards.
+#include <QApplication>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "app/program.h"
+#include "platform/clock.h"
+#include "support/recording_dialogs.h"
+#include "support/temp_folder.h"
+
+namespace pathvane::testing {
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Starts the program; call from the test (or from a SetUp override) after preparing
+  // the program folder.
+  Program& start();
+
+  // A top-level screen by its objectName.
+  QWidget* screen(const char* name) const;
+
+  // A control of a screen by objectName, failing the test when missing.
+  template <typename T>
+  T* control(const char* screen_name, const char* control_name) const {
+    QWidget* s = screen(screen_name);
+    EXPECT_NE(s, nullptr) << "no screen " << screen_name;
+    if (!s) return nullptr;
+    T* c = s->findChild<T*>(control_name);
+    EXPECT_NE(c, nullptr) << "no control " << control_name << " on " << screen_name;
+    return c;
+  }
+
+  static LocalTime fixed_time() { return {2026, 3, 7, 9, 5, 0}; }
+
+  TempFolder folder_;
+  TempFolder user_folder_;
+  ScopedRecordingDialogs dialogs_;
+  Program* program_ = nullptr;
+};
+
+}  // namespace pathvane::testing
