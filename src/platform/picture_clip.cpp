@@ -1,0 +1,68 @@
+#include "platform/picture_clip.h"
+
+#include <cmath>
+
+#include "app/number_text.h"
+
+namespace pathvane {
+namespace {
+
+constexpr double kLargestSide = 32767;  // QImage's limit on one side
+
+bool whole_in_range(double v, double low, double high) {
+  return std::isfinite(v) && v == std::floor(v) && v >= low && v <= high;
+}
+
+ClipError no_picture() {
+  return {PictureClip::kNoPicture, "There is no picture to cut the frame from."};
+}
+
+}  // namespace
+
+ClipError PictureClip::set_picture(const QImage& picture) {
+  picture_ = picture;
+  clip_set_ = false;
+  if (picture_.isNull()) return no_picture();
+  return {};
+}
+
+ClipError PictureClip::set_clip(double x, double y, double w, double h) {
+  if (!has_picture()) return no_picture();
+  const bool inside = whole_in_range(x, 0, width() - 1) && whole_in_range(y, 0, height() - 1) &&
+                      whole_in_range(w, 1, width() - x) && whole_in_range(h, 1, height() - y);
+  if (!inside) {
+    return {kInvalidValue, "The part to cut out (x " + general_form(x) + ", y " + general_form(y) +
+                               ", width " + general_form(w) + ", height " + general_form(h) +
+                               ") does not lie within the " + std::to_string(width()) + " x " +
+                               std::to_string(height()) + " picture."};
+  }
+  x_ = static_cast<int>(x);
+  y_ = static_cast<int>(y);
+  w_ = static_cast<int>(w);
+  h_ = static_cast<int>(h);
+  clip_set_ = true;
+  return {};
+}
+
+ClipError PictureClip::set_output_size(double w, double h) {
+  if (!whole_in_range(w, 1, kLargestSide) || !whole_in_range(h, 1, kLargestSide)) {
+    return {kInvalidValue, "The output size " + general_form(w) + " x " + general_form(h) +
+                               " is not a valid picture size."};
+  }
+  out_w_ = static_cast<int>(w);
+  out_h_ = static_cast<int>(h);
+  return {};
+}
+
+ClipError PictureClip::clipped(QImage& out) const {
+  if (!has_picture()) return no_picture();
+  if (!clip_set_) return {kInvalidValue, "No part of the picture was chosen to cut out."};
+  const QImage cut = picture_.copy(x_, y_, w_, h_);
+  const int ow = out_w_ > 0 ? out_w_ : w_;
+  const int oh = out_h_ > 0 ? out_h_ : h_;
+  out = (ow == w_ && oh == h_) ? cut
+                               : cut.scaled(ow, oh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  return {};
+}
+
+}  // namespace pathvane
