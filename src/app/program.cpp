@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QStandardPaths>
+#include <QTimer>
 #include <system_error>
 
 #include "app/manual_screen.h"
@@ -40,6 +41,7 @@ Program::Program(std::string program_folder, std::string user_data_folder)
 
 Program::~Program() {
   results_.reset();
+  unloaded_results_.reset();
   measure_.reset();
   setup_.reset();
   video_.reset();
@@ -96,7 +98,16 @@ ResultsScreen& Program::results_screen() {
   return *results_;
 }
 
-void Program::unload_results_screen() { results_.reset(); }
+void Program::unload_results_screen() {
+  if (!results_) return;
+  results_->hide();
+  results_->setObjectName(QString());  // the next screen found as "Results" is the new one
+  // Return is clicked on the results screen itself, so it cannot be destroyed here. It
+  // waits until control is back in the event loop (or until the next unload, by when
+  // its own handler has long returned).
+  unloaded_results_ = std::move(results_);
+  QTimer::singleShot(0, &start_screen(), [this] { unloaded_results_.reset(); });
+}
 
 std::filesystem::path Program::working_file(const std::string& name) const {
   return std::filesystem::path(state_.working_folder) / name;

@@ -44,7 +44,8 @@ class Program {
   bool has_video_screen() const { return video_ != nullptr; }
   bool has_setup_screen() const { return setup_ != nullptr; }
   bool has_results_screen() const { return results_ != nullptr; }
-  // Destroys the results screen (its Return button), so the next opening builds anew.
+  // Unloads the results screen (its Return button), so the next opening builds anew. The
+  // screen is hidden at once and destroyed after the handler that asked has returned.
   void unload_results_screen();
 
   // Full name of a log or listing file in the working folder.
@@ -69,6 +70,7 @@ class Program {
   std::unique_ptr<SetupScreen> setup_;
   std::unique_ptr<MeasureScreen> measure_;
   std::unique_ptr<ResultsScreen> results_;
+  std::unique_ptr<ResultsScreen> unloaded_results_;  // waiting to be destroyed
 };
 
 // Sets the program folder for the next start_program(); by default it is the folder of
