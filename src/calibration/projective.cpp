@@ -11,7 +11,15 @@ bool finite(const MappedPoint& p) {
 
 }  // namespace
 
+bool is_mapping(const Coefficients& c) {
+  // Determinant of the matrix with rows (c2, c3, c1), (c7, c8, c6), (c4, c5, 1).
+  const double det = c[2] * (c[8] - c[6] * c[5]) - c[3] * (c[7] - c[6] * c[4]) +
+                     c[1] * (c[7] * c[5] - c[8] * c[4]);
+  return det != 0.0 && std::isfinite(det);
+}
+
 std::optional<MappedPoint> screen_to_course(const Coefficients& c, double sx, double sy) {
+  if (!is_mapping(c)) return std::nullopt;
   MappedPoint p;
   p.denominator = c[4] * sx + c[5] * sy + 1;
   if (p.denominator == 0.0) return std::nullopt;
@@ -22,6 +30,7 @@ std::optional<MappedPoint> screen_to_course(const Coefficients& c, double sx, do
 }
 
 std::optional<MappedPoint> course_to_screen(const Coefficients& c, double X, double Y) {
+  if (!is_mapping(c)) return std::nullopt;
   MappedPoint p;
   p.denominator = (c[5] * c[7] - c[4] * c[8]) * X + (c[4] * c[3] - c[5] * c[2]) * Y +
                   (c[8] * c[2] - c[7] * c[3]);

@@ -26,11 +26,17 @@ struct MappedPoint {
   double denominator = 0;  // w of screen_to_course, D of course_to_screen
 };
 
+// True when the coefficients describe a mapping at all: a grid that was never filled
+// (all coefficients 0) or any other degenerate set maps no point anywhere.
+bool is_mapping(const Coefficients& c);
+
 // Screen (twips) to course (metres).
-std::optional<MappedPoint> screen_to_course(const Coefficients& c, double screen_x, double screen_y);
+std::optional<MappedPoint> screen_to_course(const Coefficients& c, double screen_x,
+                                            double screen_y);
 
 // Course (metres) to screen (twips): the exact inverse, through the adjugate.
-std::optional<MappedPoint> course_to_screen(const Coefficients& c, double course_x, double course_y);
+std::optional<MappedPoint> course_to_screen(const Coefficients& c, double course_x,
+                                            double course_y);
 
 // One calibration point: a gate buoy's screen position and its survey position.
 struct CalibrationPoint {

@@ -88,5 +88,19 @@ TEST(Projective, PointsWithoutImageGiveNothing) {
   EXPECT_TRUE(screen_to_course(horizon, 500, 999).has_value());
 }
 
+TEST(Projective, AnEmptyGridMapsNothingEitherWay) {
+  // A grid that was never filled: every coefficient 0. Without the check screen_to_course
+  // would put every screen point at course (0, 0).
+  Coefficients empty;
+  EXPECT_FALSE(is_mapping(empty));
+  EXPECT_FALSE(screen_to_course(empty, 5000, 4000).has_value());
+  EXPECT_FALSE(course_to_screen(empty, 1.25, -27).has_value());
+  const SolveResult r = solve_calibration(points({{{6000, 2000, 2.5, 259},
+                                                   {9000, 6000, 2.5, 0},
+                                                   {4000, 2000, 0, 259},
+                                                   {1000, 6000, 0, 0}}}));
+  EXPECT_TRUE(is_mapping(r.coefficients));
+}
+
 }  // namespace
 }  // namespace pathvane
