@@ -60,8 +60,9 @@ ClipError PictureClip::clipped(QImage& out) const {
   const QImage cut = picture_.copy(x_, y_, w_, h_);
   const int ow = out_w_ > 0 ? out_w_ : w_;
   const int oh = out_h_ > 0 ? out_h_ : h_;
-  out = (ow == w_ && oh == h_) ? cut
-                               : cut.scaled(ow, oh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  out = (ow == w_ && oh == h_)
+            ? cut
+            : cut.scaled(ow, oh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   return {};
 }
 

@@ -21,7 +21,8 @@ std::array<BuoyWindow, 6> buoy_windows(double line_length, double pass_frames, d
     const double x = kFirstBuoy + kBuoySpacing * (i - 1);
     BuoyWindow& w = windows[static_cast<std::size_t>(i - 1)];
     w.boat_position = x + d;
-    w.first_frame = start_frame + int_floor((w.boat_position - kWindowLength) * pass_frames / kCourseLength);
+    w.first_frame =
+        start_frame + int_floor((w.boat_position - kWindowLength) * pass_frames / kCourseLength);
     w.last_frame = start_frame + int_floor(w.boat_position * pass_frames / kCourseLength);
   }
   return windows;
@@ -85,16 +86,17 @@ std::vector<std::string> steps_lines(const std::vector<PlannedSample>& samples) 
   std::vector<std::string> lines;
   lines.reserve(samples.size());
   for (std::size_t k = 0; k < samples.size(); ++k) {
-    lines.push_back(print_zones({number_field(static_cast<double>(k + 1)),
-                                 number_field(samples[k].frame),
-                                 number_field(samples[k].distance)}));
+    lines.push_back(
+        print_zones({number_field(static_cast<double>(k + 1)), number_field(samples[k].frame),
+                     number_field(samples[k].distance)}));
   }
   return lines;
 }
 
 PlanOutcome plan_measurement(RunState& state, double start_frame,
                              const std::filesystem::path& steps_file) {
-  const PlanResult plan = make_plan(state.effective_line_length, state.pass_frame_count, start_frame);
+  const PlanResult plan =
+      make_plan(state.effective_line_length, state.pass_frame_count, start_frame);
   if (!plan.accepted) return {false, plan.refusal};
   state.sample_count = static_cast<double>(plan.samples.size());
   for (std::size_t k = 0; k < plan.samples.size(); ++k) {

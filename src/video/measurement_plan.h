@@ -32,7 +32,9 @@ struct BuoyWindow {
   double first_frame = 0;
   double last_frame = 0;
   // Number of frames in the window (0 when last < first).
-  double frame_count() const { return last_frame >= first_frame ? last_frame - first_frame + 1 : 0; }
+  double frame_count() const {
+    return last_frame >= first_frame ? last_frame - first_frame + 1 : 0;
+  }
 };
 
 // Along-course distance between boat and skier when the skier is at a buoy, for the rope
@@ -45,7 +47,7 @@ std::array<BuoyWindow, 6> buoy_windows(double line_length, double pass_frames, d
 
 struct PlanResult {
   bool accepted = false;
-  std::string refusal;                 // why the plan was refused (accepted == false)
+  std::string refusal;  // why the plan was refused (accepted == false)
   std::array<BuoyWindow, 6> windows{};
   std::vector<PlannedSample> samples;  // sample k is samples[k - 1]
 };
@@ -59,8 +61,8 @@ PlanResult make_plan(double line_length, double pass_frames, double start_frame)
 std::vector<std::string> steps_lines(const std::vector<PlannedSample>& samples);
 
 struct PlanOutcome {
-  bool stored = false;   // the run state holds the new plan
-  std::string message;   // for the operator: the refusal or a file error ("" when none)
+  bool stored = false;  // the run state holds the new plan
+  std::string message;  // for the operator: the refusal or a file error ("" when none)
 };
 
 // Plans the measurement of the pass selected in the run state (effective_line_length,

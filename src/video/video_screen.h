@@ -1,30 +1,149 @@
 #pragma once
-// The video screen "fSelect". Placeholder until the player and frame selection land:
-// it shows the name of the file handed over by the start screen.
+// The video screen "fSelect": the hub of a run. The operator plays and steps the pass
+// video, selects the setup, start and end frames, and goes on to the setup, measurement
+// and results screens. It measures in pixels: a 120-pixel column of controls on the left,
+// the player window at (120, 0), the file name 20 pixels below the player.
+#include <QString>
 #include <QWidget>
+#include <array>
 #include <string>
+#include <vector>
 
+class QCheckBox;
+class QFrame;
 class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
 
 namespace pathvane {
 
 class Program;
+class PlayerWidget;
 
 class VideoScreen : public QWidget {
   Q_OBJECT
  public:
+  // Builds the screen and runs its load steps (once per program start): the player is
+  // set up and given the start screen's file, and the start banner goes to the run log.
   explicit VideoScreen(Program& program);
+  ~VideoScreen() override;
 
   // Next Screen of the start screen: the player's file is set to "" and then to file,
   // so it is opened afresh; then this screen is shown.
   void open_from_start_screen(const std::string& file);
 
+  // Captures the frame the player shows: cuts its picture out of a screen-sized picture,
+  // scales it to the ticked resolution and leaves it on the clipboard. Appends the
+  // diagnostic block to "qxvidcapclipdebug.txt". False (after telling the operator) when
+  // the capture failed.
+  bool Capture_Desktop();
+
+  PlayerWidget& player() { return *ezAVIWnd_; }
+
+  // Numbers in the frame fields, as the measuring cycle reads them.
+  double start_frame_value() const;
+  double end_frame_value() const;  // the hidden End Frame: always the Selected Frame
+
+  // Handlers.
+  void Text2_Change();
+  void cmdControl_Click(int index);
+  void cmdOpenFile_Click();
+  void cmdZoom_Click();
+  void cmdVolume_Click();
+  void cmdSpeed_Click();
+  void cmdSetUTimer_Click();
+  void cmdSetWidth_Click();
+  void cmdSetHeight_Click();
+  void cmdSendString_Click();
+  void optZoom_Click(int index);
+  void resolution_Click(QCheckBox* box);
+  void ezAVIWnd_PosChanged(double position);
+  void Text1_Change();
+  void btnBack_Click();
+  void btnForward_Click();
+  void btnSelectSetup_Click();
+  void btnSelectStart_Click();
+  void btnSelectLast_Click();
+  void btnGoToSetup_Click();
+  void btnGoToMeasure_Click();
+  void Command1_Click();
+  void cmdExit_Click();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void build_controls();
+  void build_extra_controls();
+  void connect_controls();
+  void Form_Load();
+  void append_start_banner();
+  void give_player_file(const QString& file);
+  void move_filename_field();
+  void Refresh_Player_Fields();
+  void select_zoom(int index);
+  void show_frame(double frame);
+  void apply_start_end_rule(QLineEdit* just_filled);
+  void apply_whole_number(QLineEdit* field, void (PlayerWidget::*setter)(int),
+                          int (PlayerWidget::*getter)() const);
+
   Program& program_;
-  QLabel* txtFilename_;
+  PlayerWidget* ezAVIWnd_;
+  QString reveal_word_;
+  int zoom_selected_ = 0;
+  bool opened_since_load_ = false;
+  QString file_given_at_load_;
+  // Errors the player reported while a file was being opened.
+  bool collecting_errors_ = false;
+  QString open_error_;
+
+  QPushButton* cmdOpenFile_;
+  QLabel* Label2_;
+  QLineEdit* Text2_;
+  std::array<QPushButton*, 3> cmdControl_{};
+  QLabel* Label1_;
+  QLineEdit* Text1_;
+  QPushButton* btnBack_;
+  QPushButton* btnForward_;
+  QFrame* Line1_;
+  QPushButton* btnSelectSetup_;
+  QLineEdit* txtSetupFrame_;
+  QPushButton* btnSelectStart_;
+  QLineEdit* txtStartFrame_;
+  QPushButton* btnSelectLast_;
+  QLineEdit* txtLastFrame_;
+  QLineEdit* txtEndFrame_;
+  QCheckBox* cb640x480_;
+  QCheckBox* cb800x600_;
+  QCheckBox* cb1024x768_;
+  std::array<QRadioButton*, 2> optZoom_{};
+  QPushButton* cmdExit_;
+  QPushButton* btnGoToSetup_;
+  QPushButton* btnGoToMeasure_;
+  QPushButton* Command1_;
+  QLineEdit* txtFilename_;
+
+  // Extra player controls, shown by the reveal word.
+  QPushButton* cmdZoom_;
+  QLineEdit* txtZoom_;
+  QPushButton* cmdVolume_;
+  QLineEdit* txtVolume_;
+  QPushButton* cmdSpeed_;
+  QLineEdit* txtSpeed_;
+  QPushButton* cmdSendString_;
+  QLineEdit* txtMCIString_;
+  QPushButton* cmdSetUTimer_;
+  QLineEdit* txtUTimer_;
+  QPushButton* cmdSetWidth_;
+  QLineEdit* txtWidth_;
+  QPushButton* cmdSetHeight_;
+  QLineEdit* txtHeight_;
+  QCheckBox* chkAutoSize_;
+  QCheckBox* chkShowCtls_;
+  QCheckBox* chkRepeat_;
+  QCheckBox* chkBorder_;
+  std::vector<QWidget*> extra_controls_;
 };
 
 }  // namespace pathvane

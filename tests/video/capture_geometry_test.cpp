@@ -59,22 +59,25 @@ TEST(CaptureCrop, OutputSizeFromTheResolutionBoxesLargestFirst) {
 TEST(CaptureLog, LinesInPrintZones) {
   const WindowBox window{120, 0, 320, 270};
   const ScreenSize screen{1024, 768};
-  const std::vector<std::string> head = capture_log_head(window, screen, capture_crop(window, screen));
-  const std::vector<std::string> expected_head = {
-      "ezAVI x,y,w,h",
-      " 120           0             320           270 ",
-      " ",
-      "Screen Size w, h",
-      " 1024          768 ",
-      " ",
-      "Calculated Clip Patameters x,y,w,h",
-      " 120           20            320           240 ",
-      " "};
+  const std::vector<std::string> head =
+      capture_log_head(window, screen, capture_crop(window, screen));
+  const std::vector<std::string> expected_head = {"ezAVI x,y,w,h",
+                                                  " 120           0             320           270 ",
+                                                  " ",
+                                                  "Screen Size w, h",
+                                                  " 1024          768 ",
+                                                  " ",
+                                                  "Calculated Clip Patameters x,y,w,h",
+                                                  " 120           20            320           240 ",
+                                                  " "};
   EXPECT_EQ(head, expected_head);
   const std::vector<std::string> tail = capture_log_tail({800, 600}, 1024, 768);
-  const std::vector<std::string> expected_tail = {
-      "Clip Size w,h", " 1024          768 ", " ", "Clip Size after stretch stretch-x,stretch-y,w,h",
-      " 800           600           1024          768 ", " "};
+  const std::vector<std::string> expected_tail = {"Clip Size w,h",
+                                                  " 1024          768 ",
+                                                  " ",
+                                                  "Clip Size after stretch stretch-x,stretch-y,w,h",
+                                                  " 800           600           1024          768 ",
+                                                  " "};
   EXPECT_EQ(tail, expected_tail);
 }
 
@@ -123,8 +126,12 @@ TEST(PictureClip, RefusesWhatItCannotDo) {
   ASSERT_FALSE(clip.set_picture(quadrants(100, 80)));
   EXPECT_EQ(clip.clipped(out).number, PictureClip::kInvalidValue);  // nothing chosen yet
   // Outside the picture, empty, or not whole.
-  for (const auto& r : {std::array<double, 4>{0, 20, 100, 80}, {60, 0, 41, 80}, {-1, 0, 10, 10},
-                        {0, 0, 0, 10}, {0, 0, 10.5, 10}, {100, 0, 1, 1}}) {
+  for (const auto& r : {std::array<double, 4>{0, 20, 100, 80},
+                        {60, 0, 41, 80},
+                        {-1, 0, 10, 10},
+                        {0, 0, 0, 10},
+                        {0, 0, 10.5, 10},
+                        {100, 0, 1, 1}}) {
     const ClipError e = clip.set_clip(r[0], r[1], r[2], r[3]);
     EXPECT_EQ(e.number, PictureClip::kInvalidValue) << r[0] << " " << r[1] << " " << r[2];
     EXPECT_FALSE(e.description.empty());
