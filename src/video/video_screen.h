@@ -37,7 +37,7 @@ class VideoScreen : public QWidget {
   // scales it to the ticked resolution and leaves it on the clipboard. Appends the
   // diagnostic block to "qxvidcapclipdebug.txt". False (after telling the operator) when
   // the capture failed.
-  bool Capture_Desktop();
+  Q_INVOKABLE bool Capture_Desktop();
 
   PlayerWidget& player() { return *ezAVIWnd_; }
 

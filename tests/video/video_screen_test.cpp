@@ -400,6 +400,12 @@ TEST_F(VideoScreenTest, CaptureLogsTheBlockAndLeavesTheCropOnTheClipboard) {
   const auto zone = [](const std::string& field) {
     return field + std::string(14 - field.size(), ' ');
   };
+  // The measuring cycle reaches the capture through the meta-object system.
+  bool invoked = false;
+  ASSERT_TRUE(QMetaObject::invokeMethod(&screen, "Capture_Desktop", Qt::DirectConnection,
+                                        Q_RETURN_ARG(bool, invoked)));
+  EXPECT_TRUE(invoked);
+
   const QSize s = screen.screen()->geometry().size();
   const std::string sw = " " + std::to_string(s.width()) + " ";
   const std::string sh = " " + std::to_string(s.height()) + " ";
@@ -411,7 +417,7 @@ TEST_F(VideoScreenTest, CaptureLogsTheBlockAndLeavesTheCropOnTheClipboard) {
                            "\r\n \r\nClip Size after stretch stretch-x,stretch-y,w,h\r\n";
   const std::string block1 = head + zone(" 320 ") + zone(" 240 ") + zone(sw) + sh + "\r\n \r\n";
   const std::string block2 = head + zone(" 640 ") + zone(" 480 ") + zone(sw) + sh + "\r\n \r\n";
-  EXPECT_EQ(file_bytes(folder_ / "qxvidcapclipdebug.txt"), block1 + block2);
+  EXPECT_EQ(file_bytes(folder_ / "qxvidcapclipdebug.txt"), block1 + block2 + block2);
 }
 
 TEST_F(VideoScreenTest, ACropBeyondTheScreenFailsAndSaysWhy) {
