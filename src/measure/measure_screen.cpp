@@ -229,6 +229,9 @@ void MeasureScreen::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // The video screen comes back before this window goes, so the program never stands
+  // without a window (which would end it).
+  program_.video_screen().show();
   event->accept();
   emit abandon_requested();
 }

@@ -219,6 +219,9 @@ TEST_F(MeasureScreenTest, PictureFromTheClipboardWithTheOverlayInWhite) {
 }
 
 TEST_F(MeasureScreenTest, ClosingWhileWaitingAsksBeforeAbandoning) {
+  screen("Form1")->hide();  // as during a measurement: only this window is on screen
+  int last_window_closed = 0;
+  QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [&] { ++last_window_closed; });
   measure_->show();
   measure_->set_waiting(true);
   int abandoned = 0;
@@ -231,6 +234,10 @@ TEST_F(MeasureScreenTest, ClosingWhileWaitingAsksBeforeAbandoning) {
   measure_->close();
   EXPECT_FALSE(measure_->isVisible());
   EXPECT_EQ(abandoned, 1);
+  // The video screen is back before this window goes: the program does not end.
+  ASSERT_NE(screen("fSelect"), nullptr);
+  EXPECT_TRUE(screen("fSelect")->isVisible());
+  EXPECT_EQ(last_window_closed, 0);
   ASSERT_EQ(dialogs_->questions.size(), 2u);
   EXPECT_EQ(dialogs_->questions[0].message.buttons, DialogButtons::YesNo);
   measure_->set_waiting(false);
