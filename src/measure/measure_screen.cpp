@@ -1,6 +1,5 @@
 #include "measure/measure_screen.h"
 
-#include <QAbstractSlider>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -142,9 +141,7 @@ void MeasureScreen::place_controls() {
 }
 
 int MeasureScreen::cross_size() const {
-  if (!program_.has_setup_screen()) return kDefaultCrossSize;
-  const auto* bar = program_.setup_screen().findChild<QAbstractSlider*>("Setup_Cross_size");
-  return bar ? bar->value() : kDefaultCrossSize;
+  return program_.has_setup_screen() ? program_.setup_screen().cross_size() : kDefaultCrossSize;
 }
 
 void MeasureScreen::set_key_clock(std::function<std::int64_t()> clock) {

@@ -22,7 +22,7 @@
 namespace pathvane {
 namespace {
 
-// The video screen as the cycle sees it: its fields and player found by name.
+// The video screen as the cycle sees it.
 class VideoScreenCycle final : public CycleVideo {
  public:
   explicit VideoScreenCycle(VideoScreen& screen) : screen_(screen) {}
@@ -31,25 +31,17 @@ class VideoScreenCycle final : public CycleVideo {
   QString end_frame_text() override { return field_text("txtEndFrame"); }
 
   void position_on(long long frame) override {
-    if (PlayerWidget* p = player()) {
-      p->SendMCIString(QStringLiteral("play from %1 to %2 wait").arg(frame + 2).arg(frame));
-    }
+    screen_.player().SendMCIString(
+        QStringLiteral("play from %1 to %2 wait").arg(frame + 2).arg(frame));
   }
 
   std::optional<long long> frame_on_screen() override {
-    PlayerWidget* p = player();
-    if (!p || p->FileName().isEmpty() || p->frame_count() <= 0) return std::nullopt;
-    return p->position();
+    const PlayerWidget& p = screen_.player();
+    if (p.FileName().isEmpty() || p.frame_count() <= 0) return std::nullopt;
+    return p.position();
   }
 
-  bool capture() override {
-    bool ok = false;
-    if (!QMetaObject::invokeMethod(&screen_, "Capture_Desktop", Qt::DirectConnection,
-                                   Q_RETURN_ARG(bool, ok))) {
-      return false;
-    }
-    return ok;
-  }
+  bool capture() override { return screen_.Capture_Desktop(); }
 
   QWidget& screen() override { return screen_; }
 
@@ -58,7 +50,6 @@ class VideoScreenCycle final : public CycleVideo {
     const QObject* field = screen_.findChild<QObject*>(name);
     return field ? field->property("text").toString() : QString();
   }
-  PlayerWidget* player() const { return screen_.findChild<PlayerWidget*>("ezAVIWnd"); }
 
   VideoScreen& screen_;
 };

@@ -1,5 +1,6 @@
 #include "measure/measure_screen.h"
 
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -241,6 +242,23 @@ TEST_F(MeasureScreenTest, ClosingWhileWaitingAsksBeforeAbandoning) {
   ASSERT_EQ(dialogs_->questions.size(), 2u);
   EXPECT_EQ(dialogs_->questions[0].message.buttons, DialogButtons::YesNo);
   measure_->set_waiting(false);
+}
+
+TEST_F(MeasureScreenTest, CrossesTakeTheSetupScreensCrossSize) {
+  set_linear_mapping();
+  program_->setup_screen();
+  auto* bar = control<QAbstractSlider>("Grid_Setup", "Setup_Cross_size");
+  ASSERT_NE(bar, nullptr);
+  bar->setValue(30);
+  EXPECT_EQ(measure_->cross_size(), 30);
+  QImage frame(320, 240, QImage::Format_RGB32);
+  frame.fill(QColor(10, 40, 90));
+  QApplication::clipboard()->setImage(frame);
+  measure_->Timer2_Timer();
+  const QImage shot = measure_->grab().toImage();
+  // Lane centre at skier buoy 1, pixel (83, 180): arms of 30 twips reach 2 pixels.
+  EXPECT_EQ(shot.pixelColor(83 + 2, 180), QColor(Qt::white));
+  EXPECT_EQ(shot.pixelColor(83 + 5, 180), QColor(10, 40, 90));
 }
 
 }  // namespace
