@@ -1,65 +1,512 @@
-// Placeholder implementation: holds the properties, opens nothing. The FFmpeg player
-// replaces it.
 #include "platform/player_widget.h"
 
+#include <QElapsedTimer>
+#include <QHBoxLayout>
 #include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <QStringList>
+#include <QTimer>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <filesystem>
+
+#include "platform/operator_dialogs.h"
+#include "platform/video_decoder.h"
 
 namespace pathvane {
+namespace {
+
+constexpr int kStripHeight = 30;
+constexpr QSize kDesignedSize{233, 161};
+// Mode numbers reported by ModeChanged.
+constexpr int kModeNotReady = 524;
+constexpr int kModeStopped = 525;
+constexpr int kModePlaying = 526;
+
+enum class Motion { Still, Forward, Backward };
+
+// A frame number from command text: a plain decimal number, fractions rounded.
+bool parse_frame(const QString& text, double& value) {
+  bool ok = false;
+  value = text.toDouble(&ok);
+  return ok && std::isfinite(value);
+}
+
+}  // namespace
 
 struct PlayerWidget::Impl {
+  PlayerWidget* self = nullptr;
   QString file_name;
   int time_format = 0, zoom = 100, speed = 1000, volume = 1000, update_timer = 500;
   bool auto_size = true, show_controls = true, repeat = false;
   int border_style = 0;
+
+  std::unique_ptr<VideoDecoder> decoder;
+  long long position = 0;
+  QImage image;
+  QString error_text;
+  QString note;
+
+  // Moving.
+  Motion motion = Motion::Still;
+  long long origin = 0;    // frame at which the clock started
+  long long stop_at = -1;  // last frame of "play from A to B", -1 for the video's end
+  QElapsedTimer clock;
+  QElapsedTimer since_report;
+  QTimer* frame_timer = nullptr;
+
+  // Control strip.
+  QWidget* strip = nullptr;
+  QPushButton* play_button = nullptr;
+  QSlider* slider = nullptr;
+
+  bool is_open() const { return decoder != nullptr; }
+  long long last_frame() const { return decoder ? decoder->frame_count() - 1 : 0; }
+  long long clamp(double value) const {
+    if (!(value > 0)) return 0;
+    const double rounded = std::floor(value + 0.5);
+    return rounded >= static_cast<double>(last_frame()) ? last_frame()
+                                                        : static_cast<long long>(rounded);
+  }
+  int picture_height() const {
+    return std::max(0, self->height() - (show_controls ? kStripHeight : 0));
+  }
+
+  bool show(long long frame);
+  void close();
+  void open(const QString& name);
+  void start(Motion direction, long long end);
+  void halt();
+  void tick();
+  void set_mode(int mode) { emit self->ModeChanged(mode); }
+  void report() {
+    since_report.restart();
+    emit self->PosChanged(static_cast<double>(position));
+  }
+  void layout_strip();
+  void fit_to_video();
+  void sync_controls();
 };
 
+// Decodes frame and puts it on screen; false (nothing changed) when it cannot.
+bool PlayerWidget::Impl::show(long long frame) {
+  if (!decoder) return false;
+  RgbPicture picture;
+  std::string error;
+  if (!decoder->picture(frame, picture, error)) {
+    error_text = QString::fromStdString(error);
+    emit self->Error(2, error_text);
+    return false;
+  }
+  QImage decoded(picture.pixels.data(), picture.width, picture.height, picture.width * 3,
+                 QImage::Format_RGB888);
+  image = decoded.copy();  // own the pixels; the picture buffer goes away
+  position = frame;
+  sync_controls();
+  self->update();
+  return true;
+}
+
+void PlayerWidget::Impl::close() {
+  halt();
+  const bool had = decoder != nullptr;
+  decoder.reset();
+  image = QImage();
+  position = 0;
+  note.clear();
+  file_name.clear();
+  sync_controls();
+  self->update();
+  if (had) emit self->MediaChange(QString());
+}
+
+void PlayerWidget::Impl::open(const QString& name) {
+  close();
+  error_text.clear();
+  if (name.isEmpty()) return;
+  std::string error;
+  std::unique_ptr<VideoDecoder> opened = VideoDecoder::open(name.toStdString(), error);
+  if (opened) {
+    decoder = std::move(opened);
+    if (!show(0)) {
+      const QString text = error_text;
+      decoder.reset();
+      error_text = text;
+      self->update();
+      return;
+    }
+  } else {
+    error_text = QString::fromStdString(error);
+    emit self->Error(1, error_text);
+    self->update();
+    return;
+  }
+  file_name = name;
+  note = QString::fromStdString(decoder->warning());
+  if (slider) slider->setRange(0, static_cast<int>(std::min<long long>(last_frame(), INT32_MAX)));
+  if (auto_size) fit_to_video();
+  sync_controls();
+  emit self->MediaChange(file_name);
+  emit self->MediaSizeChange(decoder->width(), decoder->height());
+  set_mode(kModeStopped);
+  if (!note.isEmpty()) emit self->Warning(note);
+}
+
+void PlayerWidget::Impl::start(Motion direction, long long end) {
+  if (!decoder) return;
+  motion = direction;
+  origin = position;
+  stop_at = end;
+  clock.start();
+  since_report.start();
+  const double fps = decoder->frame_rate() * std::max(1, speed) / 1000.0;
+  frame_timer->start(std::clamp(static_cast<int>(1000.0 / fps), 5, 1000));
+  sync_controls();
+  set_mode(kModePlaying);
+}
+
+void PlayerWidget::Impl::halt() {
+  const bool was_moving = motion != Motion::Still;
+  motion = Motion::Still;
+  if (frame_timer) frame_timer->stop();
+  sync_controls();
+  if (was_moving) set_mode(kModeStopped);
+}
+
+// One timer tick while playing: the frame the clock says should be on show, skipping
+// frames when decoding falls behind.
+void PlayerWidget::Impl::tick() {
+  if (!decoder || motion == Motion::Still) return;
+  const double fps = decoder->frame_rate() * std::max(1, speed) / 1000.0;
+  const long long advanced =
+      static_cast<long long>(static_cast<double>(clock.elapsed()) * fps / 1000.0);
+  const bool forward = motion == Motion::Forward;
+  long long target = forward ? origin + advanced : origin - advanced;
+  const long long end = stop_at >= 0 ? stop_at : (forward ? last_frame() : 0);
+  bool finished = forward ? target >= end : target <= end;
+  if (finished && stop_at < 0 && repeat) {
+    // Loop: start again from the other end.
+    const long long span = last_frame() + 1;
+    target = forward ? (target % span) : ((target % span) + span) % span;
+    origin = forward ? 0 : last_frame();
+    clock.restart();
+    finished = false;
+    if (!show(target)) {
+      halt();
+      return;
+    }
+  } else {
+    if (finished) target = end;
+    if (target != position && !show(target)) {
+      halt();
+      return;
+    }
+  }
+  if (finished) {
+    halt();
+    report();
+  } else if (since_report.elapsed() >= std::max(0, update_timer)) {
+    report();
+  }
+}
+
+void PlayerWidget::Impl::layout_strip() {
+  if (!strip) return;
+  strip->setVisible(show_controls);
+  strip->setGeometry(0, std::max(0, self->height() - kStripHeight), self->width(), kStripHeight);
+}
+
+void PlayerWidget::Impl::fit_to_video() {
+  if (!decoder) return;
+  const int w = decoder->width() * zoom / 100;
+  const int h = decoder->height() * zoom / 100 + (show_controls ? kStripHeight : 0);
+  self->resize(w, h);
+}
+
+void PlayerWidget::Impl::sync_controls() {
+  if (!play_button) return;
+  play_button->setText(motion == Motion::Still ? "Play" : "Stop");
+  play_button->setEnabled(decoder != nullptr);
+  slider->setEnabled(decoder != nullptr);
+  const QSignalBlocker block(slider);
+  slider->setValue(static_cast<int>(std::min<long long>(position, INT32_MAX)));
+  self->setToolTip(note);
+}
+
 PlayerWidget::PlayerWidget(QWidget* parent) : QWidget(parent), impl_(std::make_unique<Impl>()) {
+  impl_->self = this;
   setObjectName("ezAVIWnd");
-  resize(233, 161);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  resize(kDesignedSize);
+
+  impl_->frame_timer = new QTimer(this);
+  impl_->frame_timer->setTimerType(Qt::PreciseTimer);
+  connect(impl_->frame_timer, &QTimer::timeout, this, [this] { impl_->tick(); });
+
+  impl_->strip = new QWidget(this);
+  impl_->strip->setObjectName("ezAVIWnd_controls");
+  auto* row = new QHBoxLayout(impl_->strip);
+  row->setContentsMargins(2, 2, 2, 2);
+  impl_->play_button = new QPushButton("Play", impl_->strip);
+  impl_->play_button->setObjectName("ezAVIWnd_play");
+  impl_->play_button->setFixedHeight(kStripHeight - 4);
+  impl_->slider = new QSlider(Qt::Horizontal, impl_->strip);
+  impl_->slider->setObjectName("ezAVIWnd_position");
+  row->addWidget(impl_->play_button);
+  row->addWidget(impl_->slider, 1);
+  connect(impl_->play_button, &QPushButton::clicked, this, [this] {
+    if (impl_->motion == Motion::Still) {
+      Play();
+    } else {
+      Stop();
+    }
+  });
+  connect(impl_->slider, &QSlider::valueChanged, this, [this](int value) {
+    impl_->halt();
+    impl_->show(value);
+  });
+  impl_->sync_controls();
+  impl_->layout_strip();
 }
 
 PlayerWidget::~PlayerWidget() = default;
 
-QString PlayerWidget::FileName() const { return impl_->file_name; }
-void PlayerWidget::setFileName(const QString& name) { impl_->file_name = name; }
-int PlayerWidget::TimeFormat() const { return impl_->time_format; }
-void PlayerWidget::setTimeFormat(int format) { impl_->time_format = format; }
-int PlayerWidget::Zoom() const { return impl_->zoom; }
-void PlayerWidget::setZoom(int percent) { impl_->zoom = percent; }
-int PlayerWidget::Speed() const { return impl_->speed; }
-void PlayerWidget::setSpeed(int speed) { impl_->speed = speed; }
-int PlayerWidget::Volume() const { return impl_->volume; }
-void PlayerWidget::setVolume(int volume) { impl_->volume = volume; }
-int PlayerWidget::UpdateTimer() const { return impl_->update_timer; }
-void PlayerWidget::setUpdateTimer(int ms) { impl_->update_timer = ms; }
-bool PlayerWidget::AutoSize() const { return impl_->auto_size; }
-void PlayerWidget::setAutoSize(bool on) { impl_->auto_size = on; }
-bool PlayerWidget::ShowControls() const { return impl_->show_controls; }
-void PlayerWidget::setShowControls(bool on) { impl_->show_controls = on; }
-bool PlayerWidget::Repeat() const { return impl_->repeat; }
-void PlayerWidget::setRepeat(bool on) { impl_->repeat = on; }
-int PlayerWidget::BorderStyle() const { return impl_->border_style; }
-void PlayerWidget::setBorderStyle(int style) { impl_->border_style = style; }
-double PlayerWidget::Left() const { return x(); }
-double PlayerWidget::Top() const { return y(); }
-double PlayerWidget::Width() const { return width(); }
-double PlayerWidget::Height() const { return height(); }
-void PlayerWidget::setLeft(double v) { move(static_cast<int>(v), y()); }
-void PlayerWidget::setTop(double v) { move(x(), static_cast<int>(v)); }
-void PlayerWidget::setWidth(double v) { resize(static_cast<int>(v), height()); }
-void PlayerWidget::setHeight(double v) { resize(width(), static_cast<int>(v)); }
-void PlayerWidget::Play() {}
-void PlayerWidget::Stop() {}
-void PlayerWidget::Reverse() {}
-void PlayerWidget::OpenFile(const QString&, const QString&) {}
-QString PlayerWidget::SendMCIString(const QString&) { return "not ready"; }
-long long PlayerWidget::position() const { return 0; }
-long long PlayerWidget::frame_count() const { return 0; }
-QImage PlayerWidget::current_image() const { return {}; }
+QString PlayerWidget::FileName() const {
+  return impl_->file_name;
+}
+void PlayerWidget::setFileName(const QString& name) {
+  impl_->open(name);
+}
+int PlayerWidget::TimeFormat() const {
+  return impl_->time_format;
+}
+void PlayerWidget::setTimeFormat(int format) {
+  impl_->time_format = format;
+}
+int PlayerWidget::Zoom() const {
+  return impl_->zoom;
+}
+void PlayerWidget::setZoom(int percent) {
+  impl_->zoom = std::clamp(percent, 10, 800);
+  update();
+}
+int PlayerWidget::Speed() const {
+  return impl_->speed;
+}
+void PlayerWidget::setSpeed(int speed) {
+  impl_->speed = std::clamp(speed, 1, 100000);
+  if (impl_->motion != Motion::Still) impl_->start(impl_->motion, impl_->stop_at);
+}
+int PlayerWidget::Volume() const {
+  return impl_->volume;
+}
+void PlayerWidget::setVolume(int volume) {
+  impl_->volume = std::clamp(volume, 0, 1000);
+}
+int PlayerWidget::UpdateTimer() const {
+  return impl_->update_timer;
+}
+void PlayerWidget::setUpdateTimer(int ms) {
+  impl_->update_timer = std::max(0, ms);
+}
+bool PlayerWidget::AutoSize() const {
+  return impl_->auto_size;
+}
+void PlayerWidget::setAutoSize(bool on) {
+  impl_->auto_size = on;
+  if (on) impl_->fit_to_video();
+}
+bool PlayerWidget::ShowControls() const {
+  return impl_->show_controls;
+}
+void PlayerWidget::setShowControls(bool on) {
+  if (on == impl_->show_controls) return;
+  impl_->show_controls = on;
+  if (impl_->auto_size && impl_->decoder) {
+    impl_->fit_to_video();
+  } else {
+    impl_->layout_strip();
+  }
+  update();
+}
+bool PlayerWidget::Repeat() const {
+  return impl_->repeat;
+}
+void PlayerWidget::setRepeat(bool on) {
+  impl_->repeat = on;
+}
+int PlayerWidget::BorderStyle() const {
+  return impl_->border_style;
+}
+void PlayerWidget::setBorderStyle(int style) {
+  impl_->border_style = style != 0 ? 1 : 0;
+  update();
+}
+
+double PlayerWidget::Left() const {
+  return x();
+}
+double PlayerWidget::Top() const {
+  return y();
+}
+double PlayerWidget::Width() const {
+  return width();
+}
+double PlayerWidget::Height() const {
+  return height();
+}
+namespace {
+int pixels(double v) {
+  if (!std::isfinite(v)) return 0;
+  return static_cast<int>(std::clamp(std::round(v), -100000.0, 100000.0));
+}
+}  // namespace
+void PlayerWidget::setLeft(double v) {
+  move(pixels(v), y());
+}
+void PlayerWidget::setTop(double v) {
+  move(x(), pixels(v));
+}
+void PlayerWidget::setWidth(double v) {
+  resize(std::max(0, pixels(v)), height());
+}
+void PlayerWidget::setHeight(double v) {
+  resize(width(), std::max(0, pixels(v)));
+}
+
+void PlayerWidget::Play() {
+  if (!impl_->decoder) return;
+  if (impl_->position >= impl_->last_frame() && !impl_->repeat) return;
+  impl_->start(Motion::Forward, -1);
+}
+
+void PlayerWidget::Stop() {
+  impl_->halt();
+  if (impl_->decoder) impl_->report();
+}
+
+void PlayerWidget::Reverse() {
+  if (!impl_->decoder) return;
+  if (impl_->position <= 0 && !impl_->repeat) return;
+  impl_->start(Motion::Backward, -1);
+}
+
+void PlayerWidget::OpenFile(const QString& title, const QString& file_name) {
+  FileRequest request;
+  request.mode = FileDialogMode::Open;
+  request.title = title.toStdString();
+  request.filter =
+      "Video files (*.avi;*.mp4;*.mov;*.mkv)|*.avi;*.mp4;*.mov;*.mkv|All files (*.*)|*.*|";
+  request.filter_index = 1;
+  const std::filesystem::path proposed(file_name.toStdString());
+  request.folder = proposed.has_parent_path() ? proposed.parent_path().string() : std::string();
+  request.file_name = proposed.filename().string();
+  const std::optional<std::string> chosen = dialogs().choose_file(request);
+  impl_->open(chosen ? QString::fromStdString(*chosen) : QString());
+}
+
+QString PlayerWidget::SendMCIString(const QString& command) {
+  const QStringList words = command.simplified().toLower().split(' ', Qt::SkipEmptyParts);
+  auto is = [&](std::initializer_list<const char*> expected) {
+    if (words.size() != static_cast<qsizetype>(expected.size())) return false;
+    int i = 0;
+    for (const char* word : expected) {
+      if (word[0] != '#' && words[i] != word) return false;
+      ++i;
+    }
+    return true;
+  };
+  if (is({"status", "mode"})) {
+    if (!impl_->decoder) return "not ready";
+    return impl_->motion == Motion::Still ? "stopped" : "playing";
+  }
+  if (words.size() >= 2 && words[0] == "status" && words[1] != "mode" && !impl_->decoder) {
+    return "error: no video is open";
+  }
+  if (is({"status", "position"})) return QString::number(impl_->position);
+  if (is({"status", "length"})) return QString::number(impl_->decoder->frame_count());
+  if (is({"stop"})) {
+    Stop();
+    return "";
+  }
+  if (is({"play"})) {
+    Play();
+    return "";
+  }
+  if (is({"seek", "to", "#"})) {
+    double n = 0;
+    if (!parse_frame(words[2], n)) return "error: the frame number is not a number";
+    if (!impl_->decoder) return "error: no video is open";
+    impl_->halt();
+    return impl_->show(impl_->clamp(n)) ? "" : "error: " + impl_->error_text;
+  }
+  const bool play_wait = is({"play", "from", "#", "to", "#", "wait"});
+  if (is({"play", "from", "#", "to", "#"}) || play_wait) {
+    double a = 0, b = 0;
+    if (!parse_frame(words[2], a) || !parse_frame(words[4], b)) {
+      return "error: the frame number is not a number";
+    }
+    if (!impl_->decoder) return "error: no video is open";
+    const long long from = impl_->clamp(a), to = impl_->clamp(b);
+    impl_->halt();
+    if (play_wait || from >= to) {
+      // End on frame B; with "wait", only once it is decoded and painted.
+      if (!impl_->show(to)) return "error: " + impl_->error_text;
+      if (play_wait) repaint();
+      return "";
+    }
+    if (!impl_->show(from)) return "error: " + impl_->error_text;
+    impl_->start(Motion::Forward, to);
+    return "";
+  }
+  return "error: unknown command";
+}
+
+long long PlayerWidget::position() const {
+  return impl_->position;
+}
+long long PlayerWidget::frame_count() const {
+  return impl_->decoder ? impl_->decoder->frame_count() : 0;
+}
+QImage PlayerWidget::current_image() const {
+  return impl_->image;
+}
+QString PlayerWidget::last_error() const {
+  return impl_->error_text;
+}
+QString PlayerWidget::warning() const {
+  return impl_->note;
+}
+double PlayerWidget::frame_rate() const {
+  return impl_->decoder ? impl_->decoder->frame_rate() : 0.0;
+}
+const VideoDecoder* PlayerWidget::decoder() const {
+  return impl_->decoder.get();
+}
 
 void PlayerWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), Qt::black);
+  const QRect area(0, 0, width(), impl_->picture_height());
+  painter.fillRect(area, Qt::black);
+  if (!impl_->image.isNull()) {
+    const QSize size = impl_->image.size() * impl_->zoom / 100;
+    painter.drawImage(QRect(QPoint(0, 0), size), impl_->image);
+  } else if (!impl_->error_text.isEmpty()) {
+    painter.setPen(Qt::white);
+    painter.drawText(area.adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap,
+                     impl_->error_text);
+  }
+  if (impl_->border_style != 0) {
+    painter.setPen(Qt::darkGray);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+}
+
+void PlayerWidget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  impl_->layout_strip();
 }
 
 }  // namespace pathvane

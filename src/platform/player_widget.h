@@ -20,6 +20,8 @@
 
 namespace pathvane {
 
+class VideoDecoder;
+
 class PlayerWidget : public QWidget {
   Q_OBJECT
  public:
@@ -72,15 +74,26 @@ class PlayerWidget : public QWidget {
   long long frame_count() const;
   QImage current_image() const;
 
+  // The last error text ("" after a successful open) and the note about the open file
+  // (variable frame rate, ...), "" when none.
+  QString last_error() const;
+  QString warning() const;
+  double frame_rate() const;
+  // The decoder's work counters (for diagnostics and tests); null when nothing is open.
+  const VideoDecoder* decoder() const;
+
  signals:
   void PosChanged(double position);
   void Error(int number, const QString& text);
   void MediaChange(const QString& file_name);
   void MediaSizeChange(int width, int height);
   void ModeChanged(int mode);
+  // A note about the file just opened that the operator should know.
+  void Warning(const QString& text);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   struct Impl;

@@ -1,0 +1,69 @@
+#pragma once
+// Decodes the pictures of one video file by frame number.
+//
+// Frame N is the picture on show at time N / frame rate from the start of the stream:
+// in an AVI file the N-th index entry (an empty "drop" chunk repeats the picture before
+// it and still counts); in other containers the N-th picture in presentation order.
+// Landing on a frame seeks back to a keyframe and decodes forward; stepping forward
+// decodes one picture; decoded pictures of the current stretch are kept (bounded in
+// bytes) so that stepping back costs about as little as stepping forward.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pathvane {
+
+// An RGB picture, 3 bytes per pixel, rows of width * 3 bytes, top row first.
+struct RgbPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;
+  bool empty() const { return pixels.empty(); }
+};
+
+// Work done so far; comparable across machines, unlike times.
+struct DecoderCounters {
+  long long seeks = 0;             // repositionings of the file
+  long long packets_read = 0;      // packets of the video stream read from the file
+  long long frames_decoded = 0;    // pictures that came out of the decoder
+  long long frames_converted = 0;  // pictures converted to RGB
+};
+
+class VideoDecoder {
+ public:
+  // Opens the file and indexes its video stream. On failure returns nullptr and puts a
+  // message the operator can act on into error.
+  static std::unique_ptr<VideoDecoder> open(const std::string& path, std::string& error);
+  ~VideoDecoder();
+  VideoDecoder(const VideoDecoder&) = delete;
+  VideoDecoder& operator=(const VideoDecoder&) = delete;
+
+  long long frame_count() const;
+  double frame_rate() const;  // frames per second
+  int width() const;
+  int height() const;
+  const std::string& codec_name() const;
+  // A note for the operator about the file (variable frame rate, ...), "" when none.
+  const std::string& warning() const;
+
+  // Puts frame n (0-based, below frame_count()) into out. False with a message when the
+  // frame cannot be decoded; out is then left unchanged.
+  bool picture(long long n, RgbPicture& out, std::string& error);
+
+  const DecoderCounters& counters() const;
+  void reset_counters();
+
+  // The decoded pictures kept for stepping back, bounded in bytes (256 MiB by default).
+  void set_cache_limit(std::size_t bytes);
+  std::size_t cache_bytes() const;
+  void clear_cache();
+
+ private:
+  VideoDecoder();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pathvane

@@ -1,0 +1,341 @@
+// The player window: command strings land on exactly the frame asked for, play and
+// reverse move at the frame rate, and bad files give the Error event.
+#include "platform/player_widget.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+#include <fstream>
+#include <random>
+
+#include "support/fixture_video.h"
+#include "support/recording_dialogs.h"
+#include "support/temp_folder.h"
+
+namespace pathvane {
+namespace {
+
+using testing::FixtureKind;
+
+const testing::FixtureVideo& fixture(FixtureKind kind) {
+  static testing::TempFolder folder;
+  static std::map<FixtureKind, testing::FixtureVideo> made;
+  auto it = made.find(kind);
+  if (it == made.end()) {
+    testing::FixtureOptions options;
+    options.kind = kind;
+    options.frames = 100;
+    options.keyframe_interval = 12;
+    if (kind == FixtureKind::MjpegDropsAvi) options.dropped = {5, 6, 20, 47, 98};
+    const auto file = folder / (testing::fixture_name(kind) + testing::fixture_extension(kind));
+    it = made.emplace(kind, testing::write_fixture_video(file, options)).first;
+  }
+  return it->second;
+}
+
+int number_shown(const PlayerWidget& player) {
+  QImage image = player.current_image().convertToFormat(QImage::Format_RGB888);
+  if (image.isNull()) return -2;
+  return testing::read_frame_number(image.constBits(), image.width(), image.height(),
+                                    static_cast<int>(image.bytesPerLine()));
+}
+
+class PlayerTest : public ::testing::Test {
+ protected:
+  void open(FixtureKind kind) {
+    video_ = &fixture(kind);
+    player_.setFileName(QString::fromStdString(video_->path.string()));
+    ASSERT_EQ(player_.FileName().toStdString(), video_->path.string())
+        << player_.last_error().toStdString();
+  }
+  int expected(long long n) const { return video_->shown[static_cast<size_t>(n)]; }
+
+  testing::ScopedRecordingDialogs dialogs_;
+  PlayerWidget player_;
+  const testing::FixtureVideo* video_ = nullptr;
+};
+
+TEST_F(PlayerTest, StartsEmptyAtItsDesignedSize) {
+  EXPECT_EQ(player_.objectName(), "ezAVIWnd");
+  EXPECT_EQ(player_.Width(), 233);
+  EXPECT_EQ(player_.Height(), 161);
+  EXPECT_EQ(player_.FileName(), "");
+  EXPECT_EQ(player_.SendMCIString("status mode"), "not ready");
+  EXPECT_EQ(player_.SendMCIString("status position"), "error: no video is open");
+  EXPECT_EQ(player_.SendMCIString("play from 3 to 3 wait"), "error: no video is open");
+}
+
+TEST_F(PlayerTest, OpeningShowsFrameZeroAndTakesTheVideoSize) {
+  QSignalSpy media(&player_, &PlayerWidget::MediaChange);
+  QSignalSpy size(&player_, &PlayerWidget::MediaSizeChange);
+  open(FixtureKind::MjpegAvi);
+  EXPECT_EQ(number_shown(player_), 0);
+  EXPECT_EQ(player_.position(), 0);
+  EXPECT_EQ(player_.frame_count(), 100);
+  // The picture plus the 30-pixel control strip.
+  EXPECT_EQ(player_.Width(), 64);
+  EXPECT_EQ(player_.Height(), 48 + 30);
+  player_.setShowControls(false);
+  EXPECT_EQ(player_.Height(), 48);
+  player_.setShowControls(true);
+  EXPECT_EQ(player_.Height(), 78);
+  ASSERT_EQ(size.count(), 1);
+  EXPECT_EQ(size.at(0).at(0).toInt(), 64);
+  EXPECT_EQ(size.at(0).at(1).toInt(), 48);
+  EXPECT_GE(media.count(), 1);
+
+  player_.setFileName("");
+  EXPECT_EQ(player_.FileName(), "");
+  EXPECT_EQ(player_.frame_count(), 0);
+  EXPECT_TRUE(player_.current_image().isNull());
+}
+
+TEST_F(PlayerTest, WithoutAutoSizeTheWindowKeepsItsSize) {
+  player_.setAutoSize(false);
+  player_.setWidth(300.4);
+  player_.setHeight(200);
+  open(FixtureKind::MjpegAvi);
+  EXPECT_EQ(player_.Width(), 300);
+  EXPECT_EQ(player_.Height(), 200);
+  player_.setLeft(120);
+  player_.setTop(7.6);
+  EXPECT_EQ(player_.Left(), 120);
+  EXPECT_EQ(player_.Top(), 8);
+}
+
+// Every command that lands on a frame shows exactly that frame.
+class PlayerLanding : public PlayerTest, public ::testing::WithParamInterface<FixtureKind> {};
+
+TEST_P(PlayerLanding, EveryCommandShowsExactlyTheFrame) {
+  open(GetParam());
+  std::mt19937 random(3);
+  std::uniform_int_distribution<long long> frame(0, 99);
+  for (int i = 0; i < 200; ++i) {
+    const long long n = frame(random);
+    const QString text = QString::number(n);
+    switch (i % 3) {
+      case 0:
+        EXPECT_EQ(player_.SendMCIString("play from " + text + " to " + text), "");
+        break;
+      case 1:
+        EXPECT_EQ(
+            player_.SendMCIString("play from " + QString::number(n + 2) + " to " + text + " wait"),
+            "");
+        break;
+      default:
+        EXPECT_EQ(player_.SendMCIString("seek to " + text), "");
+    }
+    ASSERT_EQ(player_.position(), n);
+    ASSERT_EQ(number_shown(player_), expected(n)) << "frame " << n << " command " << i % 3;
+    EXPECT_EQ(player_.SendMCIString("status position"), text);
+  }
+}
+
+TEST_P(PlayerLanding, StepsForwardAndBackOneFrameAtATime) {
+  open(GetParam());
+  for (long long n = 30; n <= 60; ++n) {
+    const QString t = QString::number(n);
+    player_.SendMCIString("play from " + t + " to " + t);
+    ASSERT_EQ(number_shown(player_), expected(n)) << "frame " << n;
+  }
+  for (long long n = 59; n >= 0; --n) {
+    const QString t = QString::number(n);
+    player_.SendMCIString("play from " + t + " to " + t);
+    ASSERT_EQ(number_shown(player_), expected(n)) << "frame " << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PlayerLanding,
+                         ::testing::Values(FixtureKind::MjpegAvi, FixtureKind::Mpeg4BframesAvi,
+                                           FixtureKind::Mpeg4PackedAvi, FixtureKind::MjpegDropsAvi,
+                                           FixtureKind::H264BframesMp4, FixtureKind::Ffv1Avi),
+                         [](const ::testing::TestParamInfo<FixtureKind>& info) {
+                           return testing::fixture_name(info.param);
+                         });
+
+TEST_F(PlayerTest, FrameNumbersOutOfRangeAreClamped) {
+  open(FixtureKind::MjpegAvi);
+  struct Clamp {
+    const char* command;
+    long long frame;
+  } cases[] = {
+      {"play from 500 to 500", 99},
+      {"play from 102 to 100 wait", 99},
+      {"seek to 99", 99},
+      {"play from -5 to -5", 0},
+      {"seek to 100", 99},
+      {"seek to 12.4", 12},
+      {"play from 13.5 to 13.5", 14},
+      {"seek to 1e300", 99},
+  };
+  for (const Clamp& c : cases) {
+    EXPECT_EQ(player_.SendMCIString(c.command), "") << c.command;
+    EXPECT_EQ(player_.position(), c.frame) << c.command;
+    EXPECT_EQ(number_shown(player_), c.frame) << c.command;
+  }
+}
+
+TEST_F(PlayerTest, StatusAndBadCommands) {
+  open(FixtureKind::MjpegAvi);
+  player_.SendMCIString("seek to 42");
+  EXPECT_EQ(player_.SendMCIString("status position"), "42");
+  EXPECT_EQ(player_.SendMCIString("STATUS  Length"), "100");
+  EXPECT_EQ(player_.SendMCIString("status mode"), "stopped");
+  for (const char* bad : {"", "jump to 3", "play from x to 3", "play from 3 to", "seek to",
+                          "seek to nan", "play from 1 to 2 wait now", "status", "status colour"}) {
+    const QString reply = player_.SendMCIString(bad);
+    EXPECT_TRUE(reply.startsWith("error: ")) << bad << " -> " << reply.toStdString();
+    EXPECT_EQ(player_.position(), 42) << bad;
+    EXPECT_EQ(number_shown(player_), 42) << bad;
+  }
+}
+
+TEST_F(PlayerTest, PlayFromAToBStopsOnB) {
+  open(FixtureKind::MjpegAvi);
+  player_.setSpeed(4000);
+  QSignalSpy positions(&player_, &PlayerWidget::PosChanged);
+  player_.setUpdateTimer(20);
+  EXPECT_EQ(player_.SendMCIString("play from 10 to 40"), "");
+  EXPECT_EQ(player_.SendMCIString("status mode"), "playing");
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return player_.SendMCIString("status mode") == "stopped"; }, 5000));
+  EXPECT_EQ(player_.position(), 40);
+  EXPECT_EQ(number_shown(player_), 40);
+  ASSERT_GE(positions.count(), 2);
+  EXPECT_EQ(positions.last().at(0).toDouble(), 40.0);
+  for (int i = 1; i < positions.count(); ++i) {
+    EXPECT_GE(positions.at(i).at(0).toDouble(), positions.at(i - 1).at(0).toDouble());
+  }
+}
+
+TEST_F(PlayerTest, PlayRunsToTheEndAndReverseToTheStart) {
+  open(FixtureKind::H264BframesMp4);
+  player_.setSpeed(5000);  // 125 frames a second
+  QSignalSpy modes(&player_, &PlayerWidget::ModeChanged);
+  player_.SendMCIString("seek to 60");
+  player_.Play();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return player_.position() == 99; }, 5000));
+  EXPECT_EQ(player_.SendMCIString("status mode"), "stopped");
+  EXPECT_EQ(number_shown(player_), 99);
+  player_.Reverse();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return player_.position() == 0; }, 5000));
+  EXPECT_EQ(number_shown(player_), 0);
+  EXPECT_EQ(player_.SendMCIString("status mode"), "stopped");
+  EXPECT_GE(modes.count(), 4);  // playing, stopped, playing, stopped
+}
+
+TEST_F(PlayerTest, RepeatLoopsUntilStopped) {
+  open(FixtureKind::MjpegAvi);
+  player_.setRepeat(true);
+  player_.setSpeed(10000);
+  player_.SendMCIString("seek to 90");
+  player_.Play();
+  long long highest = 0;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        highest = std::max(highest, player_.position());
+        return highest >= 95 && player_.position() < 50;
+      },
+      5000));
+  EXPECT_EQ(player_.SendMCIString("status mode"), "playing");
+  player_.Stop();
+  EXPECT_EQ(player_.SendMCIString("status mode"), "stopped");
+  const long long at = player_.position();
+  QTest::qWait(50);
+  EXPECT_EQ(player_.position(), at);
+  EXPECT_EQ(number_shown(player_), at);
+}
+
+TEST_F(PlayerTest, ControlStripPlaysAndSeeks) {
+  open(FixtureKind::MjpegAvi);
+  auto* play = player_.findChild<QPushButton*>("ezAVIWnd_play");
+  auto* slider = player_.findChild<QSlider*>("ezAVIWnd_position");
+  ASSERT_NE(play, nullptr);
+  ASSERT_NE(slider, nullptr);
+  EXPECT_EQ(slider->maximum(), 99);
+  slider->setValue(33);
+  EXPECT_EQ(player_.position(), 33);
+  EXPECT_EQ(number_shown(player_), 33);
+  player_.setSpeed(3000);
+  play->click();
+  EXPECT_EQ(player_.SendMCIString("status mode"), "playing");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return player_.position() > 40; }, 5000));
+  play->click();
+  EXPECT_EQ(player_.SendMCIString("status mode"), "stopped");
+  EXPECT_EQ(slider->value(), player_.position());
+}
+
+TEST_F(PlayerTest, OpenFileAsksThroughTheDialogs) {
+  const auto& video = fixture(FixtureKind::MjpegAvi);
+  dialogs_->file_answers.push_back(video.path.string());
+  player_.OpenFile("ezVid File Dialog", "C:\\passes\\old.avi");
+  ASSERT_EQ(dialogs_->questions.size(), 1u);
+  EXPECT_EQ(dialogs_->questions[0].kind, testing::RecordedQuestion::Kind::File);
+  EXPECT_EQ(dialogs_->questions[0].file.title, "ezVid File Dialog");
+  EXPECT_EQ(dialogs_->questions[0].file.mode, FileDialogMode::Open);
+  EXPECT_EQ(player_.FileName().toStdString(), video.path.string());
+  EXPECT_EQ(player_.frame_count(), 100);
+
+  player_.OpenFile("ezVid File Dialog", player_.FileName());  // cancelled
+  EXPECT_EQ(player_.FileName(), "");
+  EXPECT_EQ(player_.frame_count(), 0);
+}
+
+// Bad files give the Error event with a readable text and leave nothing open.
+TEST_F(PlayerTest, BadFilesGiveTheErrorEvent) {
+  testing::TempFolder folder;
+  std::ofstream(folder / "text.avi") << "not a video\n";
+  std::ofstream(folder / "empty.avi", std::ios::binary);
+  testing::write_empty_video(folder / "noframes.avi");
+  testing::write_sound_only(folder / "sound.wav");
+  const std::string good = testing::file_bytes(fixture(FixtureKind::MjpegAvi).path);
+  std::ofstream(folder / "cut.avi", std::ios::binary) << good.substr(0, good.size() / 2 + 33);
+  for (const char* name :
+       {"missing.avi", "text.avi", "empty.avi", "noframes.avi", "sound.wav", "cut.avi"}) {
+    open(FixtureKind::MjpegAvi);  // something open before
+    QSignalSpy errors(&player_, &PlayerWidget::Error);
+    player_.setFileName(QString::fromStdString((folder / name).string()));
+    ASSERT_EQ(errors.count(), 1) << name;
+    const QString text = errors.at(0).at(1).toString();
+    EXPECT_TRUE(text.contains(name)) << name << ": " << text.toStdString();
+    EXPECT_EQ(player_.FileName(), "") << name;
+    EXPECT_EQ(player_.frame_count(), 0) << name;
+    EXPECT_EQ(player_.SendMCIString("status mode"), "not ready") << name;
+    EXPECT_TRUE(player_.current_image().isNull()) << name;
+    player_.Play();  // nothing to play; must not crash
+    EXPECT_EQ(player_.SendMCIString("status mode"), "not ready");
+  }
+}
+
+TEST_F(PlayerTest, WaitFormPaintsBeforeReturning) {
+  player_.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&player_));
+  open(FixtureKind::Mpeg4BframesAvi);
+  player_.SendMCIString("play from 79 to 77 wait");
+  // Grab what is on the window now, without running the event loop.
+  const QImage on_screen =
+      player_.grab(QRect(0, 0, 64, 48)).toImage().convertToFormat(QImage::Format_RGB888);
+  EXPECT_EQ(testing::read_frame_number(on_screen.constBits(), on_screen.width(), on_screen.height(),
+                                       static_cast<int>(on_screen.bytesPerLine())),
+            77);
+}
+
+TEST_F(PlayerTest, ZoomDoublesThePicture) {
+  open(FixtureKind::MjpegAvi);
+  player_.setZoom(200);
+  player_.setWidth(128);
+  player_.setHeight(96 + 30);
+  player_.SendMCIString("seek to 21");
+  const QImage drawn =
+      player_.grab(QRect(0, 0, 128, 96)).toImage().convertToFormat(QImage::Format_RGB888);
+  EXPECT_EQ(testing::read_frame_number(drawn.constBits(), 128, 96,
+                                       static_cast<int>(drawn.bytesPerLine())),
+            21);
+  EXPECT_EQ(player_.Zoom(), 200);
+}
+
+}  // namespace
+}  // namespace pathvane

@@ -1,0 +1,59 @@
+#pragma once
+// Small test videos whose every frame paints its own number, and the reader of that
+// number. The number is drawn as a grid of 4 x 3 black or white cells (12 bits, least
+// significant bit top-left, row by row), large enough to survive lossy coding.
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace pathvane::testing {
+
+enum class FixtureKind {
+  MjpegAvi,         // intra-only MJPEG in AVI
+  Mpeg4BframesAvi,  // MPEG-4 Part 2 with two B-frames between references, AVI
+  Mpeg4PackedAvi,   // MPEG-4 Part 2, DivX-style packed B-frames with N-VOP chunks, AVI
+  MjpegDropsAvi,    // MJPEG in AVI with empty "drop" chunks for the dropped frames
+  H264BframesMp4,   // H.264 with B-frames in MP4
+  H264BframesMkv,   // H.264 with B-frames in Matroska
+  Ffv1Avi,          // lossless FFV1 in AVI
+};
+
+struct FixtureOptions {
+  FixtureKind kind = FixtureKind::MjpegAvi;
+  int width = 64;
+  int height = 48;
+  int frames = 100;            // frames in the file, drop chunks included
+  int keyframe_interval = 12;  // frames from one keyframe to the next
+  int fps = 25;
+  std::set<int> dropped;  // MjpegDropsAvi: frames written as empty chunks (not 0)
+};
+
+struct FixtureVideo {
+  std::filesystem::path path;
+  // shown[N] is the number painted on the picture shown at frame N: N itself, or for
+  // a dropped frame the number of the frame before it.
+  std::vector<int> shown;
+};
+
+// Encodes the video; throws std::runtime_error naming the step that failed.
+FixtureVideo write_fixture_video(const std::filesystem::path& file, const FixtureOptions& options);
+
+// A video file with a video stream but not one frame in it.
+void write_empty_video(const std::filesystem::path& file);
+// A file with one second of sound and no pictures (WAV when the name ends in .wav).
+void write_sound_only(const std::filesystem::path& file);
+
+// The file name extension that suits the kind (".avi", ".mp4", ".mkv").
+std::string fixture_extension(FixtureKind kind);
+std::string fixture_name(FixtureKind kind);
+
+// Paints number into an RGB24 picture.
+void paint_frame_number(int number, std::uint8_t* rgb, int width, int height, int stride);
+
+// Reads the number painted into an RGB24 picture; -1 when a cell is neither clearly
+// black nor clearly white.
+int read_frame_number(const std::uint8_t* rgb, int width, int height, int stride);
+
+}  // namespace pathvane::testing
