@@ -377,9 +377,12 @@ void VideoScreen::cmdControl_Click(int index) {
       ezAVIWnd_->Play();
       break;
     case 1: {
+      // Rest on the frame shown in Selected Frame when Stop was pressed; it is read first,
+      // because stopping makes the player report its own position into the field.
+      const QString selected = Text1_->text();
+      const std::optional<double> frame = leading_number(selected.toStdString());
       ezAVIWnd_->Stop();
-      // Rest on the frame shown in Selected Frame.
-      const std::optional<double> frame = leading_number(Text1_->text().toStdString());
+      Text1_->setText(selected);
       if (frame) {
         const QString f = whole_frame(*frame);
         ezAVIWnd_->SendMCIString("play from " + f + " to " + f);
