@@ -11,6 +11,7 @@
 
 #include "calibration/projective.h"
 #include "measure/measure_screen.h"
+#include "support/fixture_video.h"
 #include "support/program_fixture.h"
 
 namespace pathvane::testing {
@@ -300,6 +301,40 @@ TEST_F(SequencerTest, ShowsTheFrameReallyOnScreenAndGoesOnWithoutAPicture) {
   EXPECT_EQ(frame_shown, "199");
   EXPECT_FALSE(had_picture);
   EXPECT_EQ(program_->state().buoys.count(1), 1);
+}
+
+// The real video screen and player: every measured frame is the planned one, on the
+// measurement screen as well as in its Frame Number field.
+TEST_F(SequencerTest, LandsOnEachPlannedFrameThroughTheVideoScreen) {
+  FixtureOptions options;
+  options.width = 160;
+  options.height = 120;
+  options.frames = 200;
+  const FixtureVideo fixture = write_fixture_video(folder_ / "pass.avi", options);
+  control<QLineEdit>("Form1", "txtCapturedFiles")
+      ->setText(QString::fromStdString(fixture.path.string()));
+  control<QPushButton>("Form1", "Command1")->click();
+  ASSERT_NE(screen("fSelect"), nullptr);
+  calibrate();
+  plan({{150, 30}, {151, 31}, {60, 100}, {199, 140}});
+  std::vector<int> painted;
+  std::vector<QString> fields;
+  operate = [&](int) {
+    const QImage picture = measure_->picture().convertToFormat(QImage::Format_RGB888);
+    painted.push_back(
+        picture.isNull() ? -2
+                         : read_frame_number(picture.constBits(), picture.width(), picture.height(),
+                                             static_cast<int>(picture.bytesPerLine())));
+    fields.push_back(measure_->findChild<QLineEdit*>("txtFrame")->text());
+    EXPECT_FALSE(screen("fSelect")->isVisible());
+    record_at_offset(0.05);
+  };
+  control<QPushButton>("fSelect", "btnGoToMeasure")->click();
+  EXPECT_EQ(painted, (std::vector<int>{150, 151, 60, 199}));
+  EXPECT_EQ(fields, (std::vector<QString>{"150", "151", "60", "199"}));
+  EXPECT_EQ(program_->state().pass_measured, 1);
+  EXPECT_TRUE(screen("fSelect")->isVisible());
+  EXPECT_FALSE(measure_->isVisible());
 }
 
 }  // namespace
