@@ -319,6 +319,9 @@ void VideoScreen::open_from_start_screen(const std::string& file) {
     move_filename_field();
     Refresh_Player_Fields();
   }
+  // The screen fills the desktop; where no window manager maximizes it, it takes the
+  // available area itself.
+  if (QScreen* desktop = screen()) setGeometry(desktop->availableGeometry());
   showMaximized();
   raise();
   activateWindow();
