@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -10,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSettings>
 #include <QTest>
 
 #include "app/start_screen.h"
@@ -180,6 +183,29 @@ TEST_F(VideoScreenTest, TheRevealWordShowsTheExtraControlsExactlyAsTyped) {
   name->setText("Another Skier");
   EXPECT_TRUE(zoom->isVisible());
   EXPECT_TRUE(border->isVisible());
+}
+
+TEST_F(VideoScreenTest, TheRevealWordComesFromTheSettings) {
+  // Settings of this test in its own folder; the usual place is restored afterwards.
+  const QString usual =
+      QFileInfo(
+          QSettings(QSettings::IniFormat, QSettings::UserScope, "Pathvane", "pathvane").fileName())
+          .absoluteDir()
+          .absolutePath();
+  const QString usual_root = QFileInfo(usual).absolutePath();
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                     QString::fromStdString(user_folder_.str()));
+  {
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Pathvane", "pathvane");
+    settings.setValue("VideoScreen/ExtraControlsWord", "regatta");
+  }
+  open_without_video();
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, usual_root);
+  QLineEdit* name = c<QLineEdit>("Text2");
+  name->setText("quillmar");
+  EXPECT_TRUE(c<QWidget>("cmdSpeed")->isHidden());
+  name->setText("regatta");
+  EXPECT_TRUE(c<QWidget>("cmdSpeed")->isVisible());
 }
 
 TEST_F(VideoScreenTest, ZoomDoublesAndNormalHalvesTheWindow) {
