@@ -17,11 +17,14 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <cmath>
+#include <filesystem>
 
 #include "app/number_text.h"
 #include "app/program.h"
+#include "calibration/accuracy.h"
 #include "calibration/course_overlay.h"
 #include "calibration/drawing_canvas.h"
+#include "calibration/setup_file.h"
 #include "calibration/view_ratios.h"
 #include "platform/clock.h"
 #include "platform/operator_dialogs.h"
@@ -302,6 +305,17 @@ void SetupScreen::connect_controls() {
   connect(mnuLoadPicture_, &QAction::triggered, this, &SetupScreen::mnuLoadPicture_Click);
   connect(mnuClearPicture_, &QAction::triggered, this, &SetupScreen::mnuClearPicture_Click);
   connect(mnuPaste_, &QAction::triggered, this, &SetupScreen::mnuPaste_Click);
+  connect(gridLoad_, &QAction::triggered, this, &SetupScreen::gridLoad_Click);
+  connect(gridSave_, &QAction::triggered, this, &SetupScreen::gridSave_Click);
+  connect(grid_select_, &QPushButton::clicked, this, &SetupScreen::grid_select_Click);
+  connect(btnAccuracyCheck_, &QPushButton::clicked, this, &SetupScreen::btnAccuracyCheck_Click);
+  connect(btnClearAccuracy_, &QPushButton::clicked, this, &SetupScreen::btnClearAccuracy_Click);
+  connect(optAdvancedAccuracy_, &QRadioButton::toggled, this, [this](bool checked) {
+    if (checked) fmAccuracyConfig_->show();
+  });
+  connect(optStandardAccuracy_, &QRadioButton::toggled, this, [this](bool checked) {
+    if (checked) fmAccuracyConfig_->hide();
+  });
   connect(show_alignment_, &QPushButton::clicked, this, &SetupScreen::show_alignment_Click);
   connect(btnShowAllBuoys_, &QPushButton::clicked, this, &SetupScreen::btnShowAllBuoys_Click);
 
@@ -784,6 +798,273 @@ void SetupScreen::check_view_ratios() {
   state_.front_ratio = r.front_ratio;
   state_.back_ratio = r.back_ratio;
   if (r.warning) show_message(*r.warning);
+}
+
+// ---------------------------------------------------------------------------------------
+// Setup data files and grid selection
+
+bool SetupScreen::program_folder_usable() {
+  std::error_code ec;
+  if (std::filesystem::is_directory(state_.program_folder, ec)) return true;
+  show_message("Invalid path, change in configuration screen", DialogIcon::Exclamation);
+  return false;
+}
+
+void SetupScreen::fill_boxes_from_tables(int grid) {
+  for (Buoy& b : buoys_) {
+    state_.*b.marker_x = state_.point_screen_x[b.point];
+    state_.*b.marker_y = state_.point_screen_y[b.point];
+  }
+  // Survey values are copied first: each box's change handling reads its own text back
+  // into the tables, which must not see another box's value in between.
+  std::array<double, 5> survey_x{}, survey_y{};
+  for (int k = 1; k <= 4; ++k) {
+    survey_x[static_cast<std::size_t>(k)] = state_.point_survey_x[k];
+    survey_y[static_cast<std::size_t>(k)] = state_.point_survey_y[k];
+  }
+  const double jump_x = state_.jump_survey_x, jump_y = state_.jump_survey_y;
+  for (Buoy& b : buoys_) {
+    b.screen_x->setText(QString::fromStdString(number_text(state_.*b.marker_x)));
+    b.screen_y->setText(QString::fromStdString(number_text(state_.*b.marker_y)));
+    const auto k = static_cast<std::size_t>(b.point);
+    b.survey_x->setText(QString::fromStdString(number_text(survey_x[k])));
+    b.survey_y->setText(QString::fromStdString(number_text(survey_y[k])));
+  }
+  jump_x_->setText(QString::fromStdString(number_text(jump_x)));
+  jump_y_->setText(QString::fromStdString(number_text(jump_y)));
+  const GridStore& g = state_.grids[static_cast<std::size_t>(grid)];
+  ipt_file_description_->setText(QString::fromStdString(g.description));
+  ipt_file_description_2_->setText(QString::fromStdString(g.description_2));
+}
+
+void SetupScreen::gridLoad_Click() {
+  chkboxGridLock_->setChecked(false);
+  gridLockedLabel_->hide();
+  state_.grid_number = 1;
+  if (!program_folder_usable()) return;
+  FileRequest request;
+  request.mode = FileDialogMode::Open;
+  request.title = "Load Setup Data File";
+  request.filter = "All Files (*.*)|*.*|Text Files (*.TXT)|*.TXT|Parameter Files (*.ipt)|*.ipt|";
+  request.filter_index = 3;
+  request.folder = state_.program_folder;
+  const std::optional<std::string> chosen = dialogs().choose_file(request);
+  if (!chosen) return;
+
+  // The whole file is read and checked before anything of the current set-up changes.
+  const SetupFileRead read = read_setup_file(*chosen);
+  if (!read.setup) {
+    show_message(read.error, DialogIcon::Exclamation, "Error Message");
+    return;
+  }
+  const SetupFile& file = *read.setup;
+  GridStore& grid = state_.grids[1];
+  grid.description = *chosen;
+  grid.description_2 = file.description;
+  for (int k = 1; k <= 4; ++k) {
+    const CalibrationPoint& p = file.points[static_cast<std::size_t>(k)];
+    state_.point_screen_x.set(k, p.screen_x);
+    state_.point_screen_y.set(k, p.screen_y);
+    state_.point_survey_x.set(k, p.survey_x);
+    state_.point_survey_y.set(k, p.survey_y);
+    grid.item[static_cast<std::size_t>(4 * k - 1)] = p.screen_x;
+    grid.item[static_cast<std::size_t>(4 * k)] = p.screen_y;
+    grid.item[static_cast<std::size_t>(4 * k + 1)] = p.survey_x;
+    grid.item[static_cast<std::size_t>(4 * k + 2)] = p.survey_y;
+  }
+  set_current_coefficients(file.coefficients);
+  for (int i = 1; i <= 8; ++i) grid.item[static_cast<std::size_t>(18 + i)] = file.coefficients[i];
+  state_.grid_jump_x = file.jump_x;
+  state_.grid_jump_y = file.jump_y;
+  grid.item[27] = file.jump_x;
+  grid.item[28] = file.jump_y;
+  for (std::size_t i = 0; i < 3; ++i) grid.item[29 + i] = file.last_values[i];
+  state_.jump_survey_x = state_.grid_jump_x;
+  state_.jump_survey_y = state_.grid_jump_y;
+  fill_boxes_from_tables(1);
+
+  append_setup_log(ScreenUnitWord::Twips);
+  canvas_->clear_layer();
+  check_view_ratios();
+  show_state_icon(kComplete);
+  show_accuracy_controls();
+  state_.grid1_set = true;
+  grid_select_->setText("Grid 1");
+  state_.setup_complete = 1.0;
+  draw_gate_buoys();
+}
+
+void SetupScreen::gridSave_Click() {
+  chkboxGridLock_->setChecked(false);
+  gridLockedLabel_->hide();
+  if (!program_folder_usable()) return;
+  FileRequest request;
+  request.mode = FileDialogMode::Save;
+  request.title = "Save Data Setup File";
+  request.filter = "All Files (*.*)|*.*|Text Files (*.TXT)|*.TXT|Parameter Files (*.IPT)|*.IPT|";
+  request.filter_index = 3;
+  request.folder = state_.program_folder;
+  const std::optional<std::string> chosen = dialogs().choose_file(request);
+  if (!chosen) return;
+  InputRequest ask;
+  ask.prompt = "Enter descriptive line about grid";
+  ask.title = "Grid Description";
+  std::string description = dialogs().input(ask).value_or("");
+  // The description is one line of the file.
+  for (char& ch : description) {
+    if (ch == '\r' || ch == '\n') ch = ' ';
+  }
+
+  const int g = state_.grid_number == 2 ? 2 : 1;
+  GridStore& grid = state_.grids[static_cast<std::size_t>(g)];
+  grid.description_2 = description;
+  grid.description = *chosen;
+  ipt_file_description_->setText(QString::fromStdString(grid.description));
+  ipt_file_description_2_->setText(QString::fromStdString(grid.description_2));
+  state_.grid_jump_x = state_.jump_survey_x;
+  state_.grid_jump_y = state_.jump_survey_y;
+
+  SetupFile file;
+  file.description = description;
+  for (int k = 1; k <= 4; ++k) {
+    CalibrationPoint& p = file.points[static_cast<std::size_t>(k)];
+    p = {state_.point_screen_x[k], state_.point_screen_y[k], state_.point_survey_x[k],
+         state_.point_survey_y[k]};
+    grid.item[static_cast<std::size_t>(4 * k - 1)] = p.screen_x;
+    grid.item[static_cast<std::size_t>(4 * k)] = p.screen_y;
+    grid.item[static_cast<std::size_t>(4 * k + 1)] = p.survey_x;
+    grid.item[static_cast<std::size_t>(4 * k + 2)] = p.survey_y;
+  }
+  file.coefficients = current_coefficients();
+  for (int i = 1; i <= 8; ++i) grid.item[static_cast<std::size_t>(18 + i)] = file.coefficients[i];
+  file.jump_x = state_.grid_jump_x;
+  file.jump_y = state_.grid_jump_y;
+  grid.item[27] = file.jump_x;
+  grid.item[28] = file.jump_y;
+  file.last_values = {10, 2, static_cast<double>(g)};
+  for (std::size_t i = 0; i < 3; ++i) grid.item[29 + i] = file.last_values[i];
+
+  const FileResult written = write_setup_file(*chosen, file);
+  if (!written.ok) {
+    show_message("The setup data file was not saved: " + written.error +
+                     ". Any earlier file of that name is unchanged.",
+                 DialogIcon::Exclamation, "Error Message");
+  }
+}
+
+void SetupScreen::grid_select_Click() {
+  canvas_->clear_layer();
+  if (grid_select_->text() == "Grid 1") {
+    grid_select_->setText("Grid 2");
+    state_.grid_number = 2;
+  } else {
+    grid_select_->setText("Grid 1");
+    state_.grid_number = 1;
+  }
+  const int g = state_.grid_number == 2 ? 2 : 1;
+  restore_grid(g);
+  state_.jump_survey_x = state_.grid_jump_x;
+  state_.jump_survey_y = state_.grid_jump_y;
+  fill_boxes_from_tables(g);
+  if (g == 1 && state_.grid1_set) {
+    show_state_icon(kComplete);
+    show_accuracy_controls();
+  }
+  if (state_.grid1_set) state_.setup_complete = 1.0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Accuracy check
+
+void SetupScreen::btnAccuracyCheck_Click() {
+  const bool standard = optStandardAccuracy_->isChecked();
+  if (standard) optHomolgationLevel_->setChecked(true);
+  AccuracyDisplay display = AccuracyDisplay::Detail;
+  if (optHomolgationLevel_->isChecked()) display = AccuracyDisplay::Rating;
+  if (optDisplayDistance_->isChecked()) display = AccuracyDisplay::Distance;
+
+  const LocalTime time = now();
+  const SetupBoxTexts boxes = box_texts();
+  std::vector<std::string> report = accuracy_report_header(
+      time, state_.grid_number, state_.front_ratio, state_.back_ratio, boxes);
+
+  const auto corner = [](const std::string& x, const std::string& y) {
+    return ScreenCorner{number_value(x), number_value(y)};
+  };
+  const AccuracyLattice lattice =
+      accuracy_lattice(corner(boxes.upper_left_x, boxes.upper_left_y),
+                       corner(boxes.lower_left_x, boxes.lower_left_y),
+                       corner(boxes.upper_right_x, boxes.upper_right_y),
+                       corner(boxes.lower_right_x, boxes.lower_right_y));
+  const Coefficients c = current_coefficients();
+  for (int i = 0; i <= kLatticeSteps; ++i) {
+    for (int j = 0; j <= kLatticeSteps; ++j) {
+      QLabel* label = AccuracyIndicator_[static_cast<std::size_t>(7 * i + j)];
+      label->hide();
+      const double x = lattice.x[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+      const double y = lattice.y[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+      const std::optional<LatticeMeasure> m =
+          measure_lattice_point(c, x, y, state_.jump_survey_x, state_.jump_survey_y);
+      report.push_back(accuracy_report_line(x, y, m));
+      // A point without image gets no label; it stays hidden.
+      if (!m || !std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e7 ||
+          std::fabs(y) > 1e7) {
+        label->setText("");
+        continue;
+      }
+      state_.check_distance = m->dv;
+      label->setText(QString::fromStdString(accuracy_label(display, m->d0, m->delta)));
+      label->adjustSize();
+      label->move(pixels(x), pixels(y + 75));
+      label->raise();
+      if (!standard) label->show();
+    }
+  }
+  const FileResult written = append_lines(program_.working_file(accuracy_file_name(time)), report);
+  if (!written.ok) {
+    show_message("The accuracy report could not be written: " + written.error,
+                 DialogIcon::Exclamation);
+  }
+
+  if (standard) {
+    canvas_->clear_layer();
+    for (int j = 0; j <= kLatticeSteps; ++j) {
+      const auto col = static_cast<std::size_t>(j);
+      canvas_->draw_line(lattice.x[0][col], lattice.y[0][col], lattice.x[6][col], lattice.y[6][col],
+                         Qt::black);
+      QLabel* line_label = LineLabel_[col];
+      const double lx = lattice.x[6][col] + 30, ly = lattice.y[6][col] - 90;
+      if (std::isfinite(lx) && std::isfinite(ly) && std::fabs(lx) < 1e7 && std::fabs(ly) < 1e7) {
+        line_label->move(pixels(lx), pixels(ly));
+        line_label->raise();
+        line_label->show();
+      }
+    }
+    int line = 0;
+    while (line < 1 || line > 7) {
+      InputRequest ask;
+      ask.prompt = "Pick the line number that best represents where the skier will land";
+      ask.title = "Input the skier path line";
+      const double chosen = number_value(dialogs().input(ask).value_or(""));
+      for (int l = 1; l <= 7; ++l) {
+        if (chosen == l) line = l;
+      }
+    }
+    canvas_->clear_layer();
+    for (std::size_t j = 0; j <= 6; ++j) LineLabel_[j]->hide();
+    for (int m = 0; m <= 6; ++m) {
+      QLabel* label = AccuracyIndicator_[static_cast<std::size_t>(7 * m + line - 1)];
+      if (!label->text().isEmpty()) label->show();
+    }
+  }
+  btnClearAccuracy_->show();
+  btnClearAccuracy_->raise();
+  draw_gate_buoys();
+}
+
+void SetupScreen::btnClearAccuracy_Click() {
+  btnClearAccuracy_->hide();
+  for (std::size_t i = 0; i <= 49; ++i) AccuracyIndicator_[i]->hide();
 }
 
 }  // namespace pathvane

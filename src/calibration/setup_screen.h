@@ -53,8 +53,13 @@ class SetupScreen : public QMainWindow {
   void mnuPaste_Click();
   void adjust_Click(double dx, double dy);  // the four micro-adjust arrows
   void chkboxGridLock_Click();
+  void gridLoad_Click();
+  void gridSave_Click();
+  void grid_select_Click();
   void show_alignment_Click();   // "Draw Buoys"
   void btnShowAllBuoys_Click();  // "Show Course"
+  void btnAccuracyCheck_Click();
+  void btnClearAccuracy_Click();
 
   // Routines other parts of the screen share.
   void check_view_ratios();
@@ -93,6 +98,8 @@ class SetupScreen : public QMainWindow {
   Coefficients current_coefficients() const;
   void set_current_coefficients(const Coefficients& c);
   void restore_grid(int grid);
+  void fill_boxes_from_tables(int grid);
+  bool program_folder_usable();
 
   Program& program_;
   RunState& state_;
