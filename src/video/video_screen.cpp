@@ -252,6 +252,9 @@ void VideoScreen::connect_controls() {
   connect(ezAVIWnd_, &PlayerWidget::Error, this, [this](int, const QString& text) {
     if (collecting_errors_ && open_error_.isEmpty()) open_error_ = text;
   });
+  connect(ezAVIWnd_, &PlayerWidget::Warning, this, [this](const QString& text) {
+    if (collecting_errors_ && open_note_.isEmpty()) open_note_ = text;
+  });
   connect(Text1_, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
   connect(btnBack_, &QPushButton::clicked, this, [this] { btnBack_Click(); });
   connect(btnForward_, &QPushButton::clicked, this, [this] { btnForward_Click(); });
@@ -297,6 +300,7 @@ void VideoScreen::append_start_banner() {
 void VideoScreen::give_player_file(const QString& file) {
   collecting_errors_ = true;
   open_error_.clear();
+  open_note_.clear();
   ezAVIWnd_->setFileName(file);
   collecting_errors_ = false;
   if (file.isEmpty()) return;
@@ -304,7 +308,15 @@ void VideoScreen::give_player_file(const QString& file) {
     std::string text = "The video file \"" + file.toStdString() + "\" could not be opened";
     text += open_error_.isEmpty() ? "." : ": " + open_error_.toStdString();
     show_message(text, DialogIcon::Exclamation);
+  } else {
+    show_open_note(file);
   }
+}
+
+void VideoScreen::show_open_note(const QString& file) {
+  if (open_note_.isEmpty()) return;
+  show_message("Note on the video file \"" + file.toStdString() + "\": " + open_note_.toStdString(),
+               DialogIcon::Information);
 }
 
 void VideoScreen::open_from_start_screen(const std::string& file) {
@@ -344,6 +356,7 @@ void VideoScreen::Refresh_Player_Fields() {
 void VideoScreen::cmdOpenFile_Click() {
   collecting_errors_ = true;
   open_error_.clear();
+  open_note_.clear();
   ezAVIWnd_->OpenFile("ezVid File Dialog",
                       QString::fromStdString(program_.start_screen().details().video_file));
   collecting_errors_ = false;
@@ -355,6 +368,7 @@ void VideoScreen::cmdOpenFile_Click() {
     }
     return;
   }
+  show_open_note(chosen);
   // Only the bare file name is shown.
   QString bare = chosen;
   const qsizetype cut = std::max(bare.lastIndexOf('\\'), bare.lastIndexOf('/'));

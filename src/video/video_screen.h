@@ -80,6 +80,7 @@ class VideoScreen : public QWidget {
   void Form_Load();
   void append_start_banner();
   void give_player_file(const QString& file);
+  void show_open_note(const QString& file);
   void move_filename_field();
   void Refresh_Player_Fields();
   void select_zoom(int index);
@@ -97,6 +98,7 @@ class VideoScreen : public QWidget {
   // Errors the player reported while a file was being opened.
   bool collecting_errors_ = false;
   QString open_error_;
+  QString open_note_;  // what the player noted about the file it opened
 
   QPushButton* cmdOpenFile_;
   QLabel* Label2_;

@@ -76,6 +76,29 @@ TEST_F(VideoPassTest, AVideoThatCannotBeOpenedIsNamedOnceAndTheScreenStaysUsable
   EXPECT_EQ(text("txtFilename"), QString::fromStdString(video_.path.string()));
 }
 
+TEST_F(VideoPassTest, WhatThePlayerNotesAboutAFileIsShownOnce) {
+  // The video's stream header is made to announce more frames than the file holds.
+  std::string bytes = file_bytes(video_.path);
+  const std::size_t header = bytes.find("strh");
+  ASSERT_NE(header, std::string::npos);
+  const std::size_t length_at = header + 8 + 32;  // the stream's length in frames
+  ASSERT_LT(length_at + 4, bytes.size());
+  const std::uint32_t announced = 5000;
+  for (int i = 0; i < 4; ++i)
+    bytes[length_at + i] = static_cast<char>((announced >> (8 * i)) & 0xff);
+  const std::filesystem::path patched = folder_ / "announces-more.avi";
+  ASSERT_TRUE(replace_text(patched, bytes).ok);
+
+  VideoScreen& screen = open(patched.string());
+  ASSERT_FALSE(screen.player().warning().isEmpty());
+  ASSERT_EQ(dialogs_->questions.size(), 1u);
+  const MessageRequest& m = dialogs_->questions[0].message;
+  EXPECT_EQ(m.icon, DialogIcon::Information);
+  EXPECT_NE(m.text.find(patched.string()), std::string::npos);
+  EXPECT_NE(m.text.find(screen.player().warning().toStdString()), std::string::npos);
+  EXPECT_EQ(screen.player().frame_count(), kFrames);
+}
+
 TEST_F(VideoPassTest, StepsSelectsPlansAndHandsTheSetupFrameOver) {
   VideoScreen& screen = open(video_.path.string());
   ASSERT_TRUE(dialogs_->questions.empty());
