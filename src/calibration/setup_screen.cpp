@@ -111,6 +111,22 @@ void SetupScreen::build_controls() {
   setCentralWidget(canvas_);
   QWidget* c = canvas_;
 
+  // The accuracy labels lie under every other control, as labels drawn on the window
+  // would.
+  for (std::size_t i = 0; i < AccuracyIndicator_.size(); ++i) {
+    const std::string name = "AccuracyIndicator_" + std::to_string(i);
+    AccuracyIndicator_[i] = make_label(c, name.c_str(), "");
+    set_colours(AccuracyIndicator_[i], Qt::black, kWhite);
+    AccuracyIndicator_[i]->hide();
+  }
+  for (std::size_t i = 0; i < LineLabel_.size(); ++i) {
+    const std::string name = "LineLabel_" + std::to_string(i);
+    LineLabel_[i] = make_label(c, name.c_str(), std::to_string(i + 1).c_str());
+    set_colours(LineLabel_[i], Qt::black, kWhite);
+    LineLabel_[i]->adjustSize();
+    LineLabel_[i]->hide();
+  }
+
   // Menu, left to right.
   gridLoad_ = menuBar()->addAction("&Load Setup Data File");
   gridLoad_->setObjectName("gridLoad");
@@ -283,19 +299,6 @@ void SetupScreen::build_controls() {
   btnClearAccuracy_ = make_button(c, "btnClearAccuracy", "Clear Accuracy Values");
   place(btnClearAccuracy_, 6960, 9240, 1935, 375);
   btnClearAccuracy_->hide();
-  for (std::size_t i = 0; i < AccuracyIndicator_.size(); ++i) {
-    const std::string name = "AccuracyIndicator_" + std::to_string(i);
-    AccuracyIndicator_[i] = make_label(c, name.c_str(), "");
-    set_colours(AccuracyIndicator_[i], Qt::black, kWhite);
-    AccuracyIndicator_[i]->hide();
-  }
-  for (std::size_t i = 0; i < LineLabel_.size(); ++i) {
-    const std::string name = "LineLabel_" + std::to_string(i);
-    LineLabel_[i] = make_label(c, name.c_str(), std::to_string(i + 1).c_str());
-    set_colours(LineLabel_[i], Qt::black, kWhite);
-    LineLabel_[i]->adjustSize();
-    LineLabel_[i]->hide();
-  }
 }
 
 void SetupScreen::connect_controls() {
@@ -1016,7 +1019,6 @@ void SetupScreen::btnAccuracyCheck_Click() {
       label->setText(QString::fromStdString(accuracy_label(display, m->d0, m->delta)));
       label->adjustSize();
       label->move(pixels(x), pixels(y + 75));
-      label->raise();
       if (!standard) label->show();
     }
   }
@@ -1036,7 +1038,6 @@ void SetupScreen::btnAccuracyCheck_Click() {
       const double lx = lattice.x[6][col] + 30, ly = lattice.y[6][col] - 90;
       if (std::isfinite(lx) && std::isfinite(ly) && std::fabs(lx) < 1e7 && std::fabs(ly) < 1e7) {
         line_label->move(pixels(lx), pixels(ly));
-        line_label->raise();
         line_label->show();
       }
     }
