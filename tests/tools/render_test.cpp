@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "calibration/setup_file.h"
+#include "render_pass/output.h"
+#include "support/temp_folder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+namespace pathvane::render {
+namespace {
+
+using pathvane::testing::file_bytes;
+using pathvane::testing::TempFolder;
+
+// Every frame of a video as 8-bit luma, rows top to bottom.
+struct Decoded {
+  int width = 0, height = 0;
+  std::vector<std::vector<std::uint8_t>> frames;
+};
+
+Decoded decode(const std::filesystem::path& file) {
+  Decoded out;
+  AVFormatContext* raw = nullptr;
+  if (avformat_open_input(&raw, file.c_str(), nullptr, nullptr) < 0) return out;
+  std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> input(
+      raw, [](AVFormatContext* f) { avformat_close_input(&f); });
+  if (avformat_find_stream_info(input.get(), nullptr) < 0) return out;
+  const int stream = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (stream < 0) return out;
+  const AVCodecParameters* par = input->streams[stream]->codecpar;
+  const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+  std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> ctx(
+      avcodec_alloc_context3(codec), [](AVCodecContext* c) { avcodec_free_context(&c); });
+  avcodec_parameters_to_context(ctx.get(), par);
+  if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return out;
+  std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(),
+                                                        [](AVPacket* p) { av_packet_free(&p); });
+  std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(),
+                                                     [](AVFrame* f) { av_frame_free(&f); });
+  out.width = par->width;
+  out.height = par->height;
+  auto take = [&] {
+    while (avcodec_receive_frame(ctx.get(), frame.get()) >= 0) {
+      // The first plane of every format written is luma.
+      std::vector<std::uint8_t> luma(static_cast<std::size_t>(out.width) * out.height);
+      for (int y = 0; y < out.height; ++y) {
+        std::copy_n(frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0], out.width,
+                    luma.data() + static_cast<std::size_t>(y) * out.width);
+      }
+      // Limited-range luma reads 16..235; bring it to 0..255 like full range.
+      if (frame->format != AV_PIX_FMT_YUVJ420P) {
+        for (std::uint8_t& v : luma) {
+          v = static_cast<std::uint8_t>(std::clamp((v - 16) * 255 / 219, 0, 255));
+        }
+      }
+      out.frames.push_back(std::move(luma));
+    }
+  };
+  while (av_read_frame(input.get(), packet.get()) >= 0) {
+    if (packet->stream_index == stream) {
+      avcodec_send_packet(ctx.get(), packet.get());
+      take();
+    }
+    av_packet_unref(packet.get());
+  }
+  avcodec_send_packet(ctx.get(), nullptr);
+  take();
+  return out;
+}
+
+using Csv = std::vector<std::vector<std::string>>;
+
+Csv read_csv(const std::filesystem::path& file) {
+  Csv rows;
+  std::istringstream in(file_bytes(file));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> fields;
+    std::istringstream fields_in(line);
+    std::string field;
+    while (std::getline(fields_in, field, ',')) fields.push_back(field);
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+std::size_t column(const Csv& csv, const std::string& name) {
+  for (std::size_t i = 0; i < csv.at(0).size(); ++i) {
+    if (csv[0][i] == name) return i;
+  }
+  ADD_FAILURE() << "no column " << name;
+  return 0;
+}
+
+ParsedOptions parse(std::vector<std::string> args) {
+  return parse_options(args);
+}
+
+PassOptions small_pass(const std::filesystem::path& output, Codec codec = Codec::mjpeg) {
+  PassOptions o;
+  o.output = output;
+  o.codec = codec;
+  o.width = 320;
+  o.height = 240;
+  o.fps = 6;
+  o.lead_in = 3;
+  o.lead_out = 3;
+  o.skier = false;
+  return o;
+}
+
+std::vector<std::string> files_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST(RenderOptions, BadValuesNameTheOption) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* option;
+  };
+  const std::vector<Case> cases{
+      {{"--speed", "-5"}, "--speed"},
+      {{"--speed", "0"}, "--speed"},
+      {{"--speed", "fast"}, "--speed"},
+      {{"--camera", "1.25,-459,-1"}, "--camera"},
+      {{"--camera", "1.25,-459,0"}, "--camera"},
+      {{"--camera", "1.25,-100,5"}, "--camera"},
+      {{"--camera", "1.25,-459"}, "--camera"},
+      {{"--aim", "1.25,-459,2.8"}, "--aim"},
+      {{"--size", "721x480"}, "--size"},
+      {{"--size", "720"}, "--size"},
+      {{"--fps", "0"}, "--fps"},
+      {{"--fps", "29.97"}, "--fps"},
+      {{"--codec", "theora"}, "--codec"},
+      {{"--direction", "sideways"}, "--direction"},
+      {{"--line", "11"}, "--line"},
+      {{"--lead-in", "-1"}, "--lead-in"},
+      {{"--path", "0:0,10"}, "--path"},
+      {{"--path", "50:0,20:0.1"}, "--path"},
+      {{"--path", "0:25"}, "--path"},
+      {{"--fov", "nan"}, "--fov"},
+      {{"--still", "12"}, "--still"},
+      {{"--codec", "h264", "--output", "x.avi"}, "--output"},
+      {{"--frames", "10"}, "--frames"},
+      {{"--speed"}, "--speed"},
+  };
+  for (const Case& c : cases) {
+    const ParsedOptions p = parse(c.args);
+    EXPECT_EQ(p.error.rfind(std::string(c.option) + ": ", 0), 0u)
+        << c.args[0] << " gave \"" << p.error << "\"";
+  }
+  const ParsedOptions good = parse({"--speed", "55", "--line", "16", "--direction", "away",
+                                    "--codec", "h264", "--path", "0:0,100:0.2"});
+  EXPECT_TRUE(good.error.empty()) << good.error;
+  EXPECT_EQ(good.options.output, "SamplePass.mp4");
+  EXPECT_EQ(good.options.line.reach, 16.0);
+}
+
+TEST(RenderOptions, ImpossiblePassesLeaveNoFile) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* option;
+  };
+  TempFolder folder;
+  const std::string out = (folder / "pass.avi").string();
+  const std::vector<Case> cases{
+      {{"--path", "0:3"}, "--path"},                       // 3 m to the side: out of the picture
+      {{"--aim", "30,-118,0"}, "--camera, --aim, --fov"},  // gate buoys off the picture
+      {{"--still", "100000:a.png"}, "--still"},
+      {{"--still", "10:" + (folder / "missing" / "a.png").string()}, "--still"},  // fails late
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    for (const char* extra : {"--output", "--size", "--fps", "--setup-file"})
+      args.push_back(extra),
+          args.push_back(std::string(extra) == "--output" ? out
+                         : std::string(extra) == "--size" ? "160x120"
+                         : std::string(extra) == "--fps"  ? "4"
+                                                          : (folder / "s.ipt").string());
+    const ParsedOptions p = parse(args);
+    ASSERT_TRUE(p.error.empty()) << p.error;
+    const RenderResult r = render_pass(p.options);
+    EXPECT_FALSE(r.ok) << c.args[0];
+    EXPECT_EQ(r.error.rfind(std::string(c.option) + ": ", 0), 0u) << r.error;
+    EXPECT_TRUE(files_in(folder.path()).empty())
+        << c.args[0] << ": " << files_in(folder.path()).at(0);
+  }
+}
+
+TEST(RenderPass, VideoAndTruthAgreeOnThePylon) {
+  for (Codec codec : {Codec::mjpeg, Codec::mpeg4, Codec::h264}) {
+    TempFolder folder;
+    const auto video = folder / (std::string("pass") + container_extension(codec));
+    const PassOptions o = small_pass(video, codec);
+    const RenderResult r = render_pass(o);
+    ASSERT_TRUE(r.ok) << r.error;
+    const Csv truth = read_csv(frames_file(video));
+    const Decoded decoded = decode(video);
+    ASSERT_EQ(decoded.width, 320);
+    ASSERT_EQ(decoded.height, 240);
+    ASSERT_EQ(decoded.frames.size() + 1, truth.size()) << "one row per frame after the header";
+    const std::size_t vx = column(truth, "video_x");
+    const std::size_t top_y = column(truth, "pylon_top_y");
+    const std::size_t top_x = column(truth, "pylon_top_x");
+    const Pass pass(o);
+    for (int f :
+         {pass.start_frame(), (pass.start_frame() + pass.end_frame()) / 2, pass.end_frame()}) {
+      const auto& row = truth.at(static_cast<std::size_t>(f) + 1);
+      ASSERT_EQ(std::stoi(row[0]), f);
+      const double x = std::stod(row[vx]);
+      const double y_top = std::stod(row[top_y]);
+      // The pylon's dark pixels: their mean column and their highest row.
+      const auto& luma = decoded.frames.at(static_cast<std::size_t>(f));
+      double sum = 0;
+      int count = 0;
+      int highest = 1 << 30;
+      for (int y = 0; y < decoded.height; ++y) {
+        for (int xx = 0; xx < decoded.width; ++xx) {
+          if (luma[static_cast<std::size_t>(y) * decoded.width + xx] < 50) {
+            sum += xx + 0.5;
+            ++count;
+            highest = std::min(highest, y);
+          }
+        }
+      }
+      ASSERT_GT(count, 4) << "frame " << f;
+      EXPECT_NEAR(sum / count, x, 1.0) << "frame " << f << " codec " << static_cast<int>(codec);
+      EXPECT_NEAR(std::stod(row[top_x]), x, 0.5);
+      EXPECT_NEAR(highest + 0.5, y_top, 1.0)
+          << "frame " << f << " codec " << static_cast<int>(codec);
+    }
+  }
+}
+
+TEST(RenderPass, SameOptionsGiveTheSameBytes) {
+  for (Codec codec : {Codec::mjpeg, Codec::h264}) {
+    TempFolder a, b;
+    const std::string name = std::string("p") + container_extension(codec);
+    ASSERT_TRUE(render_pass(small_pass(a / name, codec)).ok);
+    ASSERT_TRUE(render_pass(small_pass(b / name, codec)).ok);
+    const std::string bytes = file_bytes(a / name);
+    EXPECT_GT(bytes.size(), 1000u);
+    EXPECT_TRUE(bytes == file_bytes(b / name)) << name;
+    EXPECT_EQ(file_bytes(frames_file(a / name)), file_bytes(frames_file(b / name)));
+  }
+}
+
+TEST(RenderPass, BuoyTruthFileCarriesTheVerdict) {
+  TempFolder folder;
+  PassOptions o = small_pass(folder / "p.avi");
+  o.fps = 30;  // the default pass's timing
+  o.width = 160;
+  o.height = 120;
+  ASSERT_TRUE(render_pass(o).ok);
+  const Csv buoys = read_csv(buoys_file(o.output));
+  ASSERT_EQ(buoys.size(), 7u);
+  const std::vector<std::string> header{"buoy",
+                                        "buoy_x",
+                                        "buoy_y",
+                                        "window_start_m",
+                                        "window_end_m",
+                                        "start_frame",
+                                        "end_frame",
+                                        "first_frame",
+                                        "last_frame",
+                                        "window_mean_offset_m",
+                                        "frames_mean_offset_m",
+                                        "deviation_m",
+                                        "cumulative_m",
+                                        "buoy_warning",
+                                        "cumulative_warning"};
+  EXPECT_EQ(buoys[0], header);
+  const char* deviation[6] = {"0.030", "0.020", "0.250", "-0.150", "0.260", "-0.050"};
+  const char* warning[6] = {"0", "0", "1", "0", "1", "0"};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(buoys[i + 1][11], deviation[i]) << "buoy " << i + 1;
+    EXPECT_EQ(buoys[i + 1][13], warning[i]) << "buoy " << i + 1;
+    EXPECT_EQ(buoys[i + 1][14], "0") << "buoy " << i + 1;
+  }
+}
+
+TEST(StandardSetupFile, MapsEveryBuoyOfTheCourse) {
+  TempFolder folder;
+  PassOptions o = small_pass(folder / "p.avi");
+  o.setup_file = folder / "SlalomOK.ipt";
+  ASSERT_TRUE(render_pass(o).ok);
+  const SetupFileRead read = read_setup_file(*o.setup_file);
+  ASSERT_TRUE(read.setup) << read.error;
+  const SetupFile& setup = *read.setup;
+  EXPECT_EQ(setup.last_values, (std::array<double, 3>{10, 2, 1}));
+
+  // The same file for the default 720 x 480 video: twips do not depend on the video size.
+  const Camera camera = make_camera(PassOptions{});
+  EXPECT_EQ(file_bytes(*o.setup_file),
+            format_setup_file(standard_setup(PassOptions{}, o.setup_file->string())));
+
+  const std::array<Point2, 5> gates = gate_buoys();
+  for (int k = 1; k <= 4; ++k) {
+    const CalibrationPoint& p = setup.points[static_cast<std::size_t>(k)];
+    EXPECT_EQ(p.survey_x, gates[k].x);
+    EXPECT_EQ(p.survey_y, gates[k].y);
+    const auto course = screen_to_course(setup.coefficients, p.screen_x, p.screen_y);
+    ASSERT_TRUE(course);
+    EXPECT_NEAR(course->x, gates[k].x, 0.001) << "point " << k;
+    EXPECT_NEAR(course->y, gates[k].y, 0.001) << "point " << k;
+    // The twips are those of the buoy's water-line centre in the capture.
+    const auto seen = camera.project({gates[k].x, gates[k].y, 0});
+    const Twips t = camera.to_twips(seen->x, seen->y);
+    EXPECT_NEAR(p.screen_x, t.x, 1e-4);
+    EXPECT_NEAR(p.screen_y, t.y, 1e-4);
+  }
+  // A pinhole camera maps the water plane projectively, so the boat-guide buoys land
+  // where the calibration puts them.
+  for (const Point2& g : guide_buoys()) {
+    const auto seen = camera.project({g.x, g.y, 0});
+    const Twips t = camera.to_twips(seen->x, seen->y);
+    const auto mapped = course_to_screen(setup.coefficients, g.x, g.y);
+    ASSERT_TRUE(mapped);
+    EXPECT_NEAR(mapped->x, t.x, 0.01);
+    EXPECT_NEAR(mapped->y, t.y, 0.01);
+  }
+  // The far gate spans more than a sixth of a 1280-pixel screen, so loading the file gives
+  // no view-ratio warning there.
+  const double back = std::abs(setup.points[1].screen_x - setup.points[3].screen_x);
+  EXPECT_GT(back * 100 / (1280 * 15), 100.0 / 6);
+}
+
+}  // namespace
+}  // namespace pathvane::render

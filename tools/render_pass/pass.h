@@ -1,0 +1,115 @@
+#pragma once
+// One synthetic pass: its options, the boat's and the skier's positions at every frame,
+// and the truth the measurement should find.
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "render_pass/camera.h"
+#include "render_pass/course.h"
+#include "render_pass/encoder.h"
+
+namespace pathvane::render {
+
+// Height of the top of the boat's pylon above the water, metres.
+inline constexpr double kPylonHeight = 1.95;
+
+struct PassOptions {
+  std::filesystem::path output = "SamplePass.avi";
+  int width = 720;
+  int height = 480;
+  int fps = 30;
+  Codec codec = Codec::mjpeg;
+  double speed_kmh = 58.0;
+  Direction direction = Direction::toward;
+  LineLength line = kLineLengths[5];    // "11.25"
+  int lead_in = 45;                     // frames before the entrance crossing
+  int lead_out = 45;                    // frames after the exit crossing
+  std::vector<LateralPath::Knot> path;  // empty: the default path
+  Vec3 camera{1.25, -459.0, 2.8};
+  Vec3 aim{1.25, -118.0, 0.0};
+  double fov_degrees = 1.1;
+  bool skier = true;
+  std::optional<std::filesystem::path> setup_file;            // also write the standard setup file
+  std::vector<std::pair<int, std::filesystem::path>> stills;  // frame, PNG file
+};
+
+// The default lateral path: flat through each buoy's window for line 11.25, with the
+// boat 3 cm towards buoy 1, on the line at buoy 2, 25 cm towards buoy 3, 15 cm away from
+// buoy 4, 26 cm towards buoy 5 and 5 cm away from buoy 6 (coming toward the camera).
+std::vector<LateralPath::Knot> default_path();
+
+// Reads the command line (without the program name). On failure the error names the
+// option; --help gives help = true.
+struct ParsedOptions {
+  PassOptions options;
+  bool help = false;
+  std::string error;
+};
+ParsedOptions parse_options(const std::vector<std::string>& arguments);
+std::string usage();
+
+struct BoatState {
+  double distance = 0;  // from the entrance gate, metres
+  Vec3 centre;          // the pylon's foot at the water line
+  Vec3 forward;         // unit direction of travel
+};
+
+struct SkierState {
+  Vec3 position;  // at the water line
+  Vec3 forward;
+};
+
+class Pass {
+ public:
+  explicit Pass(const PassOptions& options);
+
+  const PassOptions& options() const { return options_; }
+  const LateralPath& path() const { return path_; }
+  int frame_count() const { return frame_count_; }
+  double metres_per_frame() const { return metres_per_frame_; }
+  // The frames an exact operator selects: nearest to the entrance and exit crossings.
+  int start_frame() const { return start_frame_; }
+  int end_frame() const { return end_frame_; }
+
+  double distance_at(int frame) const;
+  BoatState boat_at_distance(double distance) const;
+  BoatState boat(int frame) const { return boat_at_distance(distance_at(frame)); }
+  SkierState skier(int frame) const;
+
+ private:
+  PassOptions options_;
+  LateralPath path_;
+  double metres_per_frame_ = 0;
+  int frame_count_ = 0;
+  int start_frame_ = 0;
+  int end_frame_ = 0;
+};
+
+// The truth of one skier buoy.
+struct BuoyTruth {
+  int buoy = 0;
+  Point2 position;
+  double window_start = 0;  // boat distance from the entrance gate, metres
+  double window_end = 0;
+  int first_frame = 0;  // the plan's frames for the exact start and end frames
+  int last_frame = 0;
+  double window_mean = 0;  // mean offset over the window, by distance
+  double frames_mean = 0;  // mean offset over the plan's frames
+  double deviation = 0;    // frames_mean to three decimals, + towards the buoy
+  double cumulative = 0;
+  bool buoy_warning = false;
+  bool cumulative_warning = false;
+};
+std::array<BuoyTruth, kBuoys> buoy_truth(const Pass& pass);
+
+// Checks the options against each other and the camera; an error naming the option, or
+// empty when the pass can be rendered.
+std::string check_pass(const Pass& pass, const Camera& camera);
+
+Camera make_camera(const PassOptions& options);
+
+}  // namespace pathvane::render
