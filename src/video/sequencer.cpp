@@ -138,11 +138,18 @@ void run_sequence(Program& program, CycleVideo& video) {
   const double sign = course_y_sign(state.point_survey_y);
   const auto start_line =
       course_to_screen(coefficients, kReferenceLineX, start_line_course_y(towards, sign));
+  if (!start_line) {
+    show_message(
+        "The set-up cannot place the measurement line at the start gate on the picture: the "
+        "calibration has no image there. Check the setup and press Complete again.",
+        DialogIcon::Exclamation);
+    return;
+  }
   std::vector<MappedPoint> guides;
   for (const Step& step : steps) {
     const auto guide = course_to_screen(coefficients, kReferenceLineX,
                                         guide_line_course_y(towards, sign, step.distance));
-    if (!guide || !start_line) {
+    if (!guide) {
       show_message("The set-up cannot place the guide line for frame " +
                        std::to_string(step.frame) + " (" + distance_text(step.distance) +
                        " m from the start gate) on the picture: the calibration has no image "

@@ -283,6 +283,19 @@ TEST_F(SequencerTest, NoImageAtTheGuideLineIsRefused) {
   EXPECT_TRUE(video_.positioned.empty());
   ASSERT_EQ(dialogs_->message_texts().size(), 1u);
   EXPECT_NE(dialogs_->message_texts()[0].find("no image"), std::string::npos);
+
+  // A mapping whose horizon lies at course y = -30: the start gate maps, the guide line of
+  // a boat 30 m into the course does not.
+  s.coefficients.set(2, 1);
+  s.coefficients.set(8, 1);
+  s.coefficients.set(5, -1.0 / 30);
+  plan({{150, 20}, {200, 30}});
+  run_sequence(*program_, video_);
+  EXPECT_TRUE(video_.positioned.empty());
+  ASSERT_EQ(dialogs_->message_texts().size(), 2u);
+  EXPECT_NE(dialogs_->message_texts()[1].find("frame 200 (30 m"), std::string::npos)
+      << dialogs_->message_texts()[1];
+  EXPECT_EQ(s.pass_measured, 0);
 }
 
 TEST_F(SequencerTest, ShowsTheFrameReallyOnScreenAndGoesOnWithoutAPicture) {
