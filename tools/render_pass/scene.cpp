@@ -258,7 +258,10 @@ Rgb world_colour(const Camera& camera, Vec3 dir) {
     }
     if (z < trees) {
       const double n = noise(x / 1.3, z / 1.1) * 0.6 + noise(x / 0.4, z / 0.4) * 0.4;
-      return shade(mix(Rgb{72, 104, 68}, Rgb{96, 122, 84}, clamp01(z / trees)), 1.0 + 0.12 * n);
+      // Far trees, a little hazy.
+      const Rgb leaves =
+          shade(mix(Rgb{66, 100, 62}, Rgb{92, 120, 80}, clamp01(z / trees)), 1.0 + 0.14 * n);
+      return mix(leaves, Rgb{176, 192, 206}, 0.22);
     }
   }
   return mix(Rgb{206, 218, 230}, Rgb{168, 192, 220}, clamp01(dir.z * 40));
@@ -429,19 +432,25 @@ void Scene::render(int frame, std::vector<std::uint8_t>& rgb) const {
          p.solid({local(-3.3, -1.35, 0), local(-3.3, 1.35, 0), local(1.2, -1.35, 0),
                   local(1.2, 1.35, 0), local(3.5, 0, 0)},
                  Rgb{44, 70, 84}, 0.35);
+         // The hull's reflection just below it, then the hull.
+         p.solid({local(-3.0, -0.8, 0), local(-3.0, 0.8, 0), local(-3.0, -0.9, -0.3),
+                  local(-3.0, 0.9, -0.3), local(1.2, -0.8, 0), local(1.2, 0.8, 0),
+                  local(1.2, -0.9, -0.3), local(1.2, 0.9, -0.3), local(3.05, 0, -0.2),
+                  local(3.2, 0, -0.35)},
+                 Rgb{196, 204, 210}, 0.16);
          // Hull.
-         p.solid({local(-3.0, -1.05, 0), local(-3.0, 1.05, 0), local(-3.0, -1.15, 0.85),
-                  local(-3.0, 1.15, 0.85), local(1.2, -1.05, 0), local(1.2, 1.05, 0),
+         p.solid({local(-3.0, -0.8, 0), local(-3.0, 0.8, 0), local(-3.0, -1.15, 0.85),
+                  local(-3.0, 1.15, 0.85), local(1.2, -0.8, 0), local(1.2, 0.8, 0),
                   local(1.2, -1.15, 0.85), local(1.2, 1.15, 0.85), local(3.05, 0, 0.25),
                   local(3.2, 0, 0.95)},
                  white);
-         auto side_r = [](double z) { return 1.05 + 0.1 * z / 0.85; };
+         auto side_r = [](double z) { return 0.8 + 0.35 * z / 0.85; };
          auto bow_f = [](double z) { return 3.05 + 0.15 * (z - 0.25) / 0.7; };
          if (bow_seen) {
            for (double side : {-1.0, 1.0}) {
              const Rgb face = side < 0 ? Rgb{222, 225, 228} : Rgb{244, 244, 240};
-             p.solid({local(1.2, side * 1.05, 0), local(1.2, side * 1.15, 0.85),
-                      local(3.2, 0, 0.95), local(3.05, 0, 0.25)},
+             p.solid({local(1.2, side * 0.8, 0), local(1.2, side * 1.15, 0.85), local(3.2, 0, 0.95),
+                      local(3.05, 0, 0.25)},
                      face);
              p.solid({local(1.2, side * side_r(0.42), 0.42), local(1.2, side * side_r(0.56), 0.56),
                       local(bow_f(0.56), 0, 0.56), local(bow_f(0.42), 0, 0.42)},
@@ -449,12 +458,12 @@ void Scene::render(int frame, std::vector<std::uint8_t>& rgb) const {
            }
            // Bow wave.
            for (double side : {-1.0, 1.0}) {
-             p.solid({local(3.1, 0, 0.0), local(1.5, side * 1.22, 0), local(1.5, side * 1.2, 0.16),
-                      local(2.7, side * 0.4, 0.2)},
-                     Rgb{240, 244, 245}, 0.5);
+             p.solid({local(3.1, 0, 0.0), local(1.6, side * 1.0, 0), local(1.6, side * 0.98, 0.12),
+                      local(2.7, side * 0.4, 0.16)},
+                     Rgb{240, 244, 245}, 0.35);
            }
          } else {
-           p.solid({local(-3.0, -1.05, 0), local(-3.0, 1.05, 0), local(-3.0, -1.15, 0.85),
+           p.solid({local(-3.0, -0.8, 0), local(-3.0, 0.8, 0), local(-3.0, -1.15, 0.85),
                     local(-3.0, 1.15, 0.85)},
                    Rgb{216, 218, 220});
            p.solid({local(-3.0, -side_r(0.42), 0.42), local(-3.0, side_r(0.42), 0.42),
@@ -467,6 +476,18 @@ void Scene::render(int frame, std::vector<std::uint8_t>& rgb) const {
            p.solid({local(-3.1, -1.0, 0), local(-3.1, 1.0, 0), local(-7.0, -1.5, 0),
                     local(-7.0, 1.5, 0), local(-3.4, 0, 0.25)},
                    Rgb{238, 242, 244}, 0.7);
+         }
+         // A darker band where the hull meets the water.
+         if (bow_seen) {
+           for (double side : {-1.0, 1.0}) {
+             p.solid({local(1.2, side * 0.8, 0), local(1.2, side * side_r(0.1), 0.1),
+                      local(bow_f(0.1), 0, 0.1), local(3.05, 0, 0.0)},
+                     Rgb{172, 178, 184}, 0.8);
+           }
+         } else {
+           p.solid({local(-3.0, -0.8, 0), local(-3.0, 0.8, 0), local(-3.0, -side_r(0.1), 0.1),
+                    local(-3.0, side_r(0.1), 0.1)},
+                   Rgb{172, 178, 184}, 0.8);
          }
          // Rub rail along the gunwale.
          const Rgb rail{150, 152, 158};
