@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <algorithm>
 #include <array>
@@ -121,23 +122,43 @@ void MeasureScreen::Form_Load() {
 }
 
 void MeasureScreen::place_controls() {
-  // The picture keeps the top-left corner; the controls stand in a column to its right.
-  const int left = std::max(picture_.width(), 320) + 16;
-  int top = 16;
-  const int width = 240;
-  for (auto [label, field] : {std::pair<QLabel*, QLineEdit*>{Label1_, txtSample_},
-                              {Label3_, txtFrame_},
-                              {Label2_, txtDistance_},
-                              {Label4_, txtDeviation_}}) {
-    label->setGeometry(left, top, width, 20);
-    field->setGeometry(left, top + 20, width, 26);
-    top += 56;
+  // The picture keeps the top-left corner. The controls stand in a column to its right
+  // when the screen is wide enough, otherwise in a band under the picture.
+  constexpr int kGap = 16;
+  constexpr int kColumn = 240;
+  const std::pair<QLabel*, QLineEdit*> pairs[] = {{Label1_, txtSample_},
+                                                  {Label3_, txtFrame_},
+                                                  {Label2_, txtDistance_},
+                                                  {Label4_, txtDeviation_}};
+  const int picture_width = std::max(picture_.width(), 320);
+  const QScreen* s = screen();
+  const int screen_width = s ? s->availableGeometry().width() : 1280;
+  if (picture_width + kColumn + 2 * kGap <= screen_width) {
+    const int left = picture_width + kGap;
+    int top = kGap;
+    for (auto [label, field] : pairs) {
+      label->setGeometry(left, top, kColumn, 20);
+      field->setGeometry(left, top + 20, kColumn, 26);
+      top += 56;
+    }
+    Label5_->setGeometry(left, top, kColumn, 60);
+    top += 68;
+    Command1_->setGeometry(left, top, kColumn, 36);
+    top += 52;
+    resize(left + kColumn + kGap, std::max(picture_.height(), top));
+    return;
   }
-  Label5_->setGeometry(left, top, width, 60);
-  top += 68;
-  Command1_->setGeometry(left, top, width, 36);
-  top += 52;
-  resize(left + width + 16, std::max(picture_.height(), top));
+  const int top = std::max(picture_.height(), 240) + 8;
+  constexpr int kCell = 160;
+  int left = kGap;
+  for (auto [label, field] : pairs) {
+    label->setGeometry(left, top, kCell - 8, 20);
+    field->setGeometry(left, top + 20, kCell - 8, 26);
+    left += kCell;
+  }
+  Command1_->setGeometry(left, top + 14, kColumn, 36);
+  Label5_->setGeometry(kGap, top + 54, 4 * kCell + kColumn, 40);
+  resize(std::max(picture_width, left + kColumn + kGap), top + 100);
 }
 
 int MeasureScreen::cross_size() const {

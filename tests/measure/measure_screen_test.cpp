@@ -261,5 +261,21 @@ TEST_F(MeasureScreenTest, CrossesTakeTheSetupScreensCrossSize) {
   EXPECT_EQ(shot.pixelColor(83 + 5, 180), QColor(10, 40, 90));
 }
 
+TEST_F(MeasureScreenTest, ControlsNeverCoverThePicture) {
+  for (QSize size : {QSize(320, 240), QSize(800, 600), QSize(1024, 768)}) {
+    QImage frame(size, QImage::Format_RGB32);
+    frame.fill(Qt::darkBlue);
+    QApplication::clipboard()->setImage(frame);
+    measure_->Timer2_Timer();
+    const QRect picture(QPoint(0, 0), size);
+    for (const char* name : {"Command1", "txtDeviation", "txtSample", "Label5"}) {
+      const QWidget* w = measure_->findChild<QWidget*>(name);
+      ASSERT_NE(w, nullptr);
+      EXPECT_FALSE(w->geometry().intersects(picture)) << name << " over a " << size.width();
+      EXPECT_TRUE(measure_->rect().contains(w->geometry())) << name << " outside the window";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pathvane::testing
