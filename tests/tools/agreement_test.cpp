@@ -23,7 +23,11 @@ TEST(TruthAgreesWithTheProgram, PlanAndVerdict) {
   const std::vector<Case> cases{
       {"default pass", Direction::toward, 5, {}, 58.0},
       {"default path going away", Direction::away, 5, {}, 58.0},
-      {"18.25, a wandering path", Direction::toward, 0, {{0, 0}, {40, 0.3}, {90, -0.25}, {180, 0.1}, {259, 0}}, 55.0},
+      {"18.25, a wandering path",
+       Direction::toward,
+       0,
+       {{0, 0}, {40, 0.3}, {90, -0.25}, {180, 0.1}, {259, 0}},
+       55.0},
       {"9.25 going away, steady offset", Direction::away, 9, {{0, -0.22}}, 57.3},
   };
   for (const Case& c : cases) {
