@@ -806,6 +806,12 @@ void SetupScreen::check_view_ratios() {
 // ---------------------------------------------------------------------------------------
 // Setup data files and grid selection
 
+void SetupScreen::show_descriptions_from_start() {
+  // Long file names and descriptions show their beginning.
+  ipt_file_description_->setCursorPosition(0);
+  ipt_file_description_2_->setCursorPosition(0);
+}
+
 bool SetupScreen::program_folder_usable() {
   std::error_code ec;
   if (std::filesystem::is_directory(state_.program_folder, ec)) return true;
@@ -838,6 +844,7 @@ void SetupScreen::fill_boxes_from_tables(int grid) {
   const GridStore& g = state_.grids[static_cast<std::size_t>(grid)];
   ipt_file_description_->setText(QString::fromStdString(g.description));
   ipt_file_description_2_->setText(QString::fromStdString(g.description_2));
+  show_descriptions_from_start();
 }
 
 void SetupScreen::gridLoad_Click() {
@@ -924,6 +931,7 @@ void SetupScreen::gridSave_Click() {
   grid.description = *chosen;
   ipt_file_description_->setText(QString::fromStdString(grid.description));
   ipt_file_description_2_->setText(QString::fromStdString(grid.description_2));
+  show_descriptions_from_start();
   state_.grid_jump_x = state_.jump_survey_x;
   state_.grid_jump_y = state_.jump_survey_y;
 

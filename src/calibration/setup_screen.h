@@ -100,6 +100,7 @@ class SetupScreen : public QMainWindow {
   void restore_grid(int grid);
   void fill_boxes_from_tables(int grid);
   bool program_folder_usable();
+  void show_descriptions_from_start();
 
   Program& program_;
   RunState& state_;
