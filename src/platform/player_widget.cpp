@@ -489,6 +489,10 @@ const VideoDecoder* PlayerWidget::decoder() const {
 void PlayerWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRect area(0, 0, width(), impl_->picture_height());
+  if (area.height() < height()) {
+    painter.fillRect(QRect(0, area.height(), width(), height() - area.height()),
+                     palette().window());
+  }
   painter.fillRect(area, Qt::black);
   if (!impl_->image.isNull()) {
     const QSize size = impl_->image.size() * impl_->zoom / 100;

@@ -267,6 +267,7 @@ bool VideoDecoder::Impl::scan(std::string& error) {
   const bool avi = std::string(format->iformat->name).find("avi") != std::string::npos;
   const bool reorders = stream->codecpar->codec_id == AV_CODEC_ID_MPEG4;
   bool cut_short = false;
+  bool bad_timing = false;
   std::vector<int> types;
   for (;;) {
     const int r = av_read_frame(format.get(), packet.get());
@@ -340,19 +341,31 @@ bool VideoDecoder::Impl::scan(std::string& error) {
     }
     std::sort(chunk.begin(), chunk.end());
     const int64_t first = chunk.front();
-    for (std::size_t k = 0; k < display.size(); ++k) packets[display[k]].slot = chunk[k] - first;
+    for (std::size_t k = 0; k < display.size(); ++k) {
+      int64_t slot = 0;
+      if (__builtin_sub_overflow(chunk[k], first, &slot)) bad_timing = true;
+      packets[display[k]].slot = slot;
+    }
   } else {
     for (std::size_t i = 0; i < packets.size(); ++i) display.push_back(i);
     auto time_of = [&](std::size_t i) {
       return packets[i].pts != AV_NOPTS_VALUE ? packets[i].pts : packets[i].dts;
     };
-    std::stable_sort(display.begin(), display.end(),
-                     [&](std::size_t a, std::size_t b) { return time_of(a) < time_of(b); });
+    const bool timed = std::none_of(packets.begin(), packets.end(), [](const PacketInfo& p) {
+      return p.pts == AV_NOPTS_VALUE && p.dts == AV_NOPTS_VALUE;
+    });
+    // Without timestamps the pictures are shown in the order they are stored.
+    if (timed) {
+      std::stable_sort(display.begin(), display.end(),
+                       [&](std::size_t a, std::size_t b) { return time_of(a) < time_of(b); });
+    }
     // A steady stream numbers its pictures in presentation order; a stream whose
     // picture spacing varies numbers them by time at the average rate.
     std::vector<int64_t> gaps;
-    for (std::size_t k = 1; k < display.size(); ++k) {
-      gaps.push_back(time_of(display[k]) - time_of(display[k - 1]));
+    for (std::size_t k = 1; timed && k < display.size(); ++k) {
+      int64_t gap = 0;
+      if (__builtin_sub_overflow(time_of(display[k]), time_of(display[k - 1]), &gap)) gap = -1;
+      gaps.push_back(gap);
     }
     if (!gaps.empty()) {
       std::vector<int64_t> sorted = gaps;
@@ -372,8 +385,13 @@ bool VideoDecoder::Impl::scan(std::string& error) {
       const int64_t first = time_of(display.front());
       const double per_tick = av_q2d(stream->time_base) * rate;
       for (std::size_t k = 0; k < display.size(); ++k) {
-        const double t = static_cast<double>(time_of(display[k]) - first) * per_tick;
-        packets[display[k]].slot = std::isfinite(t) && t >= 0 ? std::llround(t) : 0;
+        const double t =
+            (static_cast<double>(time_of(display[k])) - static_cast<double>(first)) * per_tick;
+        if (!std::isfinite(t) || t < 0 || t > static_cast<double>(kMaxPackets)) {
+          bad_timing = true;
+          break;
+        }
+        packets[display[k]].slot = std::llround(t);
       }
       char text[64];
       snprintf(text, sizeof text, "%.3f", rate);
@@ -386,6 +404,12 @@ bool VideoDecoder::Impl::scan(std::string& error) {
 
   long long last_slot = 0;
   for (const PacketInfo& p : packets) last_slot = std::max(last_slot, p.slot);
+  const long long most =
+      std::min<long long>(kMaxPackets, 64LL * static_cast<long long>(packets.size()) + 1000);
+  if (bad_timing || last_slot >= most) {
+    error = "The video file \"" + name + "\" has frame timing this program cannot follow.";
+    return false;
+  }
   frames = last_slot + 1;
   if (cut_short) {
     error = "The video file \"" + name + "\" is incomplete: it ends at frame " +
@@ -530,17 +554,24 @@ bool VideoDecoder::Impl::seek_to_key(std::size_t target_index, long long slot, i
   }
   for (int attempt = 0; attempt < 8; ++attempt) {
     const PacketInfo& key = packets[k];
-    int64_t ts = key.dts != AV_NOPTS_VALUE ? key.dts : key.pts;
-    if (key.pts != AV_NOPTS_VALUE && key.dts != AV_NOPTS_VALUE) ts = std::min(key.dts, key.pts);
+    // Demuxers place a seek by presentation time where they know it; landing early is
+    // harmless (the packets before the keyframe are read, not decoded).
+    const int64_t ts = key.pts != AV_NOPTS_VALUE ? key.pts : key.dts;
     ++counters.seeks;
     avcodec_flush_buffers(codec.get());
     if (bsf) av_bsf_flush(bsf.get());
     pending.reset();
     end_of_file = false;
     drained = false;
-    bool placed = av_seek_frame(format.get(), stream_index, ts, AVSEEK_FLAG_BACKWARD) >= 0;
+    bool placed = false;
+    if (ts != AV_NOPTS_VALUE) {
+      placed = av_seek_frame(format.get(), stream_index, ts, AVSEEK_FLAG_BACKWARD) >= 0;
+    } else if (key.pos >= 0) {
+      placed = av_seek_frame(format.get(), stream_index, key.pos, AVSEEK_FLAG_BYTE) >= 0;
+    }
     if (!placed && k == 0) {
-      placed = avformat_seek_file(format.get(), stream_index, INT64_MIN, ts, ts, 0) >= 0;
+      const int64_t start = ts != AV_NOPTS_VALUE ? ts : 0;
+      placed = avformat_seek_file(format.get(), stream_index, INT64_MIN, start, start, 0) >= 0;
     }
     std::size_t index = 0;
     if (placed) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <random>
@@ -135,6 +136,32 @@ TEST(DecoderDrops, AnEmptyChunkRepeatsThePictureBeforeIt) {
     const int expected = n == 5 || n == 6 ? 4 : n == 20 ? 19 : n == 98 ? 97 : static_cast<int>(n);
     EXPECT_EQ(number_on(picture), expected) << "frame " << n;
   }
+}
+
+TEST(DecoderVariableRate, WarnsAndNumbersFramesByTheAverageRate) {
+  testing::TempFolder folder;
+  FixtureOptions options;
+  options.kind = FixtureKind::H264BframesMkv;
+  options.frames = 60;
+  options.variable_rate = true;
+  const FixtureVideo video = testing::write_fixture_video(folder / "vfr.mkv", options);
+  std::string error;
+  auto decoder = VideoDecoder::open(video.path.string(), error);
+  ASSERT_NE(decoder, nullptr) << error;
+  EXPECT_NE(decoder->warning().find("variable frame rate"), std::string::npos);
+  const double rate = decoder->frame_rate();
+  ASSERT_GT(rate, 0);
+  // Frame N shows the last picture whose time, at the average rate, is at or before N.
+  for (long long n = 0; n < decoder->frame_count(); ++n) {
+    int expected = 0;
+    for (size_t k = 0; k < video.seconds.size(); ++k) {
+      if (std::llround(video.seconds[k] * rate) <= n) expected = static_cast<int>(k);
+    }
+    RgbPicture picture;
+    ASSERT_TRUE(decoder->picture(n, picture, error)) << error;
+    EXPECT_EQ(number_on(picture), expected) << "frame " << n;
+  }
+  EXPECT_GT(decoder->frame_count(), 60);  // the slow half spans more frame times
 }
 
 // The cost of each way of moving, in decoder work.

@@ -110,7 +110,7 @@ class Writer {
     codec_.reset(avcodec_alloc_context3(codec));
     codec_->width = o.width;
     codec_->height = o.height;
-    codec_->time_base = AVRational{1, o.fps};
+    codec_->time_base = o.variable_rate ? AVRational{1, 1000} : AVRational{1, o.fps};
     codec_->framerate = AVRational{o.fps, 1};
     codec_->pix_fmt = mjpeg ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
     codec_->gop_size = o.keyframe_interval;
@@ -157,14 +157,15 @@ class Writer {
   }
 
   FixtureVideo write(const std::filesystem::path& file) {
-    FixtureVideo video{file, {}};
+    FixtureVideo video{file, {}, {}};
     for (int n = 0; n < o_.frames; ++n) {
       const bool drop = o_.kind == FixtureKind::MjpegDropsAvi && n > 0 && o_.dropped.count(n);
       video.shown.push_back(drop ? video.shown.back() : n);
       if (drop) continue;
       check(av_frame_make_writable(frame_.get()), "frame writable");
       paint(n);
-      frame_->pts = n;
+      frame_->pts = presentation_time(n);
+      video.seconds.push_back(static_cast<double>(frame_->pts) * av_q2d(codec_->time_base));
       encode(frame_.get());
     }
     encode(nullptr);
@@ -175,12 +176,27 @@ class Writer {
   }
 
  private:
+  int64_t presentation_time(int n) const {
+    if (!o_.variable_rate) return n;
+    const int half = o_.frames / 2;
+    const int64_t step = 1000 / o_.fps;
+    return n < half ? n * step : half * step + (n - half) * 2 * step;
+  }
+
   void paint(int number) {
     for (int y = 0; y < o_.height; ++y) {
       const int row = y * kRows / o_.height;
       std::uint8_t* line = frame_->data[0] + static_cast<ptrdiff_t>(y) * frame_->linesize[0];
       for (int x = 0; x < o_.width; ++x) {
-        line[x] = cell_bit(number, x * kColumns / o_.width, row) ? kBrightLuma : kDarkLuma;
+        int luma = cell_bit(number, x * kColumns / o_.width, row) ? kBrightLuma : kDarkLuma;
+        if (o_.texture) {
+          std::uint32_t h = static_cast<std::uint32_t>(x + 7 * number) * 73856093u ^
+                            static_cast<std::uint32_t>(y + 3 * number) * 19349663u;
+          h ^= h >> 13;
+          h *= 0x5bd1e995u;
+          luma += static_cast<int>((h >> 8) & 31) - 16;
+        }
+        line[x] = static_cast<std::uint8_t>(luma);
       }
     }
     for (int plane = 1; plane < 3; ++plane) {

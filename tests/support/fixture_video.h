@@ -27,7 +27,14 @@ struct FixtureOptions {
   int frames = 100;            // frames in the file, drop chunks included
   int keyframe_interval = 12;  // frames from one keyframe to the next
   int fps = 25;
-  std::set<int> dropped;  // MjpegDropsAvi: frames written as empty chunks (not 0)
+  // MjpegDropsAvi: frames written as empty chunks (neither the first nor the last).
+  std::set<int> dropped;
+  // Adds moving grain (+-16 luma) over the cells, so that pictures cost what a filmed
+  // scene costs to code and decode; the number still reads.
+  bool texture = false;
+  // H.264 kinds: the second half of the frames follows at half the rate, so the file
+  // has a variable frame rate.
+  bool variable_rate = false;
 };
 
 struct FixtureVideo {
@@ -35,6 +42,8 @@ struct FixtureVideo {
   // shown[N] is the number painted on the picture shown at frame N: N itself, or for
   // a dropped frame the number of the frame before it.
   std::vector<int> shown;
+  // Presentation time of each painted frame, in seconds.
+  std::vector<double> seconds;
 };
 
 // Encodes the video; throws std::runtime_error naming the step that failed.
