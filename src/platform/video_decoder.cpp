@@ -180,7 +180,7 @@ bool VideoDecoder::Impl::open(std::string& error) {
     error = "Out of memory while opening \"" + name + "\".";
     return false;
   }
-  av_log_set_level(AV_LOG_FATAL);
+  av_log_set_level(AV_LOG_QUIET);  // failures become the messages below
 
   AVFormatContext* raw = nullptr;
   int r = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
