@@ -10,7 +10,8 @@ namespace pathvane {
 namespace {
 
 std::string describe(const std::filesystem::path& file, const char* action) {
-  return std::string("could not ") + action + " \"" + file.string() + "\": " + std::strerror(errno);
+  return std::string("could not ") + action + " \"" + file.string() + "\": " +
+         std::strerror(errno);
 }
 
 std::string joined(const std::vector<std::string>& lines) {
