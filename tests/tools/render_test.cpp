@@ -181,6 +181,7 @@ TEST(RenderOptions, ImpossiblePassesLeaveNoFile) {
       {{"--path", "0:3"}, "--path"},                       // 3 m to the side: out of the picture
       {{"--aim", "30,-118,0"}, "--camera, --aim, --fov"},  // gate buoys off the picture
       {{"--still", "100000:a.png"}, "--still"},
+      {{"--speed", "0.001"}, "--speed"},  // a pass of millions of frames
       {{"--still", "10:" + (folder / "missing" / "a.png").string()}, "--still"},  // fails late
   };
   for (const Case& c : cases) {
@@ -244,6 +245,22 @@ TEST(RenderPass, VideoAndTruthAgreeOnThePylon) {
           << "frame " << f << " codec " << static_cast<int>(codec);
     }
   }
+}
+
+TEST(RenderPass, BoatDrivingPastTheCameraLeavesThePictureCleanly) {
+  TempFolder folder;
+  PassOptions o = small_pass(folder / "p.avi");
+  o.fps = 2;
+  o.lead_out = 40;  // 320 m past the near gate: 120 m behind the camera
+  o.skier = true;
+  const RenderResult r = render_pass(o);
+  ASSERT_TRUE(r.ok) << r.error;
+  const Csv truth = read_csv(frames_file(o.output));
+  const auto& last = truth.back();
+  EXPECT_LT(std::stod(last[column(truth, "course_y")]), -459.0);
+  EXPECT_TRUE(last.at(column(truth, "video_x")).empty()) << "no picture position behind the camera";
+  EXPECT_TRUE(last.at(column(truth, "twips_x")).empty());
+  EXPECT_EQ(decode(o.output).frames.size() + 1, truth.size());
 }
 
 TEST(RenderPass, SameOptionsGiveTheSameBytes) {

@@ -247,7 +247,8 @@ Pass::Pass(const PassOptions& options)
     : options_(options), path_(options.path.empty() ? default_path() : options.path) {
   metres_per_frame_ = options_.speed_kmh / 3.6 / options_.fps;
   start_frame_ = options_.lead_in;
-  const double exit = options_.lead_in + kCourseLength / metres_per_frame_;
+  // Held below the largest int; check_pass refuses passes of more than 20000 frames.
+  const double exit = std::min(options_.lead_in + kCourseLength / metres_per_frame_, 1e9);
   end_frame_ = static_cast<int>(std::floor(exit + 0.5));
   frame_count_ = static_cast<int>(std::floor(exit)) + 1 + options_.lead_out;
 }

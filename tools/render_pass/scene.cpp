@@ -96,6 +96,9 @@ class Canvas {
       min_y = std::min(min_y, p.y), max_y = std::max(max_y, p.y);
     }
     if (!(max_x >= 0 && max_y >= 0 && min_x <= width_ && min_y <= height_)) return;
+    // Points close to the camera's plane project far outside the picture.
+    min_x = std::max(min_x, -2.0), max_x = std::min(max_x, width_ + 2.0);
+    min_y = std::max(min_y, -2.0), max_y = std::min(max_y, height_ + 2.0);
     const int x0 = std::max(0, static_cast<int>(std::floor(min_x)) - 1);
     const int x1 = std::min(width_ - 1, static_cast<int>(std::ceil(max_x)) + 1);
     const int y0 = std::max(0, static_cast<int>(std::floor(min_y)) - 1);
@@ -148,6 +151,8 @@ class Canvas {
   // from the approximate distance to it.
   void ellipse(P2 c, double rx, double ry, Rgb colour, double alpha, int half = 0) {
     if (!(rx > 0.05 && ry > 0.05)) return;
+    if (!(c.x + rx >= 0 && c.x - rx <= width_ && c.y + ry >= 0 && c.y - ry <= height_)) return;
+    if (rx > 4.0 * width_ || ry > 4.0 * height_) return;  // a buoy at the lens: not drawn
     const int x0 = std::max(0, static_cast<int>(std::floor(c.x - rx)) - 1);
     const int x1 = std::min(width_ - 1, static_cast<int>(std::ceil(c.x + rx)) + 1);
     const int y0 = std::max(0, static_cast<int>(std::floor(half > 0 ? c.y : c.y - ry)) - 1);
