@@ -10,7 +10,13 @@
 #include "platform/video_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = "/tmp/pathvane-fuzz-" + std::to_string(getpid()) + ".video";
+  // One scratch file per process, removed when the fuzzer ends.
+  struct Scratch {
+    std::string path = "/tmp/pathvane-fuzz-" + std::to_string(getpid()) + ".video";
+    ~Scratch() { std::remove(path.c_str()); }
+  };
+  static const Scratch scratch;
+  const std::string& path = scratch.path;
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return 0;
   std::fwrite(data, 1, size, file);
