@@ -1,0 +1,266 @@
+// The measuring cycle on the sample pass: how long the operator waits from "Record
+// Deviation" until the next frame stands on the measurement screen, against the player's
+// bare landing on the same frames in the same order.
+//
+//   build/release/bench/bench_measure_cycle
+//
+// The cycle is driven as the operator drives it: the start screen's file and Next Screen,
+// the video screen's Selected Frame, Stop and Select buttons, Proceed to Measure, and a
+// scripted operator who presses Record Deviation as soon as each frame is shown.
+#include <benchmark/benchmark.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "calibration/setup_file.h"
+#include "measure/measure_screen.h"
+#include "platform/operator_dialogs.h"
+#include "platform/player_widget.h"
+#include "video/video_screen.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The sample pass beside the program: samples/ in the top of the build tree, one folder
+// above this program's.
+std::filesystem::path kSamples;
+
+// Answers every question with OK or Yes, so that nothing waits for a person.
+class AgreeingDialogs final : public pathvane::OperatorDialogs {
+ public:
+  pathvane::DialogAnswer message(const pathvane::MessageRequest& request) override {
+    last_message = request.text;
+    return request.buttons == pathvane::DialogButtons::YesNo ? pathvane::DialogAnswer::Yes
+                                                             : pathvane::DialogAnswer::Ok;
+  }
+  std::optional<std::string> input(const pathvane::InputRequest&) override { return {}; }
+  std::optional<std::string> choose_file(const pathvane::FileRequest&) override { return {}; }
+  static inline std::string last_message;
+};
+
+// Start and end frames of the pass, from the sample's buoy truth.
+bool pass_frames(int& start, int& end) {
+  std::ifstream in(kSamples / "SamplePass_buoys.csv");
+  std::string header, line;
+  if (!std::getline(in, header) || !std::getline(in, line)) return false;
+  std::vector<std::string> names, values;
+  for (auto [text, out] : {std::pair{&header, &names}, std::pair{&line, &values}}) {
+    std::stringstream ss(*text);
+    std::string item;
+    while (std::getline(ss, item, ',')) {
+      while (!item.empty() && (item.back() == '\r' || item.back() == '\n')) item.pop_back();
+      out->push_back(item);
+    }
+  }
+  for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) {
+    if (names[i] == "start_frame") start = std::stoi(values[i]);
+    if (names[i] == "end_frame") end = std::stoi(values[i]);
+  }
+  return end > start;
+}
+
+template <typename T>
+T* child(const char* screen, const char* name) {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() == screen) return w->findChild<T*>(name);
+  }
+  return nullptr;
+}
+
+void click(const char* screen, const char* name) {
+  if (auto* b = child<QAbstractButton>(screen, name)) b->click();
+}
+
+void go_to_frame(int frame) {
+  child<QLineEdit>("fSelect", "Text1")->setText(QString::number(frame));
+  click("fSelect", "cmdControl_1");
+}
+
+// One program, opened on the sample pass with the pass selected and the standard set-up.
+struct Session {
+  pathvane::Program* program = nullptr;
+  std::vector<long long> frames;  // frames shown by the last cycle, in order
+  bool ready = false;
+  std::string error;
+
+  Session() {
+    pathvane::install_dialogs(std::make_unique<AgreeingDialogs>());
+    const auto folder = std::filesystem::temp_directory_path() / "pathvane_bench_measure";
+    std::filesystem::create_directories(folder);
+    pathvane::set_program_folder(folder.string());
+    program = &pathvane::start_program();
+    int start = 0, end = 0;
+    if (!pass_frames(start, end)) {
+      error = "the sample pass truth is missing in " + kSamples.string();
+      return;
+    }
+    child<QLineEdit>("Form1", "txtCapturedFiles")
+        ->setText(QString::fromStdString((kSamples / "SamplePass.avi").string()));
+    click("Form1", "Command1");
+    child<QAbstractButton>("fSelect", "cb800x600")->setChecked(true);
+    go_to_frame(start);
+    click("fSelect", "btnSelectStart");
+    go_to_frame(end);
+    click("fSelect", "btnSelectLast");
+    const auto setup = pathvane::read_setup_file(kSamples / "SlalomOK.ipt");
+    if (!setup.setup) {
+      error = setup.error;
+      return;
+    }
+    pathvane::RunState& s = program->state();
+    for (int i = 1; i <= 8; ++i) s.coefficients.set(i, setup.setup->coefficients[i]);
+    for (int k = 1; k <= 4; ++k) {
+      const auto& p = setup.setup->points[static_cast<std::size_t>(k)];
+      s.point_screen_x.set(k, p.screen_x);
+      s.point_screen_y.set(k, p.screen_y);
+      s.point_survey_x.set(k, p.survey_x);
+      s.point_survey_y.set(k, p.survey_y);
+    }
+    s.setup_complete = 1;
+    if (s.sample_count < 2) {
+      error = "no measurement plan for the sample pass";
+      return;
+    }
+    ready = true;
+  }
+  ~Session() {
+    pathvane::stop_program();
+    pathvane::install_dialogs(nullptr);
+  }
+
+  // Runs one whole measurement; returns the mean time from Record Deviation to the next
+  // frame ready, in seconds.
+  double run_cycle() {
+    pathvane::MeasureScreen& measure = program->measure_screen();
+    frames.clear();
+    double total = 0;
+    int intervals = 0;
+    Clock::time_point recorded_at{};
+    bool have_record = false;
+    auto connection = QObject::connect(&measure, &pathvane::MeasureScreen::sample_ready, [&] {
+      const auto ready_at = Clock::now();
+      if (have_record) {
+        total += std::chrono::duration<double>(ready_at - recorded_at).count();
+        ++intervals;
+      }
+      frames.push_back(child<QLineEdit>("Measure", "txtFrame")->text().toLongLong());
+      recorded_at = Clock::now();
+      have_record = true;
+      click("Measure", "Command1");
+    });
+    click("fSelect", "btnGoToMeasure");
+    QObject::disconnect(connection);
+    return intervals > 0 ? total / intervals : 0;
+  }
+
+  // The player alone landing on the same frames, each from far away (frame 0), so that
+  // nothing of the pass is decoded yet: for comparison only.
+  double run_cold_landing() {
+    auto& player = program->video_screen().player();
+    if (frames.empty()) return 0;
+    double total = 0;
+    for (long long f : frames) {
+      player.SendMCIString(QStringLiteral("play from 2 to 0 wait"));
+      const auto t0 = Clock::now();
+      player.SendMCIString(QStringLiteral("play from %1 to %2 wait").arg(f + 2).arg(f));
+      total += std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    return total / static_cast<double>(frames.size());
+  }
+
+  // The player alone landing on the same frames in the same order.
+  double run_landing() {
+    auto& player = program->video_screen().player();
+    if (frames.size() < 2) return 0;
+    auto land = [&](long long f) {
+      player.SendMCIString(QStringLiteral("play from %1 to %2 wait").arg(f + 2).arg(f));
+    };
+    land(frames.front());
+    const auto t0 = Clock::now();
+    for (std::size_t i = 1; i < frames.size(); ++i) land(frames[i]);
+    const double total = std::chrono::duration<double>(Clock::now() - t0).count();
+    return total / static_cast<double>(frames.size() - 1);
+  }
+};
+
+Session* session = nullptr;
+double cycle_mean = 0;
+double landing_mean = 0;
+
+void BM_RecordToNextFrame(benchmark::State& state) {
+  if (!session->ready) {
+    state.SkipWithError(session->error.c_str());
+    return;
+  }
+  double sum = 0;
+  int n = 0;
+  for (auto _ : state) {
+    const double t = session->run_cycle();
+    state.SetIterationTime(t);
+    sum += t;
+    ++n;
+  }
+  cycle_mean = sum / n;
+  state.counters["frames"] = static_cast<double>(session->frames.size());
+}
+BENCHMARK(BM_RecordToNextFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_PlayerLanding(benchmark::State& state) {
+  if (!session->ready || session->frames.size() < 2) {
+    state.SkipWithError("the cycle did not run");
+    return;
+  }
+  double sum = 0;
+  int n = 0;
+  for (auto _ : state) {
+    const double t = session->run_landing();
+    state.SetIterationTime(t);
+    sum += t;
+    ++n;
+  }
+  landing_mean = sum / n;
+  state.counters["ratio_cycle_to_landing"] = landing_mean > 0 ? cycle_mean / landing_mean : 0;
+}
+BENCHMARK(BM_PlayerLanding)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_PlayerLandingFromAfar(benchmark::State& state) {
+  if (!session->ready || session->frames.empty()) {
+    state.SkipWithError("the cycle did not run");
+    return;
+  }
+  for (auto _ : state) state.SetIterationTime(session->run_cold_landing());
+}
+BENCHMARK(BM_PlayerLandingFromAfar)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  kSamples = std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / ".." /
+             "samples";
+  benchmark::Initialize(&argc, argv);
+  Session s;
+  session = &s;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (landing_mean > 0) {
+    std::printf(
+        "Record Deviation to next frame: %.2f ms; bare landing: %.2f ms; ratio %.2f (goal: at "
+        "most 1.5)\n",
+        cycle_mean * 1e3, landing_mean * 1e3, cycle_mean / landing_mean);
+  }
+  session = nullptr;
+  return 0;
+}
