@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -645,6 +646,11 @@ void SetupScreen::restore_grid(int grid) {
   for (int i = 1; i <= 8; ++i) state_.coefficients.set(i, g.item[static_cast<std::size_t>(18 + i)]);
   state_.grid_jump_x = g.item[27];
   state_.grid_jump_y = g.item[28];
+}
+
+void SetupScreen::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  gridExit_Click();
 }
 
 void SetupScreen::gridExit_Click() {

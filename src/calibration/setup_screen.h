@@ -68,6 +68,9 @@ class SetupScreen : public QMainWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Closing the window leaves the screen the way E&xit does, so the program never ends
+  // with its last window hidden.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   // A gate buoy and everything tied to it.

@@ -473,6 +473,18 @@ TEST_F(SetupScreenTest, ExitWhenNotCompleteAsks) {
   EXPECT_EQ(state().ul_screen_x, 4560.0);
 }
 
+TEST_F(SetupScreenTest, ClosingTheWindowLeavesLikeExit) {
+  dialogs_->message_answers.push_back(DialogAnswer::No);
+  EXPECT_FALSE(screen("Grid_Setup")->close());
+  EXPECT_TRUE(screen("Grid_Setup")->isVisible());
+  ASSERT_EQ(dialogs_->questions.size(), 1u);
+  EXPECT_EQ(dialogs_->questions[0].message.title, "Grid Setup Error");
+  screen("Grid_Setup")->close();  // answered Yes
+  EXPECT_FALSE(screen("Grid_Setup")->isVisible());
+  EXPECT_TRUE(screen("fSelect")->isVisible());
+  EXPECT_FALSE(program_->ended());
+}
+
 TEST_F(SetupScreenTest, PictureCommands) {
   // Cancelled dialog: unchanged, silent.
   setup().mnuLoadPicture_Click();
