@@ -1,9 +1,9 @@
 #include "app/number_text.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace pathvane {
 
@@ -27,9 +27,23 @@ std::optional<double> leading_number(std::string_view text) {
     while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j, ++exp_digits;
     if (exp_digits > 0) end = j;
   }
-  const std::string number(text.substr(start, end - start));
-  const double value = std::strtod(number.c_str(), nullptr);
-  if (!std::isfinite(value)) return std::nullopt;
+  // from_chars reads the C form whatever the user's locale (Qt sets the process locale,
+  // and a decimal comma there must not change what "12.5" means). It takes no "+".
+  const char* first = text.data() + start;
+  if (*first == '+') ++first;
+  double value = 0;
+  const auto [ptr, ec] = std::from_chars(first, text.data() + end, value);
+  if (ec == std::errc::result_out_of_range) {
+    // Too large is no number; too small is zero.
+    const auto mantissa_end = std::find_if(first, text.data() + end,
+                                           [](char c) { return c == 'E' || c == 'e'; });
+    const bool negative_exponent =
+        mantissa_end != text.data() + end && mantissa_end + 1 < text.data() + end &&
+        mantissa_end[1] == '-';
+    if (!negative_exponent) return std::nullopt;
+    return *first == '-' ? -0.0 : 0.0;
+  }
+  if (ec != std::errc() || ptr == first || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 
@@ -38,9 +52,16 @@ double number_value(std::string_view text) { return leading_number(text).value_o
 std::string general_form(double value) {
   if (!std::isfinite(value)) return std::isnan(value) ? "NaN" : (value > 0 ? "Inf" : "-Inf");
   if (value == 0.0) return "0";  // also for -0
+  // to_chars writes the C form whatever the user's locale; like "%.15G" but with a
+  // lower-case exponent letter, which the program writes as "E".
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.15G", value);
-  return buffer;
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+  std::string text(buffer, result.ptr);
+  for (char& c : text) {
+    if (c == 'e') c = 'E';
+  }
+  return text;
 }
 
 std::string number_text(double value) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
 
@@ -102,6 +103,37 @@ TEST(NumberText, Rounding) {
   EXPECT_EQ(round_half_even(2.4), 2);
   EXPECT_EQ(int_floor(-0.5), -1);
   EXPECT_EQ(int_floor(7.99), 7);
+}
+
+}  // namespace
+}  // namespace pathvane
+
+namespace pathvane {
+namespace {
+
+// Qt sets the process locale from the environment; a decimal comma there must not change
+// how numbers are read or written.
+TEST(NumberText, DecimalCommaLocaleChangesNothing) {
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  const char* comma_locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"};
+  const char* chosen = nullptr;
+  for (const char* name : comma_locales) {
+    if (std::setlocale(LC_ALL, name) != nullptr) {
+      chosen = name;
+      break;
+    }
+  }
+  if (chosen == nullptr) GTEST_SKIP() << "no decimal-comma locale installed";
+  EXPECT_DOUBLE_EQ(number_value("12.5abc"), 12.5);
+  EXPECT_EQ(number_text(-0.25), "-.25");
+  EXPECT_EQ(general_form(1.5e-7), "1.5E-07");
+  std::setlocale(LC_ALL, previous.c_str());
+}
+
+TEST(NumberText, ExtremeExponents) {
+  EXPECT_EQ(number_value("1e-400"), 0.0);
+  EXPECT_FALSE(leading_number("-1e400").has_value());
+  EXPECT_DOUBLE_EQ(number_value("+1.5E+3"), 1500);
 }
 
 }  // namespace
