@@ -1,0 +1,42 @@
+#include "support/arrow_key_operator.h"
+
+#include <QTest>
+#include <cmath>
+#include <cstdlib>
+
+#include "measure/line_keys.h"
+#include "measure/measure_line.h"
+#include "measure/measure_screen.h"
+
+namespace pathvane::testing {
+
+ArrowKeyOperator::ArrowKeyOperator(MeasureScreen& screen) : screen_(screen) {
+  screen_.set_key_clock([this] { return now_ms_; });
+}
+
+ArrowKeyOperator::~ArrowKeyOperator() {
+  screen_.set_key_clock({});
+}
+
+double ArrowKeyOperator::line_x() const {
+  return screen_.measure_line().x1();
+}
+
+double ArrowKeyOperator::move_line_to(double target_x_twips) {
+  const long long steps = std::llround((target_x_twips - line_x()) / LineKeys::kStepTwips);
+  if (steps == 0) return line_x();
+  if (!screen_.isActiveWindow()) {
+    screen_.activateWindow();
+    (void)QTest::qWaitForWindowActive(&screen_, 2000);
+  }
+  const Qt::Key key = steps > 0 ? Qt::Key_Right : Qt::Key_Left;
+  // A key held for n x 50 ms moves the line n steps.
+  QTest::keyPress(&screen_, key);
+  now_ms_ += LineKeys::kStepMs * std::llabs(steps);
+  QTest::keyRelease(&screen_, key);
+  screen_.Timer1_Timer();
+  now_ms_ += 1000;  // the next press comes later
+  return line_x();
+}
+
+}  // namespace pathvane::testing

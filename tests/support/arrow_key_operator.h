@@ -1,0 +1,34 @@
+#pragma once
+// An operator's hand on the measurement screen: moves the measurement line with left and
+// right arrow-key events, as a person holding the key would, on a simulated clock so that
+// the distance moved does not depend on how fast the machine is.
+#include <cstdint>
+
+namespace pathvane {
+class MeasureScreen;
+}
+
+namespace pathvane::testing {
+
+class ArrowKeyOperator {
+ public:
+  // Gives the screen this operator's clock for as long as the operator lives.
+  explicit ArrowKeyOperator(MeasureScreen& screen);
+  ~ArrowKeyOperator();
+  ArrowKeyOperator(const ArrowKeyOperator&) = delete;
+  ArrowKeyOperator& operator=(const ArrowKeyOperator&) = delete;
+
+  // Where the measurement line stands (twips).
+  double line_x() const;
+
+  // Holds the arrow key towards target_x_twips just long enough for the line to end as
+  // near to it as its 15-twip steps allow, and returns the line's new x. The screen is
+  // made the active window first: the keys move the line only there.
+  double move_line_to(double target_x_twips);
+
+ private:
+  MeasureScreen& screen_;
+  std::int64_t now_ms_ = 1'000'000;
+};
+
+}  // namespace pathvane::testing

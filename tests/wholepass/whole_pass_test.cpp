@@ -1,0 +1,662 @@
+// A whole pass as an official runs it, from the start screen to the verdict, on rendered
+// passes whose true boat path is known: the video is stepped to the frames the truth
+// names, the set-up is loaded or marked, a scripted operator moves the measurement line
+// with the arrow keys onto the boat in every planned frame, and the report is checked
+// against the truth, as is every file the pass writes.
+//
+// With PATHVANE_SCREENSHOTS set to a folder, the sample pass also photographs the whole
+// screen at each of the five screens into that folder (scripts/screenshots runs it so
+// under Xvfb).
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <regex>
+#include <sstream>
+
+#include "calibration/drawing_canvas.h"
+#include "calibration/projective.h"
+#include "calibration/setup_file.h"
+#include "measure/measure_screen.h"
+#include "platform/player_widget.h"
+#include "render_pass/output.h"
+#include "results/report_text_box.h"
+#include "support/arrow_key_operator.h"
+#include "support/pass_truth.h"
+#include "support/program_fixture.h"
+#include "video/video_screen.h"
+
+namespace pathvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kHalfPixelTwips = 7.5;
+constexpr const char* kCompletionMessage = "Measurement Complete - See Results on Results Screen";
+
+// How the official sets up the picture: by loading a setup data file, or by marking the
+// four gate buoys where they truly are and typing the standard survey values.
+struct Road {
+  fs::path video;
+  const char* line_option;  // the start screen's line-length option
+  const char* line_caption;
+  bool towards = true;
+  std::optional<fs::path> setup_file;      // load this file ...
+  std::array<CalibrationPoint, 5> gate{};  // ... or mark these (points 1..4, true twips)
+  std::optional<fs::path> save_setup_as;   // and save the set-up under this name
+};
+
+// Text split at CR LF; false in ok when some line ends otherwise.
+struct Lines {
+  std::vector<std::string> lines;
+  bool crlf = true;
+};
+Lines crlf_lines(const std::string& bytes) {
+  Lines out;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t lf = bytes.find('\n', at);
+    if (lf == std::string::npos || lf == at || bytes[lf - 1] != '\r') {
+      out.crlf = false;
+      if (lf == std::string::npos) {
+        out.lines.push_back(bytes.substr(at));
+        break;
+      }
+    }
+    const std::size_t end = (lf > at && bytes[lf - 1] == '\r') ? lf - 1 : lf;
+    out.lines.push_back(bytes.substr(at, end - at));
+    at = lf + 1;
+  }
+  return out;
+}
+
+// Values laid out in 14-column print zones, each value with its sign blank and a
+// trailing blank, as the capture log writes them (whole numbers only here).
+std::string zones(std::initializer_list<int> values) {
+  std::string line;
+  for (int v : values) {
+    if (!line.empty()) line.append((14 - line.size() % 14) % 14, ' ');
+    line += (v < 0 ? "-" : " ") + std::to_string(std::abs(v)) + " ";
+  }
+  return line;
+}
+
+// A coordinate box's text: sign blank or "-", shortest digits, no 0 before the point.
+std::string box_text(double v) {
+  std::ostringstream s;
+  s.precision(15);
+  s << std::fabs(v);
+  std::string digits = s.str();
+  if (digits.rfind("0.", 0) == 0) digits.erase(0, 1);
+  return (v < 0 ? "-" : " ") + digits;
+}
+
+std::string trim(const std::string& s) {
+  const std::size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return "";
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+// A number field of a setup file: sign blank or "-", the shortest form, a trailing blank
+// (whole numbers and the survey values used here need no more).
+std::string field(double v) {
+  std::ostringstream s;
+  s.precision(15);
+  s << std::fabs(v);
+  return (v < 0 ? "-" : " ") + s.str() + " ";
+}
+
+class WholePassTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    for (const char* icon : {"face02.ico", "msgbox03.ico"}) {
+      fs::copy_file(fs::path(PATHVANE_BINARY_DIR) / icon, folder_ / icon);
+    }
+    if (const char* dir = std::getenv("PATHVANE_SCREENSHOTS")) shots_ = dir;
+  }
+  void TearDown() override {
+    QApplication::clipboard()->clear();
+    ProgramTest::TearDown();
+  }
+
+  template <typename T = QWidget>
+  T* c(const char* screen_name, const char* name) const {
+    return control<T>(screen_name, name);
+  }
+  void click(const char* screen_name, const char* name) {
+    QAbstractButton* button = c<QAbstractButton>(screen_name, name);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  void trigger(const char* screen_name, const char* action) {
+    QAction* a = screen(screen_name)->findChild<QAction*>(action);
+    ASSERT_NE(a, nullptr) << action;
+    a->trigger();
+  }
+  void type(const char* screen_name, const char* name, const std::string& text) {
+    c<QLineEdit>(screen_name, name)->setText(QString::fromStdString(text));
+  }
+  std::vector<std::string> messages_since(std::size_t first) {
+    std::vector<std::string> texts = dialogs_->message_texts();
+    return {texts.begin() + static_cast<std::ptrdiff_t>(std::min(first, texts.size())),
+            texts.end()};
+  }
+
+  // Photographs the whole screen when screenshots are asked for.
+  void snap(const char* name) {
+    if (shots_.empty()) return;
+    QTest::qWait(600);
+    QScreen* desktop = QGuiApplication::primaryScreen();
+    ASSERT_NE(desktop, nullptr);
+    QDir().mkpath(QString::fromStdString(shots_.string()));
+    const QString file = QString::fromStdString((shots_ / name).string()) + ".png";
+    EXPECT_TRUE(desktop->grabWindow(0).save(file)) << file.toStdString();
+  }
+
+  // Brings the player onto the frame the way an official does: types a frame a little
+  // before it, Stop, then steps forward one frame at a time.
+  void go_to_frame(int frame) {
+    QLineEdit* selected = c<QLineEdit>("fSelect", "Text1");
+    const int before = std::max(1, frame - 3);
+    selected->setText(QString::number(before));
+    click("fSelect", "cmdControl_1");  // Stop: rest on the Selected Frame
+    for (int f = before; f < frame; ++f) click("fSelect", "btnForward");
+    ASSERT_EQ(selected->text(), QString::number(frame));
+    ASSERT_EQ(program_->video_screen().player().position(), frame);
+  }
+
+  // The lateral distance (metres) that half a pixel of the captured picture spans on the
+  // boat's reference line at course y: the most a line moving by whole pixels can miss.
+  double half_pixel_metres(double course_y) const {
+    Coefficients co;
+    for (int i = 1; i <= 8; ++i) co[i] = program_->state().coefficients[i];
+    const auto at = course_to_screen(co, 1.25, course_y);
+    EXPECT_TRUE(at.has_value());
+    if (!at) return 0;
+    const auto right = screen_to_course(co, at->x + kHalfPixelTwips, at->y);
+    const auto left = screen_to_course(co, at->x - kHalfPixelTwips, at->y);
+    EXPECT_TRUE(right && left);
+    if (!right || !left) return 0;
+    return std::max(std::fabs(right->x - 1.25), std::fabs(left->x - 1.25));
+  }
+
+  // The road of one pass, start screen to report. Returns the report's text.
+  std::string run_the_pass(const Road& road) {
+    truth_ = read_pass_truth(road.video);
+    const int start_frame = truth_.buoys[0].start_frame;
+    const int end_frame = truth_.buoys[0].end_frame;
+    // The setup frame: the boat beyond the far gate, clear of all four gate buoys.
+    int setup_frame = 1;
+    for (const FrameTruth& f : truth_.frames) {
+      if (f.frame >= 1 && f.course_y > truth_.frame(setup_frame).course_y) setup_frame = f.frame;
+    }
+
+    // 1. Start screen.
+    start();
+    type("Form1", "txtSkierName", "Ada Lindqvist");
+    type("Form1", "txtTournament", "Autumn Open");
+    type("Form1", "txtLocation", "Lake Vane");
+    type("Form1", "txtDate", "03-07-2026");
+    type("Form1", "txtBoat", "Tow 1");
+    type("Form1", "txtDriver", "B. Karsten");
+    c<QRadioButton>("Form1", road.line_option)->setChecked(true);
+    c<QRadioButton>("Form1", road.towards ? "optTowards" : "optAway")->setChecked(true);
+    c<QRadioButton>("Form1", "optRecordPath")->setChecked(true);
+    type("Form1", "txtCapturedFiles", road.video.string());
+    snap("1-start");
+    click("Form1", "Command1");  // Next Screen
+    EXPECT_TRUE(dialogs_->questions.empty()) << dialogs_->message_texts().at(0);
+    EXPECT_TRUE(screen("fSelect")->isVisible());
+
+    // 2. Video screen: the setup, start and end frames.
+    go_to_frame(setup_frame);
+    click("fSelect", "btnSelectSetup");
+    go_to_frame(start_frame);
+    click("fSelect", "btnSelectStart");
+    go_to_frame(end_frame);
+    click("fSelect", "btnSelectLast");
+    EXPECT_TRUE(dialogs_->questions.empty()) << dialogs_->message_texts().at(0);
+    EXPECT_EQ(c<QLineEdit>("fSelect", "txtSetupFrame")->text(), QString::number(setup_frame));
+    EXPECT_EQ(c<QLineEdit>("fSelect", "txtStartFrame")->text(), QString::number(start_frame));
+    EXPECT_EQ(c<QLineEdit>("fSelect", "txtLastFrame")->text(), QString::number(end_frame));
+    EXPECT_EQ(program_->state().pass_frame_count, end_frame - start_frame + 1);
+    snap("2-video");
+
+    // 3. Proceed to Setup: the setup frame goes to the setup screen.
+    click("fSelect", "btnGoToSetup");
+    EXPECT_TRUE(dialogs_->questions.empty()) << dialogs_->message_texts().at(0);
+    EXPECT_TRUE(screen("Grid_Setup")->isVisible());
+    QApplication::processEvents();
+
+    // 4. Setup screen: load the file or mark the buoys; Complete; Exit.
+    const std::size_t asked = dialogs_->questions.size();
+    if (road.setup_file) {
+      dialogs_->file_answers.push_back(road.setup_file->string());
+      trigger("Grid_Setup", "gridLoad");
+    } else {
+      mark_gate_buoys(road.gate);
+    }
+    click("Grid_Setup", "Load");  // Complete
+    EXPECT_EQ(program_->state().setup_complete, 1.0);
+    if (road.save_setup_as) {
+      dialogs_->file_answers.push_back(road.save_setup_as->string());
+      dialogs_->input_answers.push_back(std::string("Away pass, second camera"));
+      trigger("Grid_Setup", "gridSave");
+    }
+    EXPECT_TRUE(messages_since(0).empty()) << messages_since(0).at(0);
+    EXPECT_EQ(dialogs_->questions.size(),
+              asked + (road.setup_file ? 1u : 0u) + (road.save_setup_as ? 2u : 0u));
+    click("Grid_Setup", "btnShowAllBuoys");  // Show Course: the official's look at the set-up
+    snap("3-setup");
+    trigger("Grid_Setup", "gridExit");
+    EXPECT_FALSE(screen("Grid_Setup")->isVisible());
+    EXPECT_TRUE(screen("fSelect")->isVisible());
+
+    // 5. Proceed to Measure, the operator working each frame.
+    MeasureScreen& measure = program_->measure_screen();
+    ArrowKeyOperator hand(measure);
+    hand_ = &hand;
+    const auto connection = QObject::connect(&measure, &MeasureScreen::sample_ready, &measure, [&] {
+      QTimer::singleShot(0, &measure, [this] { operate(); });
+    });
+    const std::size_t before_measuring = dialogs_->message_texts().size();
+    click("fSelect", "btnGoToMeasure");
+    QObject::disconnect(connection);
+    hand_ = nullptr;
+    EXPECT_EQ(messages_since(before_measuring), std::vector<std::string>{kCompletionMessage});
+    EXPECT_EQ(program_->state().pass_measured, 1);
+
+    // 6. Display Results.
+    click("fSelect", "Command1");
+    EXPECT_TRUE(screen("Results")->isVisible());
+    QTest::qWait(700);  // the graph is drawn half a second after the screen opens
+    snap("5-results");
+    auto* report = c<ReportTextBox>("Results", "txtResults");
+    return report ? report->text().toStdString() : std::string();
+  }
+
+  void mark_gate_buoys(const std::array<CalibrationPoint, 5>& gate) {
+    // Processing order upper left, upper right, lower left, lower right: points 3, 1, 4, 2.
+    const struct {
+      const char* option;
+      int point;
+      const char* survey_x;
+      const char* survey_y;
+    } buoys[4] = {{"upper_left_button", 3, "ul_survey_x", "ul_survey_y"},
+                  {"upper_right_button", 1, "ur_survey_x", "ur_survey_y"},
+                  {"lower_left_button", 4, "ll_survey_x", "ll_survey_y"},
+                  {"lower_right_button", 2, "lr_survey_x", "lr_survey_y"}};
+    auto* canvas = c<DrawingCanvas>("Grid_Setup", "picture_area");
+    ASSERT_NE(canvas, nullptr);
+    for (const auto& b : buoys) {
+      const CalibrationPoint& p = gate[static_cast<std::size_t>(b.point)];
+      // The pixel whose twips lie nearest the buoy's true centre.
+      const QPoint pixel(static_cast<int>(std::lround(p.screen_x / 15)),
+                         static_cast<int>(std::lround(p.screen_y / 15)));
+      c<QRadioButton>("Grid_Setup", b.option)->setChecked(true);
+      QTest::mouseClick(canvas, Qt::LeftButton, {}, pixel);
+      marked_[static_cast<std::size_t>(b.point)] = {pixel.x() * 15.0, pixel.y() * 15.0, p.survey_x,
+                                                    p.survey_y};
+      type("Grid_Setup", b.survey_x, trim(field(p.survey_x)));
+      type("Grid_Setup", b.survey_y, trim(field(p.survey_y)));
+    }
+  }
+
+  // One planned frame: the line onto the pylon's foot, then Record Deviation.
+  void operate() {
+    const int frame = c<QLineEdit>("Measure", "txtFrame")->text().toInt();
+    const FrameTruth& truth = truth_.frame(frame);
+    measured_frames_.push_back(frame);
+    const double x = hand_->move_line_to(truth.twips_x);
+    EXPECT_LE(std::fabs(x - truth.twips_x), kHalfPixelTwips) << "frame " << frame;
+    line_error_twips_.push_back(x - truth.twips_x);
+    if (!shots_.empty() && !measure_shot_taken_ && frame >= truth_.buoys[2].first_frame) {
+      measure_shot_taken_ = true;
+      snap("4-measure");
+    }
+    click("Measure", "Command1");  // Record Deviation
+  }
+
+  // Per-buoy deviations and verdict lines of the report, checked against the truth.
+  void check_report(const std::string& report, const Road& road) {
+    const Lines lines = crlf_lines(report);
+    EXPECT_TRUE(lines.crlf);
+    ASSERT_GT(lines.lines.size(), 14u);
+    EXPECT_EQ(lines.lines[0], "Slalom Pass Results");
+    EXPECT_EQ(lines.lines[1], "Skier Name: Ada Lindqvist");
+    EXPECT_EQ(lines.lines[7], std::string("Line Length: ") + road.line_caption + "m");
+    EXPECT_EQ(lines.lines[8],
+              road.towards ? "Boat is coming toward the camera" : "Boat is going away from camera");
+    std::size_t at = 0;
+    while (at < lines.lines.size() && lines.lines[at].rfind("Buoy 1 Deviation: ", 0) != 0) ++at;
+    ASSERT_LT(at, lines.lines.size()) << report;
+    double allowed_cumulative = 0;
+    for (const BuoyTruth& b : truth_.buoys) {
+      const std::string name = "Buoy " + std::to_string(b.buoy);
+      ASSERT_LT(at + 2, lines.lines.size());
+      const std::string dev_line = lines.lines[at++];
+      const std::string cum_line = lines.lines[at++];
+      ASSERT_EQ(dev_line.rfind(name + " Deviation: ", 0), 0u) << dev_line;
+      ASSERT_EQ(cum_line.rfind(name + " Cumulative Deviation: ", 0), 0u) << cum_line;
+      const double deviation = std::stod(dev_line.substr(name.size() + 12));
+      const double cumulative = std::stod(cum_line.substr(name.size() + 23));
+      const double limit = half_pixel_metres(b.buoy_y) + 0.01;
+      allowed_cumulative += limit;
+      std::printf(
+          "%s: measured %+.3f m, true %+.3f m, difference %.4f m, allowed %.4f m "
+          "(half a pixel %.4f m + 0.01 m)\n",
+          name.c_str(), deviation, b.deviation_m, std::fabs(deviation - b.deviation_m), limit,
+          limit - 0.01);
+      EXPECT_LE(std::fabs(deviation - b.deviation_m), limit) << name;
+      EXPECT_LE(std::fabs(cumulative - b.cumulative_m), allowed_cumulative + 1e-9) << name;
+      std::vector<std::string> warnings;
+      while (at < lines.lines.size() && !lines.lines[at].empty())
+        warnings.push_back(lines.lines[at++]);
+      ++at;  // the blank line after each buoy
+      std::vector<std::string> expected;
+      if (b.buoy_warning) expected.push_back("WARNING! BUOY DEVIATION EXCEEDS MAXIMUM OF 20 cm");
+      static const int limits_cm[6] = {20, 28, 35, 40, 45, 49};
+      if (b.cumulative_warning) {
+        expected.push_back("WARNING! CUMULATIVE DEVIATION EXCEEDS MAXIMUM OF " +
+                           std::to_string(limits_cm[b.buoy - 1]) + " cm");
+      }
+      EXPECT_EQ(warnings, expected) << name;
+    }
+    EXPECT_EQ(at, lines.lines.size());
+  }
+
+  // Every frame the plan gives for each buoy was shown, in order, and nothing else.
+  void check_frames_measured() {
+    std::vector<int> planned;
+    for (const BuoyTruth& b : truth_.buoys) {
+      for (int f = b.first_frame; f <= b.last_frame; ++f) planned.push_back(f);
+    }
+    EXPECT_EQ(measured_frames_, planned);
+  }
+
+  void check_run_log() {
+    EXPECT_EQ(file_bytes(folder_ / "RecordLog.txt"),
+              " \r\n" + std::string(37, '*') +
+                  "\r\n \r\nVideo Slalom Pathvane - Starting Session\r\n03-07-2026  09:05:00\r\n"
+                  " \r\nSkier Name, Start Frame, Filename\r\n");
+  }
+
+  void check_steps_listing() {
+    const Lines steps = crlf_lines(file_bytes(folder_ / "steps.txt"));
+    EXPECT_TRUE(steps.crlf);
+    ASSERT_EQ(steps.lines.size(), measured_frames_.size());
+    const double start = truth_.buoys[0].start_frame;
+    const double end = truth_.buoys[0].end_frame;
+    for (std::size_t k = 0; k < steps.lines.size(); ++k) {
+      const std::string& line = steps.lines[k];
+      ASSERT_GE(line.size(), 30u) << line;
+      EXPECT_EQ(
+          line.substr(0, 14),
+          (" " + std::to_string(k + 1) + " ").append(14 - 2 - std::to_string(k + 1).size(), ' '))
+          << line;
+      EXPECT_EQ(trim(line.substr(14, 14)), std::to_string(measured_frames_[k])) << line;
+      // The distance the plan gives the frame: its share of the course.
+      const std::string distance = line.substr(28);
+      EXPECT_TRUE(distance.front() == ' ' && distance.back() == ' ') << line;
+      const double expected = (measured_frames_[k] - start) / (end - start) * 259.0;
+      EXPECT_NEAR(std::stod(distance), expected, 259.0 / (end - start)) << line;
+    }
+  }
+
+  void check_capture_log(int captures) {
+    const Lines log = crlf_lines(file_bytes(folder_ / "qxvidcapclipdebug.txt"));
+    EXPECT_TRUE(log.crlf);
+    ASSERT_EQ(log.lines.size(), 15u * static_cast<std::size_t>(captures));
+    PlayerWidget& player = program_->video_screen().player();
+    const QSize desktop = screen("fSelect")->screen()->geometry().size();
+    const int w = static_cast<int>(player.Width());
+    const int h = static_cast<int>(player.Height()) - 30;
+    const std::vector<std::string> block{
+        "ezAVI x,y,w,h",
+        zones({120, 0, w, h + 30}),
+        " ",
+        "Screen Size w, h",
+        zones({desktop.width(), desktop.height()}),
+        " ",
+        "Calculated Clip Patameters x,y,w,h",
+        zones({120, 20, w, h}),
+        " ",
+        "Clip Size w,h",  // the whole screen picture the crop is cut from
+        zones({desktop.width(), desktop.height()}),
+        " ",
+        "Clip Size after stretch stretch-x,stretch-y,w,h",
+        zones({800, 600, desktop.width(), desktop.height()}),
+        " "};
+    for (int n = 0; n < captures; ++n) {
+      for (std::size_t i = 0; i < block.size(); ++i) {
+        ASSERT_EQ(log.lines[15 * static_cast<std::size_t>(n) + i], block[i])
+            << "capture " << n + 1 << ", line " << i + 1;
+      }
+    }
+  }
+
+  void check_deviation_listing() {
+    const Lines listing = crlf_lines(file_bytes(folder_ / "deviation.txt"));
+    EXPECT_TRUE(listing.crlf);
+    ASSERT_EQ(listing.lines.size(), measured_frames_.size());
+    const std::regex form(
+        R"(Buoy ([1-6]) Sample ([0-9]+) Deviation (-?[0-9]*\.?[0-9]+) Boat pos: ([0-9]*\.?[0-9]+))");
+    std::size_t k = 0;
+    for (const BuoyTruth& b : truth_.buoys) {
+      const double limit = half_pixel_metres(b.buoy_y) + 0.01;
+      for (int f = b.first_frame, sample = 1; f <= b.last_frame; ++f, ++sample, ++k) {
+        ASSERT_LT(k, listing.lines.size());
+        std::smatch m;
+        const std::string& line = listing.lines[k];
+        ASSERT_TRUE(std::regex_match(line, m, form)) << line;
+        EXPECT_EQ(std::stoi(m[1]), b.buoy) << line;
+        EXPECT_EQ(std::stoi(m[2]), sample) << line;
+        // The sample is the boat's own offset in that frame, read to the centimetre.
+        EXPECT_LE(std::fabs(std::stod(m[3]) - truth_.frame(f).offset_m), limit + 0.005) << line;
+        // The boat's position along the course where it was read: its distance from
+        // the far gate (course y 0), within the metre the plan's frame spacing allows.
+        EXPECT_NEAR(std::stod(m[4]), -truth_.frame(f).course_y, 1.0) << line;
+      }
+    }
+  }
+
+  // One entry of the set-up log: its 19 lines as the boxes held them.
+  static std::vector<std::string> setup_log_entry(
+      const char* unit, const std::array<std::array<std::string, 4>, 5>& p, const std::string& d1,
+      const std::string& d2, const std::string& jx, const std::string& jy) {
+    auto corner = [&](const char* name, int k) {
+      const auto& q = p[static_cast<std::size_t>(k)];
+      return std::vector<std::string>{
+          std::string(name) + " X,Y " + unit + ": " + q[0] + "  " + q[1],
+          std::string(name) + " X,Y Survey: " + q[2] + "  " + q[3], " "};
+    };
+    std::vector<std::string> lines{"03-07-2026 09:05:00 New Set-up now in place", d1, d2,
+                                   "Grid Number:  1 ", " "};
+    for (auto [name, k] : {std::pair<const char*, int>{"Upper Left", 3},
+                           {"Lower Left", 4},
+                           {"Upper Right", 1},
+                           {"Lower Right", 2}}) {
+      for (std::string& l : corner(name, k)) lines.push_back(std::move(l));
+    }
+    lines.push_back("Jump X,Y Survey: " + jx + "  " + jy);
+    lines.push_back(" ");
+    return lines;
+  }
+
+  // The set-up log holds exactly the given entries, in order.
+  void check_setup_log(const std::vector<std::vector<std::string>>& entries) {
+    const Lines log = crlf_lines(file_bytes(folder_ / "results_file.txt"));
+    EXPECT_TRUE(log.crlf);
+    std::vector<std::string> expected;
+    for (const auto& e : entries) expected.insert(expected.end(), e.begin(), e.end());
+    EXPECT_EQ(log.lines, expected);
+  }
+
+  // Box texts of the four points as a setup file gives them (index 1..4).
+  static std::array<std::array<std::string, 4>, 5> point_texts(
+      const std::array<CalibrationPoint, 5>& p) {
+    std::array<std::array<std::string, 4>, 5> t;
+    for (std::size_t k = 1; k <= 4; ++k) {
+      t[k] = {box_text(p[k].screen_x), box_text(p[k].screen_y), box_text(p[k].survey_x),
+              box_text(p[k].survey_y)};
+    }
+    return t;
+  }
+
+  fs::path shots_;
+  PassTruth truth_;
+  ArrowKeyOperator* hand_ = nullptr;
+  std::vector<int> measured_frames_;
+  std::vector<double> line_error_twips_;
+  bool measure_shot_taken_ = false;
+  std::array<CalibrationPoint, 5> marked_{};
+};
+
+// The sample pass beside the program: coming toward the camera on line 11.25, set up by
+// loading its standard setup file.
+TEST_F(WholePassTest, SamplePassTowardTheCameraLoadingTheStandardSetupFile) {
+  const fs::path samples = fs::path(PATHVANE_BINARY_DIR) / "samples";
+  Road road;
+  road.video = samples / "SamplePass.avi";
+  road.line_option = "Option6";
+  road.line_caption = "11.25";
+  road.towards = true;
+  road.setup_file = samples / "SlalomOK.ipt";
+  const auto started = std::chrono::steady_clock::now();
+  const std::string report = run_the_pass(road);
+  std::printf("the road of one pass took %.1f s\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  check_report(report, road);
+  check_frames_measured();
+
+  // What the sample's truth promises: warnings at buoys 3 and 5 only.
+  int buoy_warnings = 0;
+  for (const BuoyTruth& b : truth_.buoys) buoy_warnings += b.buoy_warning;
+  EXPECT_EQ(buoy_warnings, 2);
+  EXPECT_EQ(report.find("CUMULATIVE DEVIATION EXCEEDS"), std::string::npos);
+
+  check_run_log();
+  check_steps_listing();
+  check_capture_log(1 + static_cast<int>(measured_frames_.size()));
+  check_deviation_listing();
+  const SetupFileRead file = read_setup_file(*road.setup_file);
+  ASSERT_TRUE(file.setup.has_value()) << file.error;
+  const auto texts = point_texts(file.setup->points);
+  const std::string jx = box_text(file.setup->jump_x), jy = box_text(file.setup->jump_y);
+  check_setup_log(
+      {setup_log_entry("Twips", texts, road.setup_file->string(), file.setup->description, jx, jy),
+       setup_log_entry("Pixels", texts, road.setup_file->string(), file.setup->description, jx,
+                       jy)});
+  // A pass measured from the file's set-up writes no setup file of its own.
+  EXPECT_FALSE(fs::exists(folder_ / "SlalomOK.ipt"));
+}
+
+// A second pass rendered here: going away from the camera on line 18.25, filmed from
+// another place, every buoy inside its limit but the cumulative limit broken at buoy 2.
+// The official marks the gate buoys by hand and saves the set-up.
+TEST_F(WholePassTest, PassGoingAwayMarkedByHandBreaksOneCumulativeLimit) {
+  namespace r = pathvane::render;
+  r::PassOptions options;
+  options.output = folder_ / "passes" / "away.avi";
+  fs::create_directories(options.output.parent_path());
+  options.direction = r::Direction::away;
+  options.line = r::kLineLengths[0];  // "18.25"
+  options.camera = {2.2, -480.0, 3.0};
+  options.aim = {1.25, -135.0, 0.0};
+  options.fov_degrees = 1.2;
+  options.speed_kmh = 55.0;
+  // Deviations towards each buoy; going away, buoy 1 lies on the side of negative x.
+  const double towards_buoy[6] = {0.16, 0.16, -0.12, 0.0, 0.05, -0.05};
+  const double lead = r::boat_lead(options.line.reach);
+  options.path = {{-300, 0}, {0, 0}};
+  for (int i = 0; i < 6; ++i) {
+    const double end = r::kFirstBuoy + r::kBuoySpacing * i + lead;
+    const double side = i % 2 == 0 ? -1.0 : 1.0;
+    options.path.push_back(
+        {std::round((end - r::kWindowLength - 1.0) * 10) / 10, side * towards_buoy[i]});
+    options.path.push_back({std::round((end + 1.0) * 10) / 10, side * towards_buoy[i]});
+  }
+  options.path.push_back({r::kCourseLength, 0});
+  options.path.push_back({r::kCourseLength + 300, 0});
+  const r::RenderResult rendered = r::render_pass(options);
+  ASSERT_TRUE(rendered.ok) << rendered.error;
+
+  // The truth this pass was made for: no buoy warning, one cumulative warning.
+  const PassTruth truth = read_pass_truth(options.output);
+  int buoy_warnings = 0, cumulative_warnings = 0;
+  for (const BuoyTruth& b : truth.buoys) {
+    buoy_warnings += b.buoy_warning;
+    cumulative_warnings += b.cumulative_warning;
+  }
+  ASSERT_EQ(buoy_warnings, 0);
+  ASSERT_EQ(cumulative_warnings, 1);
+
+  Road road;
+  road.video = options.output;
+  road.line_option = "Option1";
+  road.line_caption = "18.25";
+  road.towards = false;
+  road.gate = r::standard_setup(options, "away.ipt").points;
+  road.save_setup_as = folder_ / "away.ipt";
+  const std::string report = run_the_pass(road);
+  check_report(report, road);
+  check_frames_measured();
+  EXPECT_NE(report.find("WARNING! CUMULATIVE DEVIATION EXCEEDS MAXIMUM OF 28 cm"),
+            std::string::npos)
+      << report;
+
+  check_run_log();
+  check_steps_listing();
+  check_capture_log(1 + static_cast<int>(measured_frames_.size()));
+  check_deviation_listing();
+
+  // The set-up log: one entry, from Complete, with the marked pixels' twips.
+  std::array<std::array<std::string, 4>, 5> texts;
+  for (std::size_t k = 1; k <= 4; ++k) {
+    texts[k] = {box_text(marked_[k].screen_x), box_text(marked_[k].screen_y),
+                trim(field(marked_[k].survey_x)), trim(field(marked_[k].survey_y))};
+  }
+  check_setup_log({setup_log_entry("Pixels", texts, "", "", "jump x", "jump y")});
+
+  // The saved setup file, line by line.
+  const Lines saved = crlf_lines(file_bytes(*road.save_setup_as));
+  EXPECT_TRUE(saved.crlf);
+  ASSERT_EQ(saved.lines.size(), 19u);
+  EXPECT_EQ(saved.lines[0], "Initialization Points for file: " + road.save_setup_as->string());
+  EXPECT_EQ(saved.lines[1], "Away pass, second camera");
+  for (std::size_t k = 1; k <= 4; ++k) {
+    const CalibrationPoint& p = marked_[k];
+    EXPECT_EQ(saved.lines[1 + k], field(p.screen_x) + "," + field(p.screen_y) + "," +
+                                      field(p.survey_x) + "," + field(p.survey_y))
+        << "point " << k;
+  }
+  const std::regex number_field_form(R"([ -]([0-9]+|[0-9]*\.[0-9]+)(E[-+][0-9]+)? )");
+  for (int i = 1; i <= 8; ++i) {
+    const std::string& line = saved.lines[static_cast<std::size_t>(5 + i)];
+    EXPECT_TRUE(std::regex_match(line, number_field_form)) << "c" << i << ": \"" << line << "\"";
+    const double written = std::stod(line);
+    const double used = program_->state().coefficients[i];
+    EXPECT_NEAR(written, used, std::fabs(used) * 1e-14) << "c" << i;
+  }
+  EXPECT_EQ(saved.lines[14], " 0 ");
+  EXPECT_EQ(saved.lines[15], " 0 ");
+  EXPECT_EQ(saved.lines[16], " 10 ");
+  EXPECT_EQ(saved.lines[17], " 2 ");
+  EXPECT_EQ(saved.lines[18], " 1 ");
+}
+
+}  // namespace
+}  // namespace pathvane::testing
