@@ -1,5 +1,7 @@
 #include "support/arrow_key_operator.h"
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QTest>
 #include <cmath>
 #include <cstdlib>
@@ -22,13 +24,22 @@ double ArrowKeyOperator::line_x() const {
   return screen_.measure_line().x1();
 }
 
+void ArrowKeyOperator::activate() {
+  screen_.activateWindow();
+  (void)QTest::qWaitForWindowActive(&screen_, 1000);
+  if (!screen_.isActiveWindow() && QGuiApplication::focusWindow() == screen_.windowHandle()) {
+    // On an X server without a window manager the window can hold the keyboard again
+    // after it was hidden and shown while the widgets still count no window as active
+    // (no focus change is reported for it); the person's click that activates it then is
+    // given here.
+    QApplication::setActiveWindow(&screen_);
+  }
+}
+
 double ArrowKeyOperator::move_line_to(double target_x_twips) {
   const long long steps = std::llround((target_x_twips - line_x()) / LineKeys::kStepTwips);
   if (steps == 0) return line_x();
-  if (!screen_.isActiveWindow()) {
-    screen_.activateWindow();
-    (void)QTest::qWaitForWindowActive(&screen_, 2000);
-  }
+  if (!screen_.isActiveWindow()) activate();
   const Qt::Key key = steps > 0 ? Qt::Key_Right : Qt::Key_Left;
   // A key held for n x 50 ms moves the line n steps.
   QTest::keyPress(&screen_, key);

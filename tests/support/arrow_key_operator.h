@@ -27,6 +27,8 @@ class ArrowKeyOperator {
   double move_line_to(double target_x_twips);
 
  private:
+  void activate();
+
   MeasureScreen& screen_;
   std::int64_t now_ms_ = 1'000'000;
 };
