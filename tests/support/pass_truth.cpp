@@ -124,6 +124,7 @@ PassTruth read_pass_truth(const std::filesystem::path& video) {
     b.end_frame = row.whole("end_frame");
     b.first_frame = row.whole("first_frame");
     b.last_frame = row.whole("last_frame");
+    b.frames_mean_offset_m = row.number("frames_mean_offset_m");
     b.deviation_m = row.number("deviation_m");
     b.cumulative_m = row.number("cumulative_m");
     b.buoy_warning = row.flag("buoy_warning");

@@ -22,6 +22,7 @@ struct BuoyTruth {
   double buoy_x = 0, buoy_y = 0;
   int start_frame = 0, end_frame = 0;   // the exact start and end frames of the pass
   int first_frame = 0, last_frame = 0;  // the frames the plan takes for this buoy
+  double frames_mean_offset_m = 0;      // the mean offset over those frames
   double deviation_m = 0;               // + towards the buoy, as the report prints it
   double cumulative_m = 0;
   bool buoy_warning = false;
