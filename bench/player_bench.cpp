@@ -24,6 +24,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "platform/av_handles.h"
 #include "platform/video_decoder.h"
 #include "support/fixture_video.h"
 
@@ -47,26 +48,17 @@ struct BenchFile {
 
 // ---- Plain libav decoding from packets held in memory: the baseline. ----
 
-struct PacketDeleter {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FrameDeleter {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct CodecDeleter {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct SwsDeleter {
-  void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
-
 class MemoryDecoder {
  public:
   explicit MemoryDecoder(const std::filesystem::path& file) {
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, file.string().c_str(), nullptr, nullptr) < 0 ||
-        avformat_find_stream_info(format, nullptr) < 0) {
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, file.string().c_str(), nullptr, nullptr) < 0) {
       throw std::runtime_error("cannot open " + file.string());
+    }
+    pathvane::av::InputPtr owner(opened);
+    AVFormatContext* format = owner.get();
+    if (avformat_find_stream_info(format, nullptr) < 0) {
+      throw std::runtime_error("cannot read " + file.string());
     }
     const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (index < 0) throw std::runtime_error("no video in " + file.string());
@@ -77,13 +69,12 @@ class MemoryDecoder {
     codec_->thread_count = 1;
     if (avcodec_open2(codec_.get(), codec, nullptr) < 0) throw std::runtime_error("codec");
     for (;;) {
-      std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+      pathvane::av::PacketPtr packet(av_packet_alloc());
       if (av_read_frame(format, packet.get()) < 0) break;
       if (packet->stream_index != index) continue;
       if (packet->pts == AV_NOPTS_VALUE) packet->pts = packet->dts;
       packets_.push_back(std::move(packet));
     }
-    avformat_close_input(&format);
     std::vector<int64_t> times;
     for (const auto& p : packets_) times.push_back(p->pts);
     std::sort(times.begin(), times.end());
@@ -148,11 +139,11 @@ class MemoryDecoder {
     benchmark::DoNotOptimize(rgb_.data());
   }
 
-  std::vector<std::unique_ptr<AVPacket, PacketDeleter>> packets_;
+  std::vector<pathvane::av::PacketPtr> packets_;
   std::vector<int64_t> shown_pts_;
-  std::unique_ptr<AVCodecContext, CodecDeleter> codec_;
-  std::unique_ptr<AVFrame, FrameDeleter> frame_;
-  std::unique_ptr<SwsContext, SwsDeleter> sws_;
+  pathvane::av::CodecPtr codec_;
+  pathvane::av::FramePtr frame_;
+  pathvane::av::SwsPtr sws_;
   std::vector<uint8_t> rgb_;
   size_t next_ = 0;
 };

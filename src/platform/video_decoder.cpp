@@ -1,5 +1,7 @@
 #include "platform/video_decoder.h"
 
+#include "platform/av_handles.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavcodec/bsf.h>
@@ -19,26 +21,8 @@ extern "C" {
 namespace pathvane {
 namespace {
 
-struct FormatDeleter {
-  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecDeleter {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct BsfDeleter {
-  void operator()(AVBSFContext* c) const { av_bsf_free(&c); }
-};
-struct FrameDeleter {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketDeleter {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct SwsDeleter {
-  void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+using av::FramePtr;
+using av::PacketPtr;
 
 constexpr std::size_t kDefaultCacheBytes = 256u << 20;
 constexpr std::size_t kMaxPackets = 20'000'000;
@@ -46,12 +30,6 @@ constexpr int kMaxSide = 16384;
 // A forward jump over fewer packets than this decodes on without seeking.
 constexpr std::size_t kForwardWindow = 16;
 constexpr std::size_t kShared = static_cast<std::size_t>(-1);
-
-std::string av_error_text(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
 
 std::string bare_name(const std::string& path) {
   return std::filesystem::path(path).filename().string();
@@ -101,10 +79,10 @@ struct VideoDecoder::Impl {
   };
 
   std::string path;
-  std::unique_ptr<AVFormatContext, FormatDeleter> format;
-  std::unique_ptr<AVCodecContext, CodecDeleter> codec;
-  std::unique_ptr<AVBSFContext, BsfDeleter> bsf;
-  std::unique_ptr<SwsContext, SwsDeleter> sws;
+  av::InputPtr format;
+  av::CodecPtr codec;
+  av::BsfPtr bsf;
+  av::SwsPtr sws;
   PacketPtr packet{av_packet_alloc()};
   PacketPtr filtered{av_packet_alloc()};
   FramePtr frame{av_frame_alloc()};
@@ -235,7 +213,7 @@ bool VideoDecoder::Impl::open(std::string& error) {
   r = avcodec_open2(codec.get(), decoder, nullptr);
   if (r < 0) {
     error = "The video in \"" + name + "\" uses the codec " + codec_label +
-            ", which cannot be decoded here (" + av_error_text(r) + ").";
+            ", which cannot be decoded here (" + av::error_text(r) + ").";
     return false;
   }
   intra_only = descriptor && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY) != 0;

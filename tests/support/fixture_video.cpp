@@ -1,5 +1,7 @@
 #include "support/fixture_video.h"
 
+#include "platform/av_handles.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -19,33 +21,8 @@ constexpr int kRows = 3;
 constexpr std::uint8_t kDarkLuma = 40;
 constexpr std::uint8_t kBrightLuma = 215;
 
-struct FormatDeleter {
-  void operator()(AVFormatContext* c) const {
-    if (c && c->pb) avio_closep(&c->pb);
-    avformat_free_context(c);
-  }
-};
-struct CodecDeleter {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameDeleter {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketDeleter {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct DictDeleter {
-  void operator()(AVDictionary* d) const { av_dict_free(&d); }
-};
-
-std::string av_error(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
 void check(int code, const char* step) {
-  if (code < 0) throw std::runtime_error(std::string(step) + ": " + av_error(code));
+  if (code < 0) throw std::runtime_error(std::string(step) + ": " + av::error_text(code));
 }
 
 bool cell_bit(int number, int column, int row) {
@@ -131,7 +108,7 @@ class Writer {
       av_dict_set(&raw_options, "x264-params", params.c_str(), 0);
     }
     if (format_->oformat->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    std::unique_ptr<AVDictionary, DictDeleter> options(raw_options);
+    av::DictPtr options(raw_options);
     raw_options = options.release();
     const int opened = avcodec_open2(codec_.get(), codec, &raw_options);
     options.reset(raw_options);
@@ -236,7 +213,7 @@ class Writer {
   }
 
   void write_chunk(const std::vector<std::uint8_t>& bytes) {
-    std::unique_ptr<AVPacket, PacketDeleter> chunk(av_packet_alloc());
+    av::PacketPtr chunk(av_packet_alloc());
     check(av_new_packet(chunk.get(), static_cast<int>(bytes.size())), "packet");
     std::copy(bytes.begin(), bytes.end(), chunk->data);
     if (held_key_ && &bytes == &*held_) chunk->flags |= AV_PKT_FLAG_KEY;
@@ -270,10 +247,10 @@ class Writer {
 
   FixtureOptions o_;
   bool avi_ = false;
-  std::unique_ptr<AVFormatContext, FormatDeleter> format_;
-  std::unique_ptr<AVCodecContext, CodecDeleter> codec_;
-  std::unique_ptr<AVFrame, FrameDeleter> frame_;
-  std::unique_ptr<AVPacket, PacketDeleter> packet_;
+  av::OutputPtr format_;
+  av::CodecPtr codec_;
+  av::FramePtr frame_;
+  av::PacketPtr packet_;
   AVStream* stream_ = nullptr;
   int64_t chunks_ = 0;
   int time_increment_bits_ = 1;
@@ -333,10 +310,10 @@ void write_simple(const std::filesystem::path& file, AVMediaType type, const cha
   AVFormatContext* raw = nullptr;
   check(avformat_alloc_output_context2(&raw, nullptr, nullptr, file.string().c_str()),
         "choose container");
-  std::unique_ptr<AVFormatContext, FormatDeleter> format(raw);
+  av::OutputPtr format(raw);
   const AVCodec* codec = avcodec_find_encoder_by_name(codec_name);
   if (!codec) throw std::runtime_error(std::string("no encoder ") + codec_name);
-  std::unique_ptr<AVCodecContext, CodecDeleter> context(avcodec_alloc_context3(codec));
+  av::CodecPtr context(avcodec_alloc_context3(codec));
   if (type == AVMEDIA_TYPE_VIDEO) {
     context->width = 64;
     context->height = 48;
@@ -369,7 +346,7 @@ void write_empty_video(const std::filesystem::path& file) {
 void write_sound_only(const std::filesystem::path& file) {
   write_simple(file, AVMEDIA_TYPE_AUDIO, "pcm_s16le",
                [](AVFormatContext* format, AVStream* stream, AVCodecContext*) {
-                 std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+                 av::PacketPtr packet(av_packet_alloc());
                  check(av_new_packet(packet.get(), 16000), "packet");
                  std::fill_n(packet->data, 16000, std::uint8_t{0});
                  packet->stream_index = stream->index;

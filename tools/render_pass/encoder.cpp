@@ -1,5 +1,7 @@
 #include "render_pass/encoder.h"
 
+#include "platform/av_handles.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -15,35 +17,12 @@ extern "C" {
 namespace pathvane::render {
 namespace {
 
-struct CodecContextFree {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct SwsFree {
-  void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
-struct OutputFree {
-  void operator()(AVFormatContext* f) const {
-    if (f->pb) avio_closep(&f->pb);
-    avformat_free_context(f);
-  }
-};
-using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
-using SwsPtr = std::unique_ptr<SwsContext, SwsFree>;
-using OutputPtr = std::unique_ptr<AVFormatContext, OutputFree>;
+using av::FramePtr;
+using av::OutputPtr;
+using av::PacketPtr;
+using av::SwsPtr;
+using CodecContextPtr = av::CodecPtr;
 
-std::string av_message(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
 
 }  // namespace
 
@@ -64,7 +43,7 @@ struct VideoWriter::State {
   std::string error;
 
   bool fail(const std::string& what, int code) {
-    error = what + (code < 0 ? ": " + av_message(code) : std::string());
+    error = what + (code < 0 ? ": " + av::error_text(code) : std::string());
     return false;
   }
 
@@ -247,7 +226,7 @@ std::string write_png(const std::filesystem::path& file, const std::vector<std::
   c->time_base = AVRational{1, 1};
   c->flags |= AV_CODEC_FLAG_BITEXACT;
   int r = avcodec_open2(c.get(), encoder, nullptr);
-  if (r < 0) return "the PNG encoder could not be opened: " + av_message(r);
+  if (r < 0) return "the PNG encoder could not be opened: " + av::error_text(r);
   frame->format = AV_PIX_FMT_RGB24;
   frame->width = width;
   frame->height = height;
@@ -259,14 +238,14 @@ std::string write_png(const std::filesystem::path& file, const std::vector<std::
   }
   r = avcodec_send_frame(c.get(), frame.get());
   if (r >= 0) r = avcodec_send_frame(c.get(), nullptr);
-  if (r < 0) return "the PNG encoder failed: " + av_message(r);
+  if (r < 0) return "the PNG encoder failed: " + av::error_text(r);
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   if (!out) return "\"" + file.string() + "\" could not be created";
   while ((r = avcodec_receive_packet(c.get(), packet.get())) >= 0) {
     out.write(reinterpret_cast<const char*>(packet->data), packet->size);
     av_packet_unref(packet.get());
   }
-  if (r != AVERROR_EOF) return "the PNG encoder failed: " + av_message(r);
+  if (r != AVERROR_EOF) return "the PNG encoder failed: " + av::error_text(r);
   out.close();
   if (!out) return "\"" + file.string() + "\" could not be written";
   return {};
