@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -188,7 +190,7 @@ QString MeasureScreen::deviation_text() const {
 
 void MeasureScreen::Timer1_Timer() {
   const std::int64_t now = now_ms();
-  if (!isActiveWindow()) keys_.release_all(now);  // keys count only on this window
+  if (!holds_keyboard()) keys_.release_all(now);  // keys count only on this window
   const double dx = keys_.take_motion(now);
   if (dx != 0) lnMeasure_->shift_x(dx);
 
@@ -254,8 +256,17 @@ void MeasureScreen::closeEvent(QCloseEvent* event) {
   emit abandon_requested();
 }
 
+bool MeasureScreen::holds_keyboard() const {
+  if (isActiveWindow()) return true;
+  // On an X display without a window manager this window can get the keyboard back after
+  // being hidden and shown while no focus change reaches the widgets, which then count no
+  // window as active: the window system's own word decides.
+  const QWindow* window = windowHandle();
+  return window && isVisible() && QGuiApplication::focusWindow() == window;
+}
+
 void MeasureScreen::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+  if (event->type() == QEvent::ActivationChange && !holds_keyboard()) {
     keys_.release_all(now_ms());  // a key let go in another window is never seen here
   }
   QWidget::changeEvent(event);
@@ -265,7 +276,7 @@ bool MeasureScreen::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
-  if (!widget || widget->window() != this || !isActiveWindow()) return false;
+  if (!widget || widget->window() != this || !holds_keyboard()) return false;
   auto* key_event = static_cast<QKeyEvent*>(event);
   LineKeys::Key key;
   if (key_event->key() == Qt::Key_Left) {

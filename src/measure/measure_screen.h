@@ -75,6 +75,8 @@ class MeasureScreen : public QWidget {
   void draw_course_crosses(class QPainter& painter, int s);
   void place_controls();
   std::int64_t now_ms() const;
+  // This window has the keyboard: the arrow keys are this window's.
+  bool holds_keyboard() const;
 
   Program& program_;
   QImage picture_;

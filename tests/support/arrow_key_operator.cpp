@@ -1,7 +1,5 @@
 #include "support/arrow_key_operator.h"
 
-#include <QApplication>
-#include <QGuiApplication>
 #include <QTest>
 #include <cmath>
 #include <cstdlib>
@@ -27,13 +25,6 @@ double ArrowKeyOperator::line_x() const {
 void ArrowKeyOperator::activate() {
   screen_.activateWindow();
   (void)QTest::qWaitForWindowActive(&screen_, 1000);
-  if (!screen_.isActiveWindow() && QGuiApplication::focusWindow() == screen_.windowHandle()) {
-    // On an X server without a window manager the window can hold the keyboard again
-    // after it was hidden and shown while the widgets still count no window as active
-    // (no focus change is reported for it); the person's click that activates it then is
-    // given here.
-    QApplication::setActiveWindow(&screen_);
-  }
 }
 
 double ArrowKeyOperator::move_line_to(double target_x_twips) {
