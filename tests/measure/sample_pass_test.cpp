@@ -109,9 +109,9 @@ TEST_F(SamplePassTest, MeasuresEveryBuoyWithinHalfAPixelOfTheTruth) {
   EXPECT_EQ(shown, static_cast<int>(program.state().sample_count));
   EXPECT_GT(moved, 0);
   EXPECT_EQ(program.state().pass_measured, 1);
-  const auto messages = dialogs_->message_texts();
-  ASSERT_FALSE(messages.empty());
-  EXPECT_EQ(messages.back(), "Measurement Complete - See Results on Results Screen");
+  // Every capture worked: the completion is the only message of the whole pass.
+  EXPECT_EQ(dialogs_->message_texts(),
+            std::vector<std::string>{"Measurement Complete - See Results on Results Screen"});
 
   // Per buoy: the mean of the stored deviations against the truth over the same frames.
   const Coefficients c = current_coefficients(program.state());
