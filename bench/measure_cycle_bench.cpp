@@ -41,12 +41,14 @@ class AgreeingDialogs final : public pathvane::OperatorDialogs {
  public:
   pathvane::DialogAnswer message(const pathvane::MessageRequest& request) override {
     last_message = request.text;
+    if (request.text.rfind("Error number", 0) == 0) ++failed_captures;
     return request.buttons == pathvane::DialogButtons::YesNo ? pathvane::DialogAnswer::Yes
                                                              : pathvane::DialogAnswer::Ok;
   }
   std::optional<std::string> input(const pathvane::InputRequest&) override { return {}; }
   std::optional<std::string> choose_file(const pathvane::FileRequest&) override { return {}; }
   static inline std::string last_message;
+  static inline int failed_captures = 0;
 };
 
 // Start and end frames of the pass, from the sample's buoy truth.
@@ -213,6 +215,11 @@ void BM_RecordToNextFrame(benchmark::State& state) {
   }
   cycle_mean = sum / n;
   state.counters["frames"] = static_cast<double>(session->frames.size());
+  if (AgreeingDialogs::failed_captures > 0) {
+    // A capture that fails skips its cropping and scaling: the figure would flatter.
+    state.SkipWithError("captures failed: the screen is too small for the player");
+    cycle_mean = 0;
+  }
 }
 BENCHMARK(BM_RecordToNextFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -246,7 +253,11 @@ BENCHMARK(BM_PlayerLandingFromAfar)->UseManualTime()->Iterations(3)->Unit(benchm
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // An offscreen desktop of 1280 x 1024, wide enough for the sample's player, so that
+  // every capture crops and scales as it does for an operator.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" PATHVANE_OFFSCREEN_CONFIG);
+  }
   QApplication app(argc, argv);
   kSamples = std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / ".." /
              "samples";
@@ -255,7 +266,7 @@ int main(int argc, char** argv) {
   session = &s;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (landing_mean > 0) {
+  if (landing_mean > 0 && cycle_mean > 0) {
     std::printf(
         "Record Deviation to next frame: %.2f ms; bare landing: %.2f ms; ratio %.2f (goal: at "
         "most 1.5)\n",
