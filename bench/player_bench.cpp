@@ -302,16 +302,16 @@ int main(int argc, char** argv) {
   if (!mkdtemp(pattern.data())) return 1;
   const std::filesystem::path folder = pattern;
   std::vector<BenchFile> files;
-  struct Spec {
+  struct FileCase {
     const char* label;
     FixtureKind kind;
     int keyframe_interval;
   };
-  const Spec specs[] = {{"mjpeg_avi", FixtureKind::MjpegAvi, 1},
+  const FileCase cases[] = {{"mjpeg_avi", FixtureKind::MjpegAvi, 1},
                         {"h264_mp4_k12", FixtureKind::H264BframesMp4, 12},
                         {"h264_mp4_k250", FixtureKind::H264BframesMp4, 250}};
   try {
-    for (const Spec& s : specs) {
+    for (const FileCase& s : cases) {
       pathvane::testing::FixtureOptions options;
       options.kind = s.kind;
       options.width = kWidth;
