@@ -58,8 +58,8 @@ Selected Frame field shows the frame on screen. The operating procedure is:
 4. Press Proceed to Setup.
 
 SETUP SCREEN
-The setup frame is shown. Load the supplied standard setup file "SlalomOK.ipt" from the
-menu "Load Setup Data File". Then, for each of the four gate buoys, select the buoy with
+The setup frame is shown. Load the supplied standard setup file "SlalomOK.ipt" (in the
+"samples" folder next to the program) from the menu "Load Setup Data File". Then, for each of the four gate buoys, select the buoy with
 its option button and click the water line at the centre of the buoy; the arrow buttons
 move the selected marker one pixel at a time. Press Complete: a smiling face confirms a
 valid setup. Save the setup under a new name with "Save Data Setup File", then choose Exit.
