@@ -46,28 +46,25 @@ int pixels(double twips) {
   return static_cast<int>(std::lround(twips / kTwipsPerPixel));
 }
 
+// A named child control with its caption or starting text.
+template <typename Control>
+Control* make_named(QWidget* parent, const char* name, const char* text) {
+  auto* control = new Control(QString::fromLatin1(text), parent);
+  control->setObjectName(name);
+  return control;
+}
+
 QLineEdit* make_box(QWidget* parent, const char* name, const char* text) {
-  auto* box = new QLineEdit(QString::fromLatin1(text), parent);
-  box->setObjectName(name);
-  return box;
+  return make_named<QLineEdit>(parent, name, text);
 }
-
 QLabel* make_label(QWidget* parent, const char* name, const char* caption) {
-  auto* label = new QLabel(QString::fromLatin1(caption), parent);
-  label->setObjectName(name);
-  return label;
+  return make_named<QLabel>(parent, name, caption);
 }
-
 QPushButton* make_button(QWidget* parent, const char* name, const char* caption) {
-  auto* button = new QPushButton(QString::fromLatin1(caption), parent);
-  button->setObjectName(name);
-  return button;
+  return make_named<QPushButton>(parent, name, caption);
 }
-
 QRadioButton* make_option(QWidget* parent, const char* name, const char* caption) {
-  auto* option = new QRadioButton(QString::fromLatin1(caption), parent);
-  option->setObjectName(name);
-  return option;
+  return make_named<QRadioButton>(parent, name, caption);
 }
 
 void set_colours(QWidget* w, const QColor& text, const QColor& background) {
