@@ -42,6 +42,35 @@ constexpr const char* kSurveyStart = "input";
 constexpr const char* kNotComplete = "msgbox03.ico";
 constexpr const char* kComplete = "face02.ico";
 
+// A stored grid's items: 4k-1..4k+2 the four values of point k, 18+i coefficient c_i,
+// 27 and 28 the jump point.
+std::size_t point_item(int k, int offset) { return static_cast<std::size_t>(4 * k - 1 + offset); }
+std::size_t coefficient_item(int i) { return static_cast<std::size_t>(18 + i); }
+
+void store_grid(GridStore& grid, const std::array<CalibrationPoint, 5>& points,
+                const Coefficients& coefficients, double jump_x, double jump_y) {
+  for (int k = 1; k <= 4; ++k) {
+    const CalibrationPoint& p = points[static_cast<std::size_t>(k)];
+    grid.item[point_item(k, 0)] = p.screen_x;
+    grid.item[point_item(k, 1)] = p.screen_y;
+    grid.item[point_item(k, 2)] = p.survey_x;
+    grid.item[point_item(k, 3)] = p.survey_y;
+  }
+  for (int i = 1; i <= 8; ++i) grid.item[coefficient_item(i)] = coefficients[i];
+  grid.item[27] = jump_x;
+  grid.item[28] = jump_y;
+}
+
+// The four calibration points as the point tables hold them.
+std::array<CalibrationPoint, 5> table_points(const RunState& state) {
+  std::array<CalibrationPoint, 5> points{};
+  for (int k = 1; k <= 4; ++k) {
+    points[static_cast<std::size_t>(k)] = {state.point_screen_x[k], state.point_screen_y[k],
+                                           state.point_survey_x[k], state.point_survey_y[k]};
+  }
+  return points;
+}
+
 int pixels(double twips) {
   return static_cast<int>(std::lround(twips / kTwipsPerPixel));
 }
@@ -613,16 +642,8 @@ void SetupScreen::Load_Click() {
       GridStore& grid = state_.grids[1];
       grid.description = text_of(ipt_file_description_);
       grid.description_2 = text_of(ipt_file_description_2_);
-      for (int k = 1; k <= 4; ++k) {
-        grid.item[static_cast<std::size_t>(4 * k - 1)] = state_.point_screen_x[k];
-        grid.item[static_cast<std::size_t>(4 * k)] = state_.point_screen_y[k];
-        grid.item[static_cast<std::size_t>(4 * k + 1)] = state_.point_survey_x[k];
-        grid.item[static_cast<std::size_t>(4 * k + 2)] = state_.point_survey_y[k];
-      }
-      for (int i = 1; i <= 8; ++i)
-        grid.item[static_cast<std::size_t>(18 + i)] = solved.coefficients[i];
-      grid.item[27] = state_.grid_jump_x;
-      grid.item[28] = state_.grid_jump_y;
+      store_grid(grid, table_points(state_), solved.coefficients, state_.grid_jump_x,
+                 state_.grid_jump_y);
       state_.setup_complete = 1.0;
     }
   }
@@ -635,12 +656,12 @@ void SetupScreen::Load_Click() {
 void SetupScreen::restore_grid(int grid) {
   const GridStore& g = state_.grids[static_cast<std::size_t>(grid)];
   for (int k = 1; k <= 4; ++k) {
-    state_.point_screen_x.set(k, g.item[static_cast<std::size_t>(4 * k - 1)]);
-    state_.point_screen_y.set(k, g.item[static_cast<std::size_t>(4 * k)]);
-    state_.point_survey_x.set(k, g.item[static_cast<std::size_t>(4 * k + 1)]);
-    state_.point_survey_y.set(k, g.item[static_cast<std::size_t>(4 * k + 2)]);
+    state_.point_screen_x.set(k, g.item[point_item(k, 0)]);
+    state_.point_screen_y.set(k, g.item[point_item(k, 1)]);
+    state_.point_survey_x.set(k, g.item[point_item(k, 2)]);
+    state_.point_survey_y.set(k, g.item[point_item(k, 3)]);
   }
-  for (int i = 1; i <= 8; ++i) state_.coefficients.set(i, g.item[static_cast<std::size_t>(18 + i)]);
+  for (int i = 1; i <= 8; ++i) state_.coefficients.set(i, g.item[coefficient_item(i)]);
   state_.grid_jump_x = g.item[27];
   state_.grid_jump_y = g.item[28];
 }
@@ -880,17 +901,11 @@ void SetupScreen::gridLoad_Click() {
     state_.point_screen_y.set(k, p.screen_y);
     state_.point_survey_x.set(k, p.survey_x);
     state_.point_survey_y.set(k, p.survey_y);
-    grid.item[static_cast<std::size_t>(4 * k - 1)] = p.screen_x;
-    grid.item[static_cast<std::size_t>(4 * k)] = p.screen_y;
-    grid.item[static_cast<std::size_t>(4 * k + 1)] = p.survey_x;
-    grid.item[static_cast<std::size_t>(4 * k + 2)] = p.survey_y;
   }
   set_current_coefficients(file.coefficients);
-  for (int i = 1; i <= 8; ++i) grid.item[static_cast<std::size_t>(18 + i)] = file.coefficients[i];
   state_.grid_jump_x = file.jump_x;
   state_.grid_jump_y = file.jump_y;
-  grid.item[27] = file.jump_x;
-  grid.item[28] = file.jump_y;
+  store_grid(grid, file.points, file.coefficients, file.jump_x, file.jump_y);
   for (std::size_t i = 0; i < 3; ++i) grid.item[29 + i] = file.last_values[i];
   state_.jump_survey_x = state_.grid_jump_x;
   state_.jump_survey_y = state_.grid_jump_y;
@@ -940,21 +955,11 @@ void SetupScreen::gridSave_Click() {
 
   SetupFile file;
   file.description = description;
-  for (int k = 1; k <= 4; ++k) {
-    CalibrationPoint& p = file.points[static_cast<std::size_t>(k)];
-    p = {state_.point_screen_x[k], state_.point_screen_y[k], state_.point_survey_x[k],
-         state_.point_survey_y[k]};
-    grid.item[static_cast<std::size_t>(4 * k - 1)] = p.screen_x;
-    grid.item[static_cast<std::size_t>(4 * k)] = p.screen_y;
-    grid.item[static_cast<std::size_t>(4 * k + 1)] = p.survey_x;
-    grid.item[static_cast<std::size_t>(4 * k + 2)] = p.survey_y;
-  }
+  file.points = table_points(state_);
   file.coefficients = current_coefficients();
-  for (int i = 1; i <= 8; ++i) grid.item[static_cast<std::size_t>(18 + i)] = file.coefficients[i];
   file.jump_x = state_.grid_jump_x;
   file.jump_y = state_.grid_jump_y;
-  grid.item[27] = file.jump_x;
-  grid.item[28] = file.jump_y;
+  store_grid(grid, file.points, file.coefficients, file.jump_x, file.jump_y);
   file.last_values = {10, 2, static_cast<double>(g)};
   for (std::size_t i = 0; i < 3; ++i) grid.item[29 + i] = file.last_values[i];
 
