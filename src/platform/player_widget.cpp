@@ -11,6 +11,8 @@
 #include <climits>
 #include <cmath>
 #include <filesystem>
+#include <future>
+#include <system_error>
 
 #include "platform/operator_dialogs.h"
 #include "platform/video_decoder.h"
@@ -44,6 +46,13 @@ struct PlayerWidget::Impl {
   int border_style = 0;
 
   std::unique_ptr<VideoDecoder> decoder;
+  // A frame being decoded in the background for a landing to come; finished before the
+  // decoder goes (declared after it, so also when the window goes).
+  struct Prepared {
+    long long frame = -1;
+    QImage image;  // null when the frame could not be decoded
+  };
+  std::future<Prepared> prefetching;
   long long position = 0;
   QImage image;
   QString error_text;
@@ -75,6 +84,8 @@ struct PlayerWidget::Impl {
   }
 
   bool show(long long frame);
+  // The picture prepared in the background, once it is done (an empty one if none).
+  Prepared finish_prefetch() { return prefetching.valid() ? prefetching.get() : Prepared{}; }
   void close();
   void open(const QString& name);
   void start(Motion direction, long long end);
@@ -93,6 +104,14 @@ struct PlayerWidget::Impl {
 // Decodes frame and puts it on screen; false (nothing changed) when it cannot.
 bool PlayerWidget::Impl::show(long long frame) {
   if (!decoder) return false;
+  Prepared prepared = finish_prefetch();
+  if (prepared.frame == frame && !prepared.image.isNull()) {
+    image = std::move(prepared.image);
+    position = frame;
+    sync_controls();
+    self->update();
+    return true;
+  }
   RgbPicture picture;
   std::string error;
   if (!decoder->picture(frame, picture, error)) {
@@ -102,7 +121,16 @@ bool PlayerWidget::Impl::show(long long frame) {
   }
   QImage decoded(picture.pixels.data(), picture.width, picture.height, picture.width * 3,
                  QImage::Format_RGB888);
-  image = decoded.copy();  // own the pixels; the picture buffer goes away
+  // Own the pixels (the picture buffer goes away) in the form the screen paints fastest,
+  // in the previous frame's memory when nobody else holds that frame.
+  if (image.size() != decoded.size() || image.format() != QImage::Format_RGB32) {
+    image = QImage(decoded.size(), QImage::Format_RGB32);
+  }
+  {
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPoint(0, 0), decoded);
+  }
   position = frame;
   sync_controls();
   self->update();
@@ -112,6 +140,7 @@ bool PlayerWidget::Impl::show(long long frame) {
 void PlayerWidget::Impl::close() {
   halt();
   const bool had = decoder != nullptr;
+  finish_prefetch();
   decoder.reset();
   image = QImage();
   position = 0;
@@ -473,6 +502,13 @@ long long PlayerWidget::frame_count() const {
 QImage PlayerWidget::current_image() const {
   return impl_->image;
 }
+QImage PlayerWidget::picture_part(const QRect& r) const {
+  const QImage& image = impl_->image;
+  if (image.isNull() || impl_->zoom != 100 || impl_->border_style != 0) return {};
+  const QRect picture_area(0, 0, width(), impl_->picture_height());
+  if (!picture_area.contains(r) || !image.rect().contains(r)) return {};
+  return r == image.rect() ? image : image.copy(r);
+}
 QString PlayerWidget::last_error() const {
   return impl_->error_text;
 }
@@ -481,6 +517,37 @@ QString PlayerWidget::warning() const {
 }
 double PlayerWidget::frame_rate() const {
   return impl_->decoder ? impl_->decoder->frame_rate() : 0.0;
+}
+void PlayerWidget::prepare(double frame) {
+  if (!impl_->decoder) return;
+  impl_->finish_prefetch();
+  VideoDecoder* decoder = impl_->decoder.get();
+  const long long n = impl_->clamp(frame);
+  const auto prepare_picture = [decoder, n] {
+    Impl::Prepared prepared;
+    prepared.frame = n;
+    try {
+      RgbPicture picture;
+      std::string error;
+      if (decoder->picture(n, picture, error)) {
+        const QImage decoded(picture.pixels.data(), picture.width, picture.height,
+                             picture.width * 3, QImage::Format_RGB888);
+        prepared.image = decoded.convertToFormat(QImage::Format_RGB32);
+      }
+    } catch (const std::bad_alloc&) {
+      prepared.image = QImage();  // the landing tries again and reports what fails
+    }
+    return prepared;
+  };
+  try {
+    impl_->prefetching = std::async(std::launch::async, prepare_picture);
+  } catch (const std::system_error&) {
+    // No thread to spare: the landing decodes the frame itself.
+  }
+}
+
+void PlayerWidget::forget_decoded_frames() {
+  if (impl_->decoder) impl_->decoder->clear_cache();
 }
 const VideoDecoder* PlayerWidget::decoder() const {
   return impl_->decoder.get();

@@ -73,12 +73,23 @@ class PlayerWidget : public QWidget {
   long long position() const;
   long long frame_count() const;
   QImage current_image() const;
+  // The pixels this window shows in r (window pixels) when r lies wholly on the frame
+  // drawn at its natural size; a null picture when any of r is zoomed, framed, control
+  // strip or background.
+  QImage picture_part(const QRect& r) const;
 
   // The last error text ("" after a successful open) and the note about the open file
   // (variable frame rate, ...), "" when none.
   QString last_error() const;
   QString warning() const;
   double frame_rate() const;
+  // Starts decoding a frame in the background (out-of-range numbers are clamped) so that
+  // a later landing on it only has to show it. A landing that comes before the decoding
+  // is done waits for it; anything else goes on meanwhile.
+  void prepare(double frame);
+  // Lets go of the decoded frames kept for stepping back; the next landing on any frame
+  // decodes it afresh.
+  void forget_decoded_frames();
   // The decoder's work counters (for diagnostics and tests); null when nothing is open.
   const VideoDecoder* decoder() const;
 

@@ -132,6 +132,11 @@ struct VideoDecoder::Impl {
   const AVFrame* decode_slot(long long slot, std::string& error);
   void remember(const AVFrame* picture, long long slot);
   const AVFrame* cached(long long slot);
+  void forget_all() {
+    cache.clear();
+    order.clear();
+    cache_total = 0;
+  }
   bool convert(const AVFrame* picture, RgbPicture& out);
 };
 
@@ -673,25 +678,28 @@ const std::string& VideoDecoder::codec_name() const {
 const std::string& VideoDecoder::warning() const {
   return impl_->note;
 }
-const DecoderCounters& VideoDecoder::counters() const {
+DecoderCounters VideoDecoder::counters() const {
+  const std::lock_guard lock(busy_);
   return impl_->counters;
 }
 void VideoDecoder::reset_counters() {
+  const std::lock_guard lock(busy_);
   impl_->counters = {};
 }
 std::size_t VideoDecoder::cache_bytes() const {
+  const std::lock_guard lock(busy_);
   return impl_->cache_total;
 }
 
 void VideoDecoder::set_cache_limit(std::size_t bytes) {
+  const std::lock_guard lock(busy_);
   impl_->cache_limit = bytes;
-  if (bytes == 0) clear_cache();
+  if (bytes == 0) impl_->forget_all();
 }
 
 void VideoDecoder::clear_cache() {
-  impl_->cache.clear();
-  impl_->order.clear();
-  impl_->cache_total = 0;
+  const std::lock_guard lock(busy_);
+  impl_->forget_all();
 }
 
 bool VideoDecoder::picture(long long n, RgbPicture& out, std::string& error) {
@@ -700,6 +708,7 @@ bool VideoDecoder::picture(long long n, RgbPicture& out, std::string& error) {
             std::to_string(impl_->frames - 1) + ".";
     return false;
   }
+  const std::lock_guard lock(busy_);
   const long long slot = impl_->packets[impl_->shown_packet[static_cast<std::size_t>(n)]].slot;
   const AVFrame* picture = impl_->decode_slot(slot, error);
   if (!picture) return false;

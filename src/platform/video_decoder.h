@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,10 @@ class VideoDecoder {
   // Puts frame n (0-based, below frame_count()) into out. False with a message when the
   // frame cannot be decoded; out is then left unchanged.
   bool picture(long long n, RgbPicture& out, std::string& error);
-
-  const DecoderCounters& counters() const;
+  // One thread at a time decodes: picture and the counter and cache calls may come from
+  // different threads (a landing then waits for a picture being prepared in the
+  // background). The file's facts above never change after opening.
+  DecoderCounters counters() const;
   void reset_counters();
 
   // The decoded pictures kept for stepping back, bounded in bytes (256 MiB by default).
@@ -64,6 +67,7 @@ class VideoDecoder {
   VideoDecoder();
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  mutable std::mutex busy_;
 };
 
 }  // namespace pathvane

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 
+#include "platform/video_decoder.h"
 #include "support/fixture_video.h"
 #include "support/recording_dialogs.h"
 #include "support/temp_folder.h"
@@ -145,6 +146,29 @@ TEST_P(PlayerLanding, StepsForwardAndBackOneFrameAtATime) {
     const QString t = QString::number(n);
     player_.SendMCIString("play from " + t + " to " + t);
     ASSERT_EQ(number_shown(player_), expected(n)) << "frame " << n;
+  }
+}
+
+// A frame prepared in the background is, once landed on, the frame a plain landing shows,
+// pixel for pixel; a landing elsewhere ignores the preparation.
+TEST_P(PlayerLanding, APreparedFrameIsTheFrameAPlainLandingShows) {
+  open(GetParam());
+  PlayerWidget plain;
+  plain.setFileName(QString::fromStdString(video_->path.string()));
+  ASSERT_EQ(plain.FileName(), player_.FileName());
+  std::mt19937 random(5);
+  std::uniform_int_distribution<long long> frame(0, 99);
+  for (int i = 0; i < 40; ++i) {
+    const long long prepared = frame(random);
+    const long long landed = i % 4 == 3 ? frame(random) : prepared;
+    player_.prepare(static_cast<double>(prepared));
+    player_.SendMCIString(QString("play from %1 to %2 wait").arg(landed + 2).arg(landed));
+    plain.SendMCIString(QString("seek to %1").arg(landed));
+    ASSERT_EQ(player_.position(), landed);
+    ASSERT_EQ(number_shown(player_), expected(landed)) << "prepared " << prepared;
+    ASSERT_EQ(player_.current_image(),
+              plain.current_image().convertToFormat(player_.current_image().format()))
+        << "frame " << landed;
   }
 }
 
@@ -321,6 +345,67 @@ TEST_F(PlayerTest, WaitFormPaintsBeforeReturning) {
   EXPECT_EQ(testing::read_frame_number(on_screen.constBits(), on_screen.width(), on_screen.height(),
                                        static_cast<int>(on_screen.bytesPerLine())),
             77);
+}
+
+TEST_F(PlayerTest, LandingOnAPreparedFrameConvertsNothingMore) {
+  open(FixtureKind::H264BframesMp4);
+  player_.SendMCIString("seek to 10");
+  const auto converted = [&] { return player_.decoder()->counters().frames_converted; };
+  const long long before = converted();
+  player_.prepare(40);
+  player_.SendMCIString("play from 42 to 40 wait");  // waits for the preparation
+  // Converted once, in the background: the landing took that picture.
+  EXPECT_EQ(converted(), before + 1);
+  EXPECT_EQ(number_shown(player_), expected(40));
+  // Out-of-range frames are prepared clamped, like landings.
+  player_.prepare(1000);
+  player_.SendMCIString("seek to 99");
+  EXPECT_EQ(converted(), before + 2);
+  EXPECT_EQ(number_shown(player_), expected(99));
+  // A landing elsewhere converts its own frame; the preparation is let go.
+  player_.prepare(50);
+  player_.SendMCIString("seek to 60");
+  EXPECT_EQ(converted(), before + 4);
+  EXPECT_EQ(number_shown(player_), expected(60));
+}
+
+TEST_F(PlayerTest, ClosingOrGoingWhileAFrameIsPreparedIsSafe) {
+  open(FixtureKind::H264BframesMp4);
+  player_.prepare(95);
+  player_.setFileName("");  // waits for the preparation before the decoder goes
+  EXPECT_TRUE(player_.current_image().isNull());
+  player_.prepare(5);  // nothing open: nothing happens
+  open(FixtureKind::MjpegAvi);
+  player_.prepare(95);
+  player_.setFileName(QString::fromStdString(fixture(FixtureKind::Ffv1Avi).path.string()));
+  EXPECT_EQ(player_.position(), 0);
+  EXPECT_EQ(number_shown(player_), 0);
+  {
+    PlayerWidget going;
+    going.setFileName(QString::fromStdString(video_->path.string()));
+    going.prepare(90);
+  }  // the window goes with the preparation possibly under way
+  player_.prepare(3);
+  player_.forget_decoded_frames();  // waits for nothing it must not: the landing still works
+  player_.SendMCIString("seek to 3");
+  EXPECT_EQ(number_shown(player_), 3);
+}
+
+TEST_F(PlayerTest, APartOfThePictureIsTheFramesOwnPixels) {
+  EXPECT_TRUE(player_.picture_part(QRect(0, 0, 10, 10)).isNull());  // nothing open
+  open(FixtureKind::MjpegAvi);                                      // 64 x 48 with the strip below
+  player_.SendMCIString("seek to 21");
+  const QImage frame = player_.current_image();
+  EXPECT_EQ(player_.picture_part(QRect(0, 0, 64, 48)), frame);
+  EXPECT_EQ(player_.picture_part(QRect(10, 5, 20, 30)), frame.copy(10, 5, 20, 30));
+  // Anything but the frame at its natural size is no part of the frame.
+  EXPECT_TRUE(player_.picture_part(QRect(0, 0, 64, 49)).isNull());  // the strip
+  EXPECT_TRUE(player_.picture_part(QRect(-1, 0, 10, 10)).isNull());
+  player_.setBorderStyle(1);
+  EXPECT_TRUE(player_.picture_part(QRect(10, 5, 20, 30)).isNull());
+  player_.setBorderStyle(0);
+  player_.setZoom(200);
+  EXPECT_TRUE(player_.picture_part(QRect(10, 5, 20, 30)).isNull());
 }
 
 TEST_F(PlayerTest, ZoomDoublesThePicture) {
