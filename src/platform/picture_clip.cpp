@@ -1,6 +1,9 @@
 #include "platform/picture_clip.h"
 
+#include <QPainter>
+#include <QThreadPool>
 #include <cmath>
+#include <future>
 
 #include "app/number_text.h"
 
@@ -57,12 +60,39 @@ ClipError PictureClip::set_output_size(double w, double h) {
 ClipError PictureClip::clipped(QImage& out) const {
   if (!has_picture()) return no_picture();
   if (!clip_set_) return {kInvalidValue, "No part of the picture was chosen to cut out."};
-  const QImage cut = picture_.copy(x_, y_, w_, h_);
+  const bool whole = x_ == 0 && y_ == 0 && w_ == picture_.width() && h_ == picture_.height();
+  const QImage cut = whole ? picture_ : picture_.copy(x_, y_, w_, h_);
   const int ow = out_w_ > 0 ? out_w_ : w_;
   const int oh = out_h_ > 0 ? out_h_ : h_;
-  out = (ow == w_ && oh == h_)
-            ? cut
-            : cut.scaled(ow, oh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (ow == w_ && oh == h_) {
+    out = cut;
+    return {};
+  }
+  // Bilinear stretch, drawn straight into the output picture: the lower half by a pooled
+  // thread while this one draws the upper half.
+  QImage stretched(ow, oh, QImage::Format_RGB32);
+  const auto draw_rows = [&stretched, &cut, ow, oh](int top, int bottom) {
+    QImage rows(stretched.bits() + static_cast<qsizetype>(top) * stretched.bytesPerLine(), ow,
+                bottom - top, stretched.bytesPerLine(), stretched.format());
+    QPainter painter(&rows);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(0, -top);
+    painter.drawImage(QRectF(0, 0, ow, oh), cut);
+  };
+  const int middle = oh / 2;
+  std::promise<void> lower_done;
+  QThreadPool* pool = QThreadPool::globalInstance();
+  if (middle > 0 && pool->tryStart([&] {
+        draw_rows(middle, oh);
+        lower_done.set_value();
+      })) {
+    draw_rows(0, middle);
+    lower_done.get_future().wait();
+  } else {
+    draw_rows(0, oh);
+  }
+  out = stretched;
   return {};
 }
 

@@ -613,50 +613,63 @@ bool VideoScreen::Capture_Desktop() {
   };
   constexpr int kFileError = 75;
 
-  // The screen picture: what the player window shows, at its place on the screen.
   QApplication::processEvents();
   const QSize screen_size = screen() ? screen()->geometry().size() : QSize(724, 573);
-  {
-    QImage photo(screen_size, QImage::Format_RGB32);
-    photo.fill(Qt::black);
-    QPainter painter(&photo);
-    const QPixmap shown = ezAVIWnd_->grab();
-    painter.drawPixmap(QPointF(ezAVIWnd_->Left(), ezAVIWnd_->Top() + 20), shown);
-    painter.end();
-    QApplication::clipboard()->setImage(photo);
-  }
-  QApplication::processEvents();
-
-  const std::filesystem::path log = program_.working_file("qxvidcapclipdebug.txt");
-  if (const FileResult opened = append_lines(log, {}); !opened.ok) {
-    return failed(kFileError, opened.error);
-  }
-  PictureClip clip;
-  if (const ClipError e = clip.set_picture(QApplication::clipboard()->image())) {
-    return failed(e.number, e.description);
-  }
   const WindowBox window{ezAVIWnd_->Left(), ezAVIWnd_->Top(), ezAVIWnd_->Width(),
                          ezAVIWnd_->Height()};
   const ScreenSize screen_px{static_cast<double>(screen_size.width()),
                              static_cast<double>(screen_size.height())};
   const CropBox crop = capture_crop(window, screen_px);
-  if (const FileResult head = append_lines(log, capture_log_head(window, screen_px, crop));
-      !head.ok) {
-    return failed(kFileError, head.error);
+
+  // The screen picture is the player window on black at (left, top + 20). When the part
+  // to cut out lies on the screen and wholly on the frame the player shows, that part is
+  // taken from the player's own frame and the screen picture is never made: the same
+  // pixels, without painting a whole screen for every sample.
+  QImage part;
+  if (crop.w >= 1 && crop.h >= 1 && crop.x + crop.w <= screen_px.width &&
+      crop.y + crop.h <= screen_px.height) {
+    const QRect in_window(static_cast<int>(crop.x - window.left),
+                          static_cast<int>(crop.y - (window.top + 20)), static_cast<int>(crop.w),
+                          static_cast<int>(crop.h));
+    part = ezAVIWnd_->picture_part(in_window);
   }
-  if (const ClipError e = clip.set_clip(crop.x, crop.y, crop.w, crop.h)) {
+  if (part.isNull()) {
+    QImage photo(screen_size, QImage::Format_RGB32);
+    photo.fill(Qt::black);
+    QPainter painter(&photo);
+    const QPixmap shown = ezAVIWnd_->grab();
+    painter.drawPixmap(QPointF(window.left, window.top + 20), shown);
+    painter.end();
+    QApplication::clipboard()->setImage(photo);
+    QApplication::processEvents();
+  }
+
+  // The log's block is written in one go once the cut is settled; a step that fails
+  // leaves the lines logged before it, as a step-by-step log would.
+  const std::filesystem::path log = program_.working_file("qxvidcapclipdebug.txt");
+  PictureClip clip;
+  if (const ClipError e =
+          clip.set_picture(part.isNull() ? QApplication::clipboard()->image() : part)) {
+    if (const FileResult touched = append_lines(log, {}); !touched.ok) {
+      return failed(kFileError, touched.error);
+    }
     return failed(e.number, e.description);
   }
+  std::vector<std::string> block = capture_log_head(window, screen_px, crop);
+  ClipError refused = part.isNull() ? clip.set_clip(crop.x, crop.y, crop.w, crop.h)
+                                    : clip.set_clip(0, 0, part.width(), part.height());
   const OutputSize output = capture_output_size(cb1024x768_->isChecked(), cb800x600_->isChecked(),
                                                 cb640x480_->isChecked(), crop);
-  if (const ClipError e = clip.set_output_size(output.width, output.height)) {
-    return failed(e.number, e.description);
+  if (!refused) refused = clip.set_output_size(output.width, output.height);
+  if (!refused) {
+    // The size of the whole screen picture, made or not.
+    const auto tail = capture_log_tail(output, screen_px.width, screen_px.height);
+    block.insert(block.end(), tail.begin(), tail.end());
   }
-  if (const FileResult tail =
-          append_lines(log, capture_log_tail(output, clip.width(), clip.height()));
-      !tail.ok) {
-    return failed(kFileError, tail.error);
+  if (const FileResult written = append_lines(log, block); !written.ok) {
+    return failed(kFileError, written.error);
   }
+  if (refused) return failed(refused.number, refused.description);
   QImage picture;
   if (const ClipError e = clip.clipped(picture)) return failed(e.number, e.description);
   QClipboard* clipboard = QApplication::clipboard();

@@ -117,6 +117,33 @@ TEST(PictureClip, CutsAndScales) {
   EXPECT_EQ(clip.width(), 100);
 }
 
+// The stretch keeps pixel centres where they were: output pixel x shows the picture at
+// (x + 0.5) * w / ow - 0.5, interpolated between its neighbours, so a measurement on the
+// stretched picture means the same point of the scene as on the original.
+TEST(PictureClip, StretchKeepsPixelCentres) {
+  // Red rises across, green down, so that both directions (and the rows drawn by each of
+  // the threads that share the work) are checked.
+  QImage ramps(10, 10, QImage::Format_RGB32);
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 10; ++x) ramps.setPixel(x, y, qRgb(20 * x + 10, 20 * y + 10, 0));
+  }
+  PictureClip clip;
+  ASSERT_FALSE(clip.set_picture(ramps));
+  ASSERT_FALSE(clip.set_clip(0, 0, 10, 10));
+  ASSERT_FALSE(clip.set_output_size(40, 40));
+  QImage out;
+  ASSERT_FALSE(clip.clipped(out));
+  ASSERT_EQ(out.size(), QSize(40, 40));
+  const auto source = [](int i) { return (i + 0.5) * 10 / 40 - 0.5; };
+  for (int y = 2; y < 38; ++y) {  // away from the edges, which repeat the last pixel
+    for (int x = 2; x < 38; ++x) {
+      const QRgb p = out.pixel(x, y);
+      ASSERT_NEAR(qRed(p), 20 * source(x) + 10, 1.0) << "x " << x << " y " << y;
+      ASSERT_NEAR(qGreen(p), 20 * source(y) + 10, 1.0) << "x " << x << " y " << y;
+    }
+  }
+}
+
 TEST(PictureClip, RefusesWhatItCannotDo) {
   PictureClip clip;
   QImage out;

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "app/run_state.h"
+#include "platform/picture_clip.h"
 #include "platform/player_widget.h"
 #include "platform/text_file.h"
 #include "support/fixture_video.h"
@@ -165,6 +166,29 @@ TEST_F(VideoPassTest, TheCaptureIsTheShownFrameItself) {
     const QImage shown = screen.player().current_image().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(shown.size(), picture.size());
     EXPECT_EQ(picture, shown) << "frame " << frame;
+  }
+  EXPECT_TRUE(dialogs_->questions.empty());
+}
+
+// A capture on a screen where the player fits is cut from the player's frame directly;
+// it must be what photographing the player window and cutting that would give.
+TEST_F(VideoPassTest, AStretchedCaptureIsThePhotographedWindowStretched) {
+  VideoScreen& screen = open(video_.path.string());
+  ASSERT_TRUE(c<QCheckBox>("cb800x600")->isChecked());
+  PlayerWidget& player = screen.player();
+  for (int frame : {3, 77}) {
+    player.SendMCIString(QString("play from %1 to %2 wait").arg(frame + 2).arg(frame));
+    ASSERT_TRUE(screen.Capture_Desktop());
+    const QImage captured =
+        QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    PictureClip photographed;
+    ASSERT_FALSE(photographed.set_picture(player.grab().toImage()));
+    ASSERT_FALSE(photographed.set_clip(0, 0, player.Width(), player.Height() - 30));
+    ASSERT_FALSE(photographed.set_output_size(800, 600));
+    QImage expected;
+    ASSERT_FALSE(photographed.clipped(expected));
+    EXPECT_EQ(captured, expected.convertToFormat(QImage::Format_RGB32)) << "frame " << frame;
+    EXPECT_EQ(number_in(captured.scaled(kWidth, kHeight)), frame);
   }
   EXPECT_TRUE(dialogs_->questions.empty());
 }
