@@ -68,8 +68,9 @@ VIDEO SCREEN AGAIN
 Press Proceed to Measure.
 
 MEASUREMENT SCREEN
-The program now moves between the video screen and the measurement screen by itself,
-once for every frame to be measured. The measurement screen shows the frame with crosses
+The measurement screen now shows the frames to be measured one after the other, each
+after the last has been recorded; the video screen comes back when the measurement ends.
+The measurement screen shows the frame with crosses
 on the boat-guide buoys of the course, a short horizontal guide line at the depth where
 the boat should be, and a vertical measurement line. Hold the left and right arrow keys to
 put the vertical line on the centre of the boat (the pylon if it can be seen, otherwise

@@ -8,9 +8,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOption>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -43,11 +46,45 @@ QPointF px(double x_twips, double y_twips) {
   return {x_twips / MeasureScreen::kTwipsPerPixel, y_twips / MeasureScreen::kTwipsPerPixel};
 }
 
-QLineEdit* make_field(const char* name, QWidget* parent) {
+// The pixels a line of the screen covers, with room for its pen; empty when not drawn.
+QRect line_area(const MeasureLine& line) {
+  if (!line.visible() || !drawable(line.x1(), line.y1()) || !drawable(line.x2(), line.y2())) {
+    return {};
+  }
+  constexpr int kMargin = 3;  // pen of 2 pixels, rounded outwards
+  return QRectF(px(line.x1(), line.y1()), px(line.x2(), line.y2()))
+      .normalized()
+      .toAlignedRect()
+      .adjusted(-kMargin, -kMargin, kMargin, kMargin);
+}
+
+// The fields change with every frame: a plain sunken box paints in a fraction of the
+// time of the rounded, shaded one.
+class PlainFieldStyle final : public QProxyStyle {
+ public:
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element != PE_PanelLineEdit) {
+      QProxyStyle::drawPrimitive(element, option, painter, widget);
+      return;
+    }
+    const QRect r = option->rect;
+    painter->fillRect(r, option->palette.base());
+    painter->setPen(option->palette.color(QPalette::Dark));
+    painter->drawLine(r.topLeft(), r.topRight());
+    painter->drawLine(r.topLeft(), r.bottomLeft());
+    painter->setPen(option->palette.color(QPalette::Midlight));
+    painter->drawLine(r.bottomLeft(), r.bottomRight());
+    painter->drawLine(r.topRight(), r.bottomRight());
+  }
+};
+
+QLineEdit* make_field(const char* name, QStyle* style, QWidget* parent) {
   auto* field = new QLineEdit(parent);
   field->setObjectName(name);
   field->setReadOnly(true);
   field->setFocusPolicy(Qt::NoFocus);
+  field->setStyle(style);
   return field;
 }
 
@@ -71,23 +108,31 @@ std::int64_t steady_ms() {
 MeasureScreen::MeasureScreen(Program& program) : program_(program) {
   setObjectName("Measure");
   setWindowTitle("Form2");
-  setAttribute(Qt::WA_OpaquePaintEvent, false);
-  setAutoFillBackground(true);
+  // paintEvent fills what the picture leaves uncovered.
+  setAttribute(Qt::WA_OpaquePaintEvent, true);
+  setAutoFillBackground(false);
+  auto* field_style = new PlainFieldStyle;
+  field_style->setParent(this);
   setFocusPolicy(Qt::StrongFocus);
 
   lnMeasure_ = new MeasureLine("lnMeasure", 3720, 720, 3720, 6360, this);
   lnHorizPos_ = new MeasureLine("lnHorizPos", 4440, 3120, 6120, 3120, this);
-  connect(lnMeasure_, &MeasureLine::changed, this, qOverload<>(&QWidget::update));
-  connect(lnHorizPos_, &MeasureLine::changed, this, qOverload<>(&QWidget::update));
+  // A line that moves repaints where it was and where it is, not the whole window.
+  measure_area_ = line_area(*lnMeasure_);
+  guide_area_ = line_area(*lnHorizPos_);
+  connect(lnMeasure_, &MeasureLine::changed, this,
+          [this] { line_changed(*lnMeasure_, measure_area_); });
+  connect(lnHorizPos_, &MeasureLine::changed, this,
+          [this] { line_changed(*lnHorizPos_, guide_area_); });
 
   Label1_ = make_label("Label1", "Sample Number:", this);
-  txtSample_ = make_field("txtSample", this);
+  txtSample_ = make_field("txtSample", field_style, this);
   Label2_ = make_label("Label2", "Distance from start:", this);
-  txtDistance_ = make_field("txtDistance", this);
+  txtDistance_ = make_field("txtDistance", field_style, this);
   Label3_ = make_label("Label3", "Frame Number:", this);
-  txtFrame_ = make_field("txtFrame", this);
+  txtFrame_ = make_field("txtFrame", field_style, this);
   Label4_ = make_label("Label4", "Deviation from Center:", this);
-  txtDeviation_ = make_field("txtDeviation", this);
+  txtDeviation_ = make_field("txtDeviation", field_style, this);
   Label5_ = make_label("Label5",
                        "Use Right and Left Arrow keys to position the line at the center of "
                        "the boat and then Record Deviation",
@@ -216,9 +261,20 @@ void MeasureScreen::Timer2_Timer() {
   if (image.isNull() && picture_.isNull()) return;
   if (!image.isNull() && image.cacheKey() == picture_.cacheKey()) return;
   const bool size_changed = image.size() != picture_.size();
+  const QRect old_area = picture_.rect();
   picture_ = image;
-  if (size_changed) place_controls();
-  update();
+  if (size_changed) {
+    place_controls();
+    update();
+    return;
+  }
+  update(old_area);  // the same place: the fields and button stay as they are
+}
+
+void MeasureScreen::line_changed(const MeasureLine& line, QRect& shown) {
+  const QRect now = line_area(line);
+  update(QRegion(shown) + QRegion(now));
+  shown = now;
 }
 
 void MeasureScreen::Command1_Click() {
@@ -231,8 +287,12 @@ void MeasureScreen::Command1_Click() {
     return;
   }
   program_.state().deviation_recorded = 1;
-  hide();
-  program_.video_screen().show();
+  // Within a measurement the cycle keeps this window up for the next frame and brings
+  // the video screen back at the end.
+  if (!waiting_) {
+    hide();
+    program_.video_screen().show();
+  }
   emit recorded();
 }
 
@@ -296,8 +356,11 @@ bool MeasureScreen::eventFilter(QObject* watched, QEvent* event) {
   return true;
 }
 
-void MeasureScreen::paintEvent(QPaintEvent*) {
+void MeasureScreen::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
+  for (const QRect& r : event->region() - QRegion(picture_.rect())) {
+    painter.fillRect(r, palette().window());
+  }
   if (!picture_.isNull()) painter.drawImage(QPointF(0, 0), picture_);
   const int s = cross_size();
   painter.setPen(QPen(QColor(0xFF, 0xFF, 0xFF), 2));

@@ -74,6 +74,7 @@ class MeasureScreen : public QWidget {
   void draw_buoy_marks(class QPainter& painter, int s);
   void draw_course_crosses(class QPainter& painter, int s);
   void place_controls();
+  void line_changed(const MeasureLine& line, QRect& shown);
   std::int64_t now_ms() const;
   // This window has the keyboard: the arrow keys are this window's.
   bool holds_keyboard() const;
@@ -97,6 +98,8 @@ class MeasureScreen : public QWidget {
   LineKeys keys_;
   std::function<std::int64_t()> key_clock_;
   bool waiting_ = false;
+  QRect measure_area_;  // where each line was last drawn
+  QRect guide_area_;
 };
 
 }  // namespace pathvane

@@ -43,6 +43,8 @@ class VideoScreenCycle final : public CycleVideo {
 
   bool capture() override { return screen_.Capture_Desktop(); }
 
+  void prepare(long long frame) override { screen_.player().prepare(static_cast<double>(frame)); }
+
   QWidget& screen() override { return screen_; }
 
  private:
@@ -185,6 +187,8 @@ void run_sequence(Program& program, CycleVideo& video) {
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const Step& step = steps[i];
     video.position_on(step.frame);
+    // The next frame decodes in the background while this one is shown and measured.
+    if (i + 1 < steps.size()) video.prepare(steps[i + 1].frame);
     if (!full_path) {
       QCoreApplication::processEvents();
       QApplication::clipboard()->clear();
@@ -194,13 +198,6 @@ void run_sequence(Program& program, CycleVideo& video) {
 
     state.deviation_recorded = 0;
     measure->Timer2_Timer();  // the new frame at once, not at the next refresh
-    measure->show();
-    measure->raise();
-    measure->activateWindow();
-    if (video_screen) video_screen->hide();
-    QCoreApplication::processEvents();
-    if (!measure) break;
-
     if (!full_path) measure->set_sample_text(QString::number(step.sample));
     const auto shown = video.frame_on_screen();
     measure->set_frame_text(QString::number(shown ? *shown : step.frame));
@@ -213,6 +210,16 @@ void run_sequence(Program& program, CycleVideo& video) {
     state.screen_y = guide.y;
     measure->guide_line().set_ends(guide.x - kGuideHalfLength, guide.y, guide.x + kGuideHalfLength,
                                    guide.y);
+    // The measurement screen stays up from the first frame to the last: each frame only
+    // repaints its picture, lines and fields.
+    if (!measure->isVisible()) {
+      measure->show();
+      measure->raise();
+      measure->activateWindow();
+    }
+    if (video_screen && video_screen->isVisible()) video_screen->hide();
+    QCoreApplication::processEvents();
+    if (!measure) break;
 
     if (wait_for_operator(program, *measure) == Wait::Abandoned) {
       abandoned = true;
@@ -227,11 +234,11 @@ void run_sequence(Program& program, CycleVideo& video) {
   }
   running = false;
 
-  if (abandoned || !measure) {
-    if (measure) measure->hide();
-    if (video_screen) video_screen->show();
-    return;
-  }
+  // Back to the video screen, shown before the measurement screen goes so that the
+  // program never stands without a window (which would end it).
+  if (video_screen) video_screen->show();
+  if (measure) measure->hide();
+  if (abandoned || !measure) return;
 
   state.sample_deviation = results.sample_deviation;
   if (full_path) {

@@ -23,6 +23,8 @@ class CycleVideo {
   // Photographs the shown frame onto the clipboard; false when that failed (the operator
   // has been told).
   virtual bool capture() = 0;
+  // A hint: the frame the cycle will position on next, which may be made ready meanwhile.
+  virtual void prepare(long long /*frame*/) {}
   virtual QWidget& screen() = 0;
 };
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -217,6 +218,55 @@ TEST_F(MeasureScreenTest, PictureFromTheClipboardWithTheOverlayInWhite) {
   const QImage bare = measure_->grab().toImage();
   EXPECT_NE(bare.pixelColor(5, 230), QColor(10, 40, 90));
   EXPECT_EQ(bare.pixelColor(83, 180), QColor(Qt::white));
+}
+
+// A new frame or a moved line repaints only what changed: what is on the screen is the
+// new picture with the line where it is now, the old line gone, and the fields untouched.
+TEST_F(MeasureScreenTest, ANewFrameOrAMovedLineRepaintsOnlyWhatChanged) {
+  set_linear_mapping();
+  QImage frame(320, 240, QImage::Format_RGB32);
+  frame.fill(QColor(10, 40, 90));
+  QApplication::clipboard()->setImage(frame);
+  measure_->Timer2_Timer();
+  QObject* line = measure_->findChild<QObject*>("lnMeasure");
+  line->setProperty("x1", 3000.0);  // pixel x 200
+  line->setProperty("x2", 3000.0);
+  measure_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(measure_));
+  QCoreApplication::processEvents();
+  const auto on_screen = [&] {
+    QCoreApplication::processEvents();
+    return measure_->screen()->grabWindow(measure_->winId()).toImage();
+  };
+  QLineEdit* field = control<QLineEdit>("Measure", "txtSample");
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } field_paints;
+  field->installEventFilter(&field_paints);
+  const QRect field_area = field->geometry();
+  const QImage before = on_screen();
+  EXPECT_EQ(before.pixelColor(200, 120), QColor(Qt::black));
+
+  line->setProperty("x1", 1500.0);  // pixel x 100
+  line->setProperty("x2", 1500.0);
+  const QImage moved = on_screen();
+  EXPECT_EQ(moved.pixelColor(100, 120), QColor(Qt::black));
+  EXPECT_EQ(moved.pixelColor(200, 120), QColor(10, 40, 90));
+
+  frame.fill(QColor(200, 150, 30));
+  QApplication::clipboard()->setImage(frame);
+  measure_->Timer2_Timer();
+  const QImage next = on_screen();
+  EXPECT_EQ(next.pixelColor(5, 230), QColor(200, 150, 30));
+  EXPECT_EQ(next.pixelColor(200, 120), QColor(200, 150, 30));
+  EXPECT_EQ(next.pixelColor(100, 120), QColor(Qt::black));
+  EXPECT_EQ(next.copy(field_area), before.copy(field_area));
+  EXPECT_EQ(field_paints.paints, 0);
+  field->removeEventFilter(&field_paints);
 }
 
 TEST_F(MeasureScreenTest, ClosingWhileWaitingAsksBeforeAbandoning) {

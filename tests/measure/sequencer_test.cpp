@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "calibration/projective.h"
 #include "measure/measure_screen.h"
@@ -23,13 +25,18 @@ class FakeVideo final : public CycleVideo {
  public:
   QString start_frame_text() override { return start; }
   QString end_frame_text() override { return end; }
-  void position_on(long long frame) override { positioned.push_back(frame); }
+  void position_on(long long frame) override {
+    positioned.push_back(frame);
+    calls.push_back("position " + std::to_string(frame));
+  }
+  void prepare(long long frame) override { calls.push_back("prepare " + std::to_string(frame)); }
   std::optional<long long> frame_on_screen() override {
     if (positioned.empty()) return std::nullopt;
     return positioned.back() + landing_error;
   }
   bool capture() override {
     ++captures;
+    calls.push_back("capture");
     clipboard_was_empty.push_back(QApplication::clipboard()->image().isNull());
     if (!capture_works) return false;
     QImage image(640, 480, QImage::Format_RGB32);
@@ -42,6 +49,7 @@ class FakeVideo final : public CycleVideo {
   QString start = "1";
   QString end = "600";
   std::vector<long long> positioned;
+  std::vector<std::string> calls;  // position, prepare and capture in order
   std::vector<bool> clipboard_was_empty;
   long long landing_error = 0;
   bool capture_works = true;
@@ -176,6 +184,44 @@ TEST_F(SequencerTest, RecordPathFilesSamplesByBandAndWritesTheListing) {
   EXPECT_EQ(control<QLineEdit>("Measure", "txtFrame")->text(), "300");
   EXPECT_EQ(control<QLineEdit>("Measure", "txtDistance")->text(), "133");
   EXPECT_FALSE(measure_->isVisible());
+}
+
+// Each frame is shown on the measurement screen without the window going: the video
+// screen goes once at the start and comes back once at the end; the next frame is
+// prepared while this one is captured and measured.
+TEST_F(SequencerTest, TheMeasurementScreenStaysUpAndTheNextFrameIsPrepared) {
+  calibrate();
+  plan({{200, 46.0}, {201, 47.5}, {300, 133.0}});
+  video_.widget.show();
+  struct Counter : QObject {
+    int shows = 0, hides = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Show) ++shows;
+      if (e->type() == QEvent::Hide) ++hides;
+      return false;
+    }
+  } measure_events, video_events;
+  measure_->installEventFilter(&measure_events);
+  video_.widget.installEventFilter(&video_events);
+  std::vector<bool> video_hidden;
+  operate = [&](int) {
+    video_hidden.push_back(video_.widget.isHidden());
+    record_at_offset(0);
+  };
+  run_sequence(*program_, video_);
+  measure_->removeEventFilter(&measure_events);
+  video_.widget.removeEventFilter(&video_events);
+  EXPECT_EQ(measure_events.shows, 1);
+  EXPECT_EQ(measure_events.hides, 1);
+  EXPECT_EQ(video_events.hides, 1);
+  EXPECT_EQ(video_events.shows, 1);
+  EXPECT_EQ(video_hidden, (std::vector<bool>{true, true, true}));
+  EXPECT_FALSE(measure_->isVisible());
+  EXPECT_TRUE(video_.widget.isVisible());
+  EXPECT_EQ(video_.calls,
+            (std::vector<std::string>{"position 200", "prepare 201", "capture", "position 201",
+                                      "prepare 300", "capture", "position 300", "capture"}));
+  EXPECT_EQ(program_->state().pass_measured, 1);
 }
 
 TEST_F(SequencerTest, GuideLineFollowsTheBoatGoingAway) {
