@@ -1,8 +1,16 @@
 // The measuring cycle on the sample pass: how long the operator waits from "Record
 // Deviation" until the next frame stands on the measurement screen, against the player's
-// bare landing on the same frames in the same order.
+// bare landing on the same frames, in the same order, in the same run. A bare landing is
+// "play from A to B wait" on the video screen: it returns once the frame is decoded and
+// painted in the player.
 //
-//   build/release/bench/bench_measure_cycle
+//   make build-release && build/release/bench/bench_measure_cycle
+//
+// Two pairs are measured:
+//   first visit  the player keeps no decoded frame at the start, so every frame is decoded
+//                when it is reached, as when a pass is measured once (the goal's figure);
+//   revisit      every frame of the plan was decoded before and is kept: what is left is
+//                converting, capturing and painting.
 //
 // The cycle is driven as the operator drives it: the start screen's file and Next Screen,
 // the video screen's Selected Frame, Stop and Select buttons, Proceed to Measure, and a
@@ -17,6 +25,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -142,9 +151,11 @@ struct Session {
   }
 
   // Runs one whole measurement; returns the mean time from Record Deviation to the next
-  // frame ready, in seconds.
-  double run_cycle() {
+  // frame ready, in seconds. first_visit: the player starts with no decoded frames kept,
+  // so that every frame is decoded as it is reached, as when a pass is measured once.
+  double run_cycle(bool first_visit) {
     pathvane::MeasureScreen& measure = program->measure_screen();
+    if (first_visit) program->video_screen().player().forget_decoded_frames();
     frames.clear();
     double total = 0;
     int intervals = 0;
@@ -166,25 +177,16 @@ struct Session {
     return intervals > 0 ? total / intervals : 0;
   }
 
-  // The player alone landing on the same frames, each from far away (frame 0), so that
-  // nothing of the pass is decoded yet: for comparison only.
-  double run_cold_landing() {
-    auto& player = program->video_screen().player();
-    if (frames.empty()) return 0;
-    double total = 0;
-    for (long long f : frames) {
-      player.SendMCIString(QStringLiteral("play from 2 to 0 wait"));
-      const auto t0 = Clock::now();
-      player.SendMCIString(QStringLiteral("play from %1 to %2 wait").arg(f + 2).arg(f));
-      total += std::chrono::duration<double>(Clock::now() - t0).count();
-    }
-    return total / static_cast<double>(frames.size());
-  }
-
-  // The player alone landing on the same frames in the same order.
-  double run_landing() {
-    auto& player = program->video_screen().player();
+  // The player alone on the video screen landing on the same frames in the same order:
+  // each landing returns once the frame is decoded and painted. first_visit as for the
+  // cycle.
+  double run_landing(bool first_visit) {
+    pathvane::VideoScreen& screen = program->video_screen();
+    auto& player = screen.player();
     if (frames.size() < 2) return 0;
+    screen.show();
+    QCoreApplication::processEvents();  // on the screen, so that each landing paints
+    if (first_visit) player.forget_decoded_frames();
     auto land = [&](long long f) {
       player.SendMCIString(QStringLiteral("play from %1 to %2 wait").arg(f + 2).arg(f));
     };
@@ -197,58 +199,84 @@ struct Session {
 };
 
 Session* session = nullptr;
-double cycle_mean = 0;
-double landing_mean = 0;
 
-void BM_RecordToNextFrame(benchmark::State& state) {
-  if (!session->ready) {
-    state.SkipWithError(session->error.c_str());
-    return;
-  }
+// Mean times of the last run of each kind, seconds.
+struct Means {
+  double cycle = 0;
+  double landing = 0;
+};
+Means first_visit_means;
+Means revisit_means;
+
+double mean_of(benchmark::State& state, const std::function<double()>& once) {
   double sum = 0;
   int n = 0;
   for (auto _ : state) {
-    const double t = session->run_cycle();
+    const double t = once();
     state.SetIterationTime(t);
     sum += t;
     ++n;
   }
-  cycle_mean = sum / n;
+  return n > 0 ? sum / n : 0;
+}
+
+bool cycle_can_run(benchmark::State& state) {
+  if (!session->ready) {
+    state.SkipWithError(session->error.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool landing_can_run(benchmark::State& state) {
+  if (!session->ready || session->frames.size() < 2) {
+    state.SkipWithError("the cycle did not run");
+    return false;
+  }
+  return true;
+}
+
+void check_captures(benchmark::State& state, double& mean) {
   state.counters["frames"] = static_cast<double>(session->frames.size());
   if (AgreeingDialogs::failed_captures > 0) {
     // A capture that fails skips its cropping and scaling: the figure would flatter.
     state.SkipWithError("captures failed: the screen is too small for the player");
-    cycle_mean = 0;
+    mean = 0;
   }
 }
-BENCHMARK(BM_RecordToNextFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-void BM_PlayerLanding(benchmark::State& state) {
-  if (!session->ready || session->frames.size() < 2) {
-    state.SkipWithError("the cycle did not run");
-    return;
-  }
-  double sum = 0;
-  int n = 0;
-  for (auto _ : state) {
-    const double t = session->run_landing();
-    state.SetIterationTime(t);
-    sum += t;
-    ++n;
-  }
-  landing_mean = sum / n;
-  state.counters["ratio_cycle_to_landing"] = landing_mean > 0 ? cycle_mean / landing_mean : 0;
+void BM_CycleFirstVisit(benchmark::State& state) {
+  if (!cycle_can_run(state)) return;
+  first_visit_means.cycle = mean_of(state, [] { return session->run_cycle(true); });
+  check_captures(state, first_visit_means.cycle);
 }
-BENCHMARK(BM_PlayerLanding)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CycleFirstVisit)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
-void BM_PlayerLandingFromAfar(benchmark::State& state) {
-  if (!session->ready || session->frames.empty()) {
-    state.SkipWithError("the cycle did not run");
-    return;
-  }
-  for (auto _ : state) state.SetIterationTime(session->run_cold_landing());
+void BM_LandingFirstVisit(benchmark::State& state) {
+  if (!landing_can_run(state)) return;
+  first_visit_means.landing = mean_of(state, [] { return session->run_landing(true); });
 }
-BENCHMARK(BM_PlayerLandingFromAfar)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LandingFirstVisit)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_CycleRevisit(benchmark::State& state) {
+  if (!cycle_can_run(state)) return;
+  session->run_cycle(false);  // every frame of the plan decoded and kept
+  revisit_means.cycle = mean_of(state, [] { return session->run_cycle(false); });
+  check_captures(state, revisit_means.cycle);
+}
+BENCHMARK(BM_CycleRevisit)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_LandingRevisit(benchmark::State& state) {
+  if (!landing_can_run(state)) return;
+  revisit_means.landing = mean_of(state, [] { return session->run_landing(false); });
+}
+BENCHMARK(BM_LandingRevisit)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void print_ratio(const char* what, const Means& m, const char* goal) {
+  if (m.cycle <= 0 || m.landing <= 0) return;
+  std::printf("%s: Record Deviation to next frame %.2f ms; bare landing %.2f ms; ratio %.2f%s\n",
+              what, m.cycle * 1e3, m.landing * 1e3, m.cycle / m.landing, goal);
+}
 
 }  // namespace
 
@@ -266,12 +294,8 @@ int main(int argc, char** argv) {
   session = &s;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (landing_mean > 0 && cycle_mean > 0) {
-    std::printf(
-        "Record Deviation to next frame: %.2f ms; bare landing: %.2f ms; ratio %.2f (goal: at "
-        "most 1.5)\n",
-        cycle_mean * 1e3, landing_mean * 1e3, cycle_mean / landing_mean);
-  }
+  print_ratio("Frames met for the first time", first_visit_means, " (goal: at most 1.5)");
+  print_ratio("Frames decoded before", revisit_means, "");
   session = nullptr;
   return 0;
 }
