@@ -6,13 +6,13 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <filesystem>
 #include <future>
-#include <system_error>
 
 #include "platform/operator_dialogs.h"
 #include "platform/video_decoder.h"
@@ -83,6 +83,7 @@ struct PlayerWidget::Impl {
     return std::max(0, self->height() - (show_controls ? kStripHeight : 0));
   }
 
+  ~Impl() { finish_prefetch(); }  // before the decoder goes
   bool show(long long frame);
   // The picture prepared in the background, once it is done (an empty one if none).
   Prepared finish_prefetch() { return prefetching.valid() ? prefetching.get() : Prepared{}; }
@@ -539,11 +540,12 @@ void PlayerWidget::prepare(double frame) {
     }
     return prepared;
   };
-  try {
-    impl_->prefetching = std::async(std::launch::async, prepare_picture);
-  } catch (const std::system_error&) {
-    // No thread to spare: the landing decodes the frame itself.
-  }
+  // A pooled thread, so that no thread is made for every frame; the promise is kept
+  // whatever happens, so a landing never waits in vain.
+  auto promise = std::make_shared<std::promise<Impl::Prepared>>();
+  impl_->prefetching = promise->get_future();
+  QThreadPool::globalInstance()->start(
+      [promise, prepare_picture] { promise->set_value(prepare_picture()); });
 }
 
 void PlayerWidget::forget_decoded_frames() {
