@@ -23,6 +23,7 @@
 #include "app/number_text.h"
 #include "app/program.h"
 #include "calibration/accuracy.h"
+#include "calibration/calibration_state.h"
 #include "calibration/course_overlay.h"
 #include "calibration/drawing_canvas.h"
 #include "calibration/setup_file.h"
@@ -44,8 +45,12 @@ constexpr const char* kComplete = "face02.ico";
 
 // A stored grid's items: 4k-1..4k+2 the four values of point k, 18+i coefficient c_i,
 // 27 and 28 the jump point.
-std::size_t point_item(int k, int offset) { return static_cast<std::size_t>(4 * k - 1 + offset); }
-std::size_t coefficient_item(int i) { return static_cast<std::size_t>(18 + i); }
+std::size_t point_item(int k, int offset) {
+  return static_cast<std::size_t>(4 * k - 1 + offset);
+}
+std::size_t coefficient_item(int i) {
+  return static_cast<std::size_t>(18 + i);
+}
 
 void store_grid(GridStore& grid, const std::array<CalibrationPoint, 5>& points,
                 const Coefficients& coefficients, double jump_x, double jump_y) {
@@ -59,16 +64,6 @@ void store_grid(GridStore& grid, const std::array<CalibrationPoint, 5>& points,
   for (int i = 1; i <= 8; ++i) grid.item[coefficient_item(i)] = coefficients[i];
   grid.item[27] = jump_x;
   grid.item[28] = jump_y;
-}
-
-// The four calibration points as the point tables hold them.
-std::array<CalibrationPoint, 5> table_points(const RunState& state) {
-  std::array<CalibrationPoint, 5> points{};
-  for (int k = 1; k <= 4; ++k) {
-    points[static_cast<std::size_t>(k)] = {state.point_screen_x[k], state.point_screen_y[k],
-                                           state.point_survey_x[k], state.point_survey_y[k]};
-  }
-  return points;
 }
 
 int pixels(double twips) {
@@ -590,16 +585,6 @@ void SetupScreen::append_setup_log(ScreenUnitWord unit) {
     show_message("The set-up log could not be written: " + written.error, DialogIcon::Exclamation);
 }
 
-Coefficients SetupScreen::current_coefficients() const {
-  Coefficients c;
-  for (int i = 1; i <= 8; ++i) c[i] = state_.coefficients[i];
-  return c;
-}
-
-void SetupScreen::set_current_coefficients(const Coefficients& c) {
-  for (int i = 1; i <= 8; ++i) state_.coefficients.set(i, c[i]);
-}
-
 // ---------------------------------------------------------------------------------------
 // Complete
 
@@ -619,12 +604,7 @@ void SetupScreen::Load_Click() {
     show_state_icon(kComplete);
     show_accuracy_controls();
     canvas_->clear_layer();
-    std::array<CalibrationPoint, 5> points{};
-    for (int k = 1; k <= 4; ++k) {
-      points[static_cast<std::size_t>(k)] = {state_.point_screen_x[k], state_.point_screen_y[k],
-                                             state_.point_survey_x[k], state_.point_survey_y[k]};
-    }
-    const SolveResult solved = solve_calibration(points);
+    const SolveResult solved = solve_calibration(calibration_points(state_));
     if (!solved.solved) {
       show_message("No Unique Solution - Re-enter data", DialogIcon::Exclamation, "Error Message");
       // The coefficients in use stay as they were; the state icon tells the truth about
@@ -636,13 +616,13 @@ void SetupScreen::Load_Click() {
         fmAccuracyConfig_->hide();
       }
     } else {
-      set_current_coefficients(solved.coefficients);
+      set_current_coefficients(state_, solved.coefficients);
       state_.grid1_set = true;
       state_.grid_number = 1;
       GridStore& grid = state_.grids[1];
       grid.description = text_of(ipt_file_description_);
       grid.description_2 = text_of(ipt_file_description_2_);
-      store_grid(grid, table_points(state_), solved.coefficients, state_.grid_jump_x,
+      store_grid(grid, calibration_points(state_), solved.coefficients, state_.grid_jump_x,
                  state_.grid_jump_y);
       state_.setup_complete = 1.0;
     }
@@ -809,7 +789,7 @@ void SetupScreen::draw_gate_buoys() {
 
 void SetupScreen::btnShowAllBuoys_Click() {
   const double s = cross_size();
-  for (const CoursePosition& p : boat_guide_positions(current_coefficients())) {
+  for (const CoursePosition& p : boat_guide_positions(current_coefficients(state_))) {
     canvas_->draw_line(p.screen_x - s, p.screen_y, p.screen_x + s, p.screen_y, kWhite);
     canvas_->draw_line(p.screen_x, p.screen_y - s, p.screen_x, p.screen_y + s, kWhite);
   }
@@ -895,14 +875,8 @@ void SetupScreen::gridLoad_Click() {
   GridStore& grid = state_.grids[1];
   grid.description = *chosen;
   grid.description_2 = file.description;
-  for (int k = 1; k <= 4; ++k) {
-    const CalibrationPoint& p = file.points[static_cast<std::size_t>(k)];
-    state_.point_screen_x.set(k, p.screen_x);
-    state_.point_screen_y.set(k, p.screen_y);
-    state_.point_survey_x.set(k, p.survey_x);
-    state_.point_survey_y.set(k, p.survey_y);
-  }
-  set_current_coefficients(file.coefficients);
+  set_calibration_points(state_, file.points);
+  set_current_coefficients(state_, file.coefficients);
   state_.grid_jump_x = file.jump_x;
   state_.grid_jump_y = file.jump_y;
   store_grid(grid, file.points, file.coefficients, file.jump_x, file.jump_y);
@@ -955,8 +929,8 @@ void SetupScreen::gridSave_Click() {
 
   SetupFile file;
   file.description = description;
-  file.points = table_points(state_);
-  file.coefficients = current_coefficients();
+  file.points = calibration_points(state_);
+  file.coefficients = current_coefficients(state_);
   file.jump_x = state_.grid_jump_x;
   file.jump_y = state_.grid_jump_y;
   store_grid(grid, file.points, file.coefficients, file.jump_x, file.jump_y);
@@ -1015,7 +989,7 @@ void SetupScreen::btnAccuracyCheck_Click() {
                        corner(boxes.lower_left_x, boxes.lower_left_y),
                        corner(boxes.upper_right_x, boxes.upper_right_y),
                        corner(boxes.lower_right_x, boxes.lower_right_y));
-  const Coefficients c = current_coefficients();
+  const Coefficients c = current_coefficients(state_);
   for (int i = 0; i <= kLatticeSteps; ++i) {
     for (int j = 0; j <= kLatticeSteps; ++j) {
       QLabel* label = AccuracyIndicator_[static_cast<std::size_t>(7 * i + j)];

@@ -98,8 +98,6 @@ class SetupScreen : public QMainWindow {
   void show_accuracy_controls();
   void append_setup_log(ScreenUnitWord unit);
   SetupBoxTexts box_texts() const;
-  Coefficients current_coefficients() const;
-  void set_current_coefficients(const Coefficients& c);
   void restore_grid(int grid);
   void fill_boxes_from_tables(int grid);
   bool program_folder_usable();

@@ -21,6 +21,7 @@
 #include <cmath>
 
 #include "app/program.h"
+#include "calibration/calibration_state.h"
 #include "calibration/setup_screen.h"
 #include "measure/measure_line.h"
 #include "platform/operator_dialogs.h"

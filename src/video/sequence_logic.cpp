@@ -25,12 +25,6 @@ std::string plain(double value) {
 
 }  // namespace
 
-Coefficients current_coefficients(const RunState& state) {
-  Coefficients c;
-  for (int i = 1; i <= 8; ++i) c[i] = state.coefficients[i];
-  return c;
-}
-
 std::string deviation_text(double course_x) {
   return plain(int_floor((course_x - kReferenceLineX) * 100 + 0.5) / 100);
 }

@@ -15,9 +15,6 @@ inline constexpr double kReferenceLineX = 1.25;  // course x where the boat shou
 inline constexpr double kCourseLength = 259.0;   // start gate to end gate, metres
 inline constexpr double kGuideHalfLength = 200;  // half-length of the guide line, twips
 
-// The mapping coefficients now in use.
-Coefficients current_coefficients(const RunState& state);
-
 // The deviation as the measurement screen shows it: course x - 1.25 rounded to whole
 // centimetres, halves up (Int((x - 1.25) * 100 + 0.5) / 100), in general form.
 std::string deviation_text(double course_x);

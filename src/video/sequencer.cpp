@@ -11,6 +11,7 @@
 #include "app/number_text.h"
 #include "app/program.h"
 #include "app/start_screen.h"
+#include "calibration/calibration_state.h"
 #include "measure/measure_line.h"
 #include "measure/measure_screen.h"
 #include "platform/operator_dialogs.h"

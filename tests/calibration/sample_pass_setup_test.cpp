@@ -49,11 +49,7 @@ class SamplePassSetupTest : public ProgramTest {
     return program_->setup_screen();
   }
 
-  Coefficients coefficients() const {
-    Coefficients c;
-    for (int i = 1; i <= 8; ++i) c[i] = program_->state().coefficients[i];
-    return c;
-  }
+  Coefficients coefficients() const { return current_coefficients(program_->state()); }
 
   SetupFile standard_;
 };

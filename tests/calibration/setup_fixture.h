@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "calibration/calibration_state.h"
 #include "calibration/drawing_canvas.h"
 #include "calibration/projective.h"
 #include "calibration/setup_screen.h"
@@ -87,11 +88,7 @@ class SetupScreenTest : public ProgramTest {
     type("lr_survey_y", lr_y);
   }
   std::string log() { return file_bytes(folder_ / "results_file.txt"); }
-  Coefficients coefficients() {
-    Coefficients c;
-    for (int i = 1; i <= 8; ++i) c[i] = state().coefficients[i];
-    return c;
-  }
+  Coefficients coefficients() { return current_coefficients(state()); }
 
   // A camera behind the lower gate; upper left, upper right, lower left, lower right.
   const std::array<std::array<int, 2>, 4> gate_{

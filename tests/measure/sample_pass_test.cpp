@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "calibration/calibration_state.h"
 #include "calibration/projective.h"
 #include "calibration/setup_file.h"
 #include "measure/measure_screen.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "calibration/calibration_state.h"
 #include "calibration/projective.h"
 #include "measure/measure_screen.h"
 #include "support/fixture_video.h"
@@ -89,13 +90,8 @@ class SequencerTest : public ProgramTest {
     const SolveResult solved = solve_calibration(p);
     ASSERT_TRUE(solved.solved);
     RunState& s = program_->state();
-    for (int i = 1; i <= 8; ++i) s.coefficients.set(i, solved.coefficients[i]);
-    for (int k = 1; k <= 4; ++k) {
-      s.point_screen_x.set(k, p[static_cast<std::size_t>(k)].screen_x);
-      s.point_screen_y.set(k, p[static_cast<std::size_t>(k)].screen_y);
-      s.point_survey_x.set(k, p[static_cast<std::size_t>(k)].survey_x);
-      s.point_survey_y.set(k, p[static_cast<std::size_t>(k)].survey_y);
-    }
+    set_current_coefficients(s, solved.coefficients);
+    set_calibration_points(s, p);
     s.setup_complete = 1;
   }
 
@@ -129,11 +125,7 @@ class SequencerTest : public ProgramTest {
     QTest::mouseClick(measure_->findChild<QPushButton*>("Command1"), Qt::LeftButton);
   }
 
-  Coefficients coefficients() const {
-    Coefficients c;
-    for (int i = 1; i <= 8; ++i) c[i] = program_->state().coefficients[i];
-    return c;
-  }
+  Coefficients coefficients() const { return current_coefficients(program_->state()); }
 
   void choose(const char* option) { control<QRadioButton>("Form1", option)->setChecked(true); }
 
