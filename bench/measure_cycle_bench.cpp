@@ -24,17 +24,18 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
+#include "calibration/calibration_state.h"
 #include "calibration/setup_file.h"
 #include "measure/measure_screen.h"
 #include "platform/operator_dialogs.h"
 #include "platform/player_widget.h"
+#include "support/pass_truth.h"
 #include "video/video_screen.h"
 
 namespace {
@@ -59,27 +60,6 @@ class AgreeingDialogs final : public pathvane::OperatorDialogs {
   static inline std::string last_message;
   static inline int failed_captures = 0;
 };
-
-// Start and end frames of the pass, from the sample's buoy truth.
-bool pass_frames(int& start, int& end) {
-  std::ifstream in(kSamples / "SamplePass_buoys.csv");
-  std::string header, line;
-  if (!std::getline(in, header) || !std::getline(in, line)) return false;
-  std::vector<std::string> names, values;
-  for (auto [text, out] : {std::pair{&header, &names}, std::pair{&line, &values}}) {
-    std::stringstream ss(*text);
-    std::string item;
-    while (std::getline(ss, item, ',')) {
-      while (!item.empty() && (item.back() == '\r' || item.back() == '\n')) item.pop_back();
-      out->push_back(item);
-    }
-  }
-  for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) {
-    if (names[i] == "start_frame") start = std::stoi(values[i]);
-    if (names[i] == "end_frame") end = std::stoi(values[i]);
-  }
-  return end > start;
-}
 
 template <typename T>
 T* child(const char* screen, const char* name) {
@@ -112,8 +92,14 @@ struct Session {
     pathvane::set_program_folder(folder.string());
     program = &pathvane::start_program();
     int start = 0, end = 0;
-    if (!pass_frames(start, end)) {
-      error = "the sample pass truth is missing in " + kSamples.string();
+    try {
+      const pathvane::testing::PassTruth truth =
+          pathvane::testing::read_pass_truth(kSamples / "SamplePass.avi");
+      if (truth.buoys.empty()) throw std::runtime_error("no buoys in the sample pass truth");
+      start = truth.buoys.front().start_frame;
+      end = truth.buoys.front().end_frame;
+    } catch (const std::exception& e) {
+      error = e.what();
       return;
     }
     child<QLineEdit>("Form1", "txtCapturedFiles")
@@ -130,14 +116,8 @@ struct Session {
       return;
     }
     pathvane::RunState& s = program->state();
-    for (int i = 1; i <= 8; ++i) s.coefficients.set(i, setup.setup->coefficients[i]);
-    for (int k = 1; k <= 4; ++k) {
-      const auto& p = setup.setup->points[static_cast<std::size_t>(k)];
-      s.point_screen_x.set(k, p.screen_x);
-      s.point_screen_y.set(k, p.screen_y);
-      s.point_survey_x.set(k, p.survey_x);
-      s.point_survey_y.set(k, p.survey_y);
-    }
+    pathvane::set_current_coefficients(s, setup.setup->coefficients);
+    pathvane::set_calibration_points(s, setup.setup->points);
     s.setup_complete = 1;
     if (s.sample_count < 2) {
       error = "no measurement plan for the sample pass";
