@@ -14,28 +14,13 @@
 #include "platform/video_decoder.h"
 #include "support/fixture_video.h"
 #include "support/recording_dialogs.h"
+#include "support/standard_fixtures.h"
 #include "support/temp_folder.h"
 
 namespace pathvane {
 namespace {
 
 using testing::FixtureKind;
-
-const testing::FixtureVideo& fixture(FixtureKind kind) {
-  static testing::TempFolder folder;
-  static std::map<FixtureKind, testing::FixtureVideo> made;
-  auto it = made.find(kind);
-  if (it == made.end()) {
-    testing::FixtureOptions options;
-    options.kind = kind;
-    options.frames = 100;
-    options.keyframe_interval = 12;
-    if (kind == FixtureKind::MjpegDropsAvi) options.dropped = {5, 6, 20, 47, 98};
-    const auto file = folder / (testing::fixture_name(kind) + testing::fixture_extension(kind));
-    it = made.emplace(kind, testing::write_fixture_video(file, options)).first;
-  }
-  return it->second;
-}
 
 int number_shown(const PlayerWidget& player) {
   QImage image = player.current_image().convertToFormat(QImage::Format_RGB888);
@@ -47,7 +32,7 @@ int number_shown(const PlayerWidget& player) {
 class PlayerTest : public ::testing::Test {
  protected:
   void open(FixtureKind kind) {
-    video_ = &fixture(kind);
+    video_ = &testing::standard_fixture(kind);
     player_.setFileName(QString::fromStdString(video_->path.string()));
     ASSERT_EQ(player_.FileName().toStdString(), video_->path.string())
         << player_.last_error().toStdString();
@@ -293,7 +278,7 @@ TEST_F(PlayerTest, ControlStripPlaysAndSeeks) {
 }
 
 TEST_F(PlayerTest, OpenFileAsksThroughTheDialogs) {
-  const auto& video = fixture(FixtureKind::MjpegAvi);
+  const auto& video = testing::standard_fixture(FixtureKind::MjpegAvi);
   dialogs_->file_answers.push_back(video.path.string());
   player_.OpenFile("ezVid File Dialog", "C:\\passes\\old.avi");
   ASSERT_EQ(dialogs_->questions.size(), 1u);
@@ -315,7 +300,8 @@ TEST_F(PlayerTest, BadFilesGiveTheErrorEvent) {
   std::ofstream(folder / "empty.avi", std::ios::binary);
   testing::write_empty_video(folder / "noframes.avi");
   testing::write_sound_only(folder / "sound.wav");
-  const std::string good = testing::file_bytes(fixture(FixtureKind::MjpegAvi).path);
+  const std::string good =
+      testing::file_bytes(testing::standard_fixture(FixtureKind::MjpegAvi).path);
   std::ofstream(folder / "cut.avi", std::ios::binary) << good.substr(0, good.size() / 2 + 33);
   for (const char* name :
        {"missing.avi", "text.avi", "empty.avi", "noframes.avi", "sound.wav", "cut.avi"}) {
@@ -377,7 +363,8 @@ TEST_F(PlayerTest, ClosingOrGoingWhileAFrameIsPreparedIsSafe) {
   player_.prepare(5);  // nothing open: nothing happens
   open(FixtureKind::MjpegAvi);
   player_.prepare(95);
-  player_.setFileName(QString::fromStdString(fixture(FixtureKind::Ffv1Avi).path.string()));
+  player_.setFileName(
+      QString::fromStdString(testing::standard_fixture(FixtureKind::Ffv1Avi).path.string()));
   EXPECT_EQ(player_.position(), 0);
   EXPECT_EQ(number_shown(player_), 0);
   {

@@ -6,10 +6,10 @@
 
 #include <cmath>
 #include <fstream>
-#include <map>
 #include <random>
 
 #include "support/fixture_video.h"
+#include "support/standard_fixtures.h"
 #include "support/temp_folder.h"
 
 namespace pathvane {
@@ -18,26 +18,6 @@ namespace {
 using testing::FixtureKind;
 using testing::FixtureOptions;
 using testing::FixtureVideo;
-
-// One folder of fixture videos for the whole suite: encoding them is the slow part.
-class Fixtures {
- public:
-  static const FixtureVideo& get(FixtureKind kind) {
-    static testing::TempFolder folder;
-    static std::map<FixtureKind, FixtureVideo> made;
-    auto it = made.find(kind);
-    if (it == made.end()) {
-      FixtureOptions options;
-      options.kind = kind;
-      options.frames = 100;
-      options.keyframe_interval = 12;
-      if (kind == FixtureKind::MjpegDropsAvi) options.dropped = {5, 6, 20, 47, 98};
-      const auto file = folder / (testing::fixture_name(kind) + testing::fixture_extension(kind));
-      it = made.emplace(kind, testing::write_fixture_video(file, options)).first;
-    }
-    return it->second;
-  }
-};
 
 int number_on(const RgbPicture& picture) {
   return testing::read_frame_number(picture.pixels.data(), picture.width, picture.height,
@@ -52,7 +32,7 @@ struct Case {
 class DecoderLanding : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    video_ = &Fixtures::get(GetParam().kind);
+    video_ = &testing::standard_fixture(GetParam().kind);
     std::string error;
     decoder_ = VideoDecoder::open(video_->path.string(), error);
     ASSERT_NE(decoder_, nullptr) << error;
@@ -126,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, DecoderLanding, ::testing::ValuesIn(kCases),
                          });
 
 TEST(DecoderDrops, AnEmptyChunkRepeatsThePictureBeforeIt) {
-  const FixtureVideo& video = Fixtures::get(FixtureKind::MjpegDropsAvi);
+  const FixtureVideo& video = testing::standard_fixture(FixtureKind::MjpegDropsAvi);
   std::string error;
   auto decoder = VideoDecoder::open(video.path.string(), error);
   ASSERT_NE(decoder, nullptr) << error;
@@ -168,7 +148,7 @@ TEST(DecoderVariableRate, WarnsAndNumbersFramesByTheAverageRate) {
 class DecoderWork : public ::testing::TestWithParam<FixtureKind> {};
 
 TEST_P(DecoderWork, StepsCostOneFrameAndStepsBackAreKept) {
-  const FixtureVideo& video = Fixtures::get(GetParam());
+  const FixtureVideo& video = testing::standard_fixture(GetParam());
   std::string error;
   auto decoder = VideoDecoder::open(video.path.string(), error);
   ASSERT_NE(decoder, nullptr) << error;
@@ -210,7 +190,7 @@ TEST_P(DecoderWork, StepsCostOneFrameAndStepsBackAreKept) {
 }
 
 TEST_P(DecoderWork, LandingSeeksToTheKeyframeAtOrBefore) {
-  const FixtureVideo& video = Fixtures::get(GetParam());
+  const FixtureVideo& video = testing::standard_fixture(GetParam());
   std::string error;
   auto decoder = VideoDecoder::open(video.path.string(), error);
   ASSERT_NE(decoder, nullptr) << error;
@@ -234,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DecoderWork,
                          });
 
 TEST(DecoderCache, StaysWithinItsLimit) {
-  const FixtureVideo& video = Fixtures::get(FixtureKind::Ffv1Avi);
+  const FixtureVideo& video = testing::standard_fixture(FixtureKind::Ffv1Avi);
   std::string error;
   auto decoder = VideoDecoder::open(video.path.string(), error);
   ASSERT_NE(decoder, nullptr) << error;
@@ -286,14 +266,18 @@ const BadFile kBadFiles[] = {
        std::ofstream(f) << "Skier: A. Example\r\nThis is a text file, not a video.\r\n";
      },
      "is not a video this program can read"},
-    {"cut.avi", [](const auto& f) { copy_cut(Fixtures::get(FixtureKind::MjpegAvi).path, f, 0.6); },
+    {"cut.avi",
+     [](const auto& f) { copy_cut(testing::standard_fixture(FixtureKind::MjpegAvi).path, f, 0.6); },
      "is incomplete: it ends at frame"},
     {"cut.mp4",
-     [](const auto& f) { copy_cut(Fixtures::get(FixtureKind::H264BframesMp4).path, f, 0.5); },
+     [](const auto& f) {
+       copy_cut(testing::standard_fixture(FixtureKind::H264BframesMp4).path, f, 0.5);
+     },
      "\"cut.mp4\""},
     {"unknown.avi",
      [](const auto& f) {
-       std::string bytes = testing::file_bytes(Fixtures::get(FixtureKind::Ffv1Avi).path);
+       std::string bytes =
+           testing::file_bytes(testing::standard_fixture(FixtureKind::Ffv1Avi).path);
        replace_all(bytes, "FFV1", "QZ9X");
        std::ofstream(f, std::ios::binary) << bytes;
      },
