@@ -36,6 +36,20 @@ bool parse_frame(const QString& text, double& value) {
   return ok && std::isfinite(value);
 }
 
+// Copies a decoded picture into `into` in the form the screen paints fastest (RGB32),
+// in the memory `into` already has when it is the right size and nobody else holds it.
+void put_on_screen_image(const RgbPicture& picture, QImage& into) {
+  const QImage decoded(picture.pixels.data(), picture.width, picture.height, picture.width * 3,
+                       QImage::Format_RGB888);
+  if (into.size() != decoded.size() || into.format() != QImage::Format_RGB32) {
+    into = decoded.convertToFormat(QImage::Format_RGB32);
+    return;
+  }
+  QPainter painter(&into);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(QPoint(0, 0), decoded);
+}
+
 }  // namespace
 
 struct PlayerWidget::Impl {
@@ -105,32 +119,17 @@ struct PlayerWidget::Impl {
 // Decodes frame and puts it on screen; false (nothing changed) when it cannot.
 bool PlayerWidget::Impl::show(long long frame) {
   if (!decoder) return false;
-  Prepared prepared = finish_prefetch();
-  if (prepared.frame == frame && !prepared.image.isNull()) {
+  if (Prepared prepared = finish_prefetch(); prepared.frame == frame && !prepared.image.isNull()) {
     image = std::move(prepared.image);
-    position = frame;
-    sync_controls();
-    self->update();
-    return true;
-  }
-  RgbPicture picture;
-  std::string error;
-  if (!decoder->picture(frame, picture, error)) {
-    error_text = QString::fromStdString(error);
-    emit self->Error(2, error_text);
-    return false;
-  }
-  QImage decoded(picture.pixels.data(), picture.width, picture.height, picture.width * 3,
-                 QImage::Format_RGB888);
-  // Own the pixels (the picture buffer goes away) in the form the screen paints fastest,
-  // in the previous frame's memory when nobody else holds that frame.
-  if (image.size() != decoded.size() || image.format() != QImage::Format_RGB32) {
-    image = QImage(decoded.size(), QImage::Format_RGB32);
-  }
-  {
-    QPainter painter(&image);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPoint(0, 0), decoded);
+  } else {
+    RgbPicture picture;
+    std::string error;
+    if (!decoder->picture(frame, picture, error)) {
+      error_text = QString::fromStdString(error);
+      emit self->Error(2, error_text);
+      return false;
+    }
+    put_on_screen_image(picture, image);
   }
   position = frame;
   sync_controls();
@@ -530,11 +529,7 @@ void PlayerWidget::prepare(double frame) {
     try {
       RgbPicture picture;
       std::string error;
-      if (decoder->picture(n, picture, error)) {
-        const QImage decoded(picture.pixels.data(), picture.width, picture.height,
-                             picture.width * 3, QImage::Format_RGB888);
-        prepared.image = decoded.convertToFormat(QImage::Format_RGB32);
-      }
+      if (decoder->picture(n, picture, error)) put_on_screen_image(picture, prepared.image);
     } catch (const std::bad_alloc&) {
       prepared.image = QImage();  // the landing tries again and reports what fails
     }
