@@ -30,13 +30,13 @@
 #include <vector>
 
 #include "app/program.h"
-#include "calibration/calibration_state.h"
-#include "calibration/setup_file.h"
-#include "measure/measure_screen.h"
+#include "core/calibration_state.h"
+#include "core/setup_file.h"
+#include "screens/measure_screen.h"
 #include "platform/operator_dialogs.h"
 #include "platform/player_widget.h"
 #include "support/pass_truth.h"
-#include "video/video_screen.h"
+#include "screens/video_screen.h"
 
 namespace {
 

@@ -24,8 +24,8 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "platform/av_handles.h"
-#include "platform/video_decoder.h"
+#include "media/av_handles.h"
+#include "media/video_decoder.h"
 #include "support/fixture_video.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/video_decoder.h"
+#include "media/video_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // One scratch file per process, removed when the fuzzer ends.

@@ -5,14 +5,14 @@
 #include <QTimer>
 #include <system_error>
 
-#include "app/manual_screen.h"
-#include "app/start_screen.h"
-#include "calibration/setup_screen.h"
-#include "measure/measure_screen.h"
+#include "screens/manual_screen.h"
+#include "screens/start_screen.h"
+#include "screens/setup_screen.h"
+#include "screens/measure_screen.h"
 #include "platform/operator_dialogs.h"
-#include "platform/text_file.h"
-#include "results/results_screen.h"
-#include "video/video_screen.h"
+#include "core/text_file.h"
+#include "screens/results_screen.h"
+#include "screens/video_screen.h"
 
 namespace pathvane {
 namespace {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/run_state.h"
+#include "core/run_state.h"
 
 class QWidget;
 

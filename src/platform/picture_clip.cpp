@@ -5,7 +5,7 @@
 #include <cmath>
 #include <future>
 
-#include "app/number_text.h"
+#include "core/number_text.h"
 
 namespace pathvane {
 namespace {

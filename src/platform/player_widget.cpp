@@ -15,7 +15,7 @@
 #include <future>
 
 #include "platform/operator_dialogs.h"
-#include "platform/video_decoder.h"
+#include "media/video_decoder.h"
 
 namespace pathvane {
 namespace {

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <random>
 
-#include "platform/video_decoder.h"
+#include "media/video_decoder.h"
 #include "support/fixture_video.h"
 #include "support/recording_dialogs.h"
 #include "support/standard_fixtures.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "measure/line_keys.h"
-#include "measure/measure_line.h"
-#include "measure/measure_screen.h"
+#include "core/line_keys.h"
+#include "screens/measure_line.h"
+#include "screens/measure_screen.h"
 
 namespace pathvane::testing {
 

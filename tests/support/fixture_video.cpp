@@ -1,6 +1,6 @@
 #include "support/fixture_video.h"
 
-#include "platform/av_handles.h"
+#include "media/av_handles.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

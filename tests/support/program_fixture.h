@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/program.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "support/recording_dialogs.h"
 #include "support/temp_folder.h"
 

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "app/run_state.h"
+#include "core/run_state.h"
 #include "render_pass/pass.h"
-#include "results/report.h"
-#include "video/measurement_plan.h"
+#include "core/report.h"
+#include "core/measurement_plan.h"
 
 namespace pathvane::render {
 namespace {

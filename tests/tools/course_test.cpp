@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/start_screen.h"
+#include "core/pass_details.h"
 #include "render_pass/pass.h"
 
 namespace pathvane::render {

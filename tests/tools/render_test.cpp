@@ -5,7 +5,7 @@
 #include <memory>
 #include <sstream>
 
-#include "calibration/setup_file.h"
+#include "core/setup_file.h"
 #include "render_pass/output.h"
 #include "support/temp_folder.h"
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "calibration/setup_file.h"
-#include "platform/video_decoder.h"
+#include "core/setup_file.h"
+#include "media/video_decoder.h"
 #include "render_pass/output.h"
 
 namespace pathvane::render {

@@ -26,17 +26,17 @@
 #include <regex>
 #include <sstream>
 
-#include "calibration/drawing_canvas.h"
-#include "calibration/projective.h"
-#include "calibration/setup_file.h"
-#include "measure/measure_screen.h"
+#include "screens/drawing_canvas.h"
+#include "core/projective.h"
+#include "core/setup_file.h"
+#include "screens/measure_screen.h"
 #include "platform/player_widget.h"
 #include "render_pass/output.h"
-#include "results/report_text_box.h"
+#include "screens/report_text_box.h"
 #include "support/arrow_key_operator.h"
 #include "support/pass_truth.h"
 #include "support/program_fixture.h"
-#include "video/video_screen.h"
+#include "screens/video_screen.h"
 
 namespace pathvane::testing {
 namespace {

@@ -1,6 +1,6 @@
 #include "render_pass/encoder.h"
 
-#include "platform/av_handles.h"
+#include "media/av_handles.h"
 
 #include <algorithm>
 #include <cstdio>

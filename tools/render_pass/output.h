@@ -34,7 +34,7 @@
 //   cumulative_warning        1 when cumulative_m exceeds the buoy's cumulative limit
 #include <string>
 
-#include "calibration/setup_file.h"
+#include "core/setup_file.h"
 #include "render_pass/pass.h"
 
 namespace pathvane::render {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "app/number_text.h"
+#include "core/number_text.h"
 
 namespace pathvane::render {
 namespace {

@@ -1,0 +1,40 @@
+#include "core/view_ratios.h"
+
+#include <cmath>
+
+#include "core/number_text.h"
+
+namespace pathvane {
+namespace {
+
+double share(double a, double b, double width_px) {
+  const double ratio = std::fabs(a - b) * 100 / (width_px * 15);
+  return std::isfinite(ratio) ? ratio : 0.0;
+}
+
+std::string whole_digits(double value) {
+  const double whole = int_floor(value);
+  if (!std::isfinite(whole) || std::fabs(whole) > 1e15) return "0";
+  return std::to_string(static_cast<long long>(whole));
+}
+
+}  // namespace
+
+ViewRatios check_view_ratios(std::string_view screen_width_px, std::string_view lower_left_x,
+                             std::string_view lower_right_x, std::string_view upper_left_x,
+                             std::string_view upper_right_x) {
+  ViewRatios r;
+  const double width = number_value(screen_width_px);
+  if (width > 0) {
+    r.front_ratio = share(number_value(lower_right_x), number_value(lower_left_x), width);
+    r.back_ratio = share(number_value(upper_right_x), number_value(upper_left_x), width);
+  }
+  constexpr double minimum = 100.0 / 6;
+  if (minimum > r.back_ratio) {
+    r.warning = "Warning - back ratio is " + whole_digits(r.back_ratio) + "%" + " where " +
+                whole_digits(minimum) + "% minimum is required";
+  }
+  return r;
+}
+
+}  // namespace pathvane

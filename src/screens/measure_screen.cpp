@@ -1,0 +1,415 @@
+#include "screens/measure_screen.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyleOption>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "app/program.h"
+#include "core/calibration_state.h"
+#include "screens/setup_screen.h"
+#include "screens/measure_line.h"
+#include "platform/operator_dialogs.h"
+#include "core/sequence_logic.h"
+#include "screens/video_screen.h"
+
+namespace pathvane {
+namespace {
+
+// Course positions of the crosses: both sides of the boat lane and its centre at each
+// skier buoy, and the lane centre at the gate.
+constexpr std::array<double, 6> kBuoyCourseY{-27, -68, -109, -150, -191, -232};
+
+// Anything farther out than this is no place on a picture: not drawn.
+constexpr double kDrawableTwips = 1.0e6;
+
+bool drawable(double x, double y) {
+  return std::isfinite(x) && std::isfinite(y) && std::fabs(x) < kDrawableTwips &&
+         std::fabs(y) < kDrawableTwips;
+}
+
+QPointF px(double x_twips, double y_twips) {
+  return {x_twips / MeasureScreen::kTwipsPerPixel, y_twips / MeasureScreen::kTwipsPerPixel};
+}
+
+// The pixels a line of the screen covers, with room for its pen; empty when not drawn.
+QRect line_area(const MeasureLine& line) {
+  if (!line.visible() || !drawable(line.x1(), line.y1()) || !drawable(line.x2(), line.y2())) {
+    return {};
+  }
+  constexpr int kMargin = 3;  // pen of 2 pixels, rounded outwards
+  return QRectF(px(line.x1(), line.y1()), px(line.x2(), line.y2()))
+      .normalized()
+      .toAlignedRect()
+      .adjusted(-kMargin, -kMargin, kMargin, kMargin);
+}
+
+// The fields change with every frame: a plain sunken box paints in a fraction of the
+// time of the rounded, shaded one.
+class PlainFieldStyle final : public QProxyStyle {
+ public:
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element != PE_PanelLineEdit) {
+      QProxyStyle::drawPrimitive(element, option, painter, widget);
+      return;
+    }
+    const QRect r = option->rect;
+    painter->fillRect(r, option->palette.base());
+    painter->setPen(option->palette.color(QPalette::Dark));
+    painter->drawLine(r.topLeft(), r.topRight());
+    painter->drawLine(r.topLeft(), r.bottomLeft());
+    painter->setPen(option->palette.color(QPalette::Midlight));
+    painter->drawLine(r.bottomLeft(), r.bottomRight());
+    painter->drawLine(r.topRight(), r.bottomRight());
+  }
+};
+
+QLineEdit* make_field(const char* name, QStyle* style, QWidget* parent) {
+  auto* field = new QLineEdit(parent);
+  field->setObjectName(name);
+  field->setReadOnly(true);
+  field->setFocusPolicy(Qt::NoFocus);
+  field->setStyle(style);
+  return field;
+}
+
+QLabel* make_label(const char* name, const char* caption, QWidget* parent) {
+  auto* label = new QLabel(caption, parent);
+  label->setObjectName(name);
+  return label;
+}
+
+std::int64_t steady_ms() {
+  static QElapsedTimer clock = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return clock.elapsed();
+}
+
+}  // namespace
+
+MeasureScreen::MeasureScreen(Program& program) : program_(program) {
+  setObjectName("Measure");
+  setWindowTitle("Form2");
+  // paintEvent fills what the picture leaves uncovered.
+  setAttribute(Qt::WA_OpaquePaintEvent, true);
+  setAutoFillBackground(false);
+  auto* field_style = new PlainFieldStyle;
+  field_style->setParent(this);
+  setFocusPolicy(Qt::StrongFocus);
+
+  lnMeasure_ = new MeasureLine("lnMeasure", 3720, 720, 3720, 6360, this);
+  lnHorizPos_ = new MeasureLine("lnHorizPos", 4440, 3120, 6120, 3120, this);
+  // A line that moves repaints where it was and where it is, not the whole window.
+  measure_area_ = line_area(*lnMeasure_);
+  guide_area_ = line_area(*lnHorizPos_);
+  connect(lnMeasure_, &MeasureLine::changed, this,
+          [this] { line_changed(*lnMeasure_, measure_area_); });
+  connect(lnHorizPos_, &MeasureLine::changed, this,
+          [this] { line_changed(*lnHorizPos_, guide_area_); });
+
+  Label1_ = make_label("Label1", "Sample Number:", this);
+  txtSample_ = make_field("txtSample", field_style, this);
+  Label2_ = make_label("Label2", "Distance from start:", this);
+  txtDistance_ = make_field("txtDistance", field_style, this);
+  Label3_ = make_label("Label3", "Frame Number:", this);
+  txtFrame_ = make_field("txtFrame", field_style, this);
+  Label4_ = make_label("Label4", "Deviation from Center:", this);
+  txtDeviation_ = make_field("txtDeviation", field_style, this);
+  Label5_ = make_label("Label5",
+                       "Use Right and Left Arrow keys to position the line at the center of "
+                       "the boat and then Record Deviation",
+                       this);
+  Label5_->setWordWrap(true);
+  Command1_ = new QPushButton("Record Deviation", this);
+  Command1_->setObjectName("Command1");
+  Command1_->setFocusPolicy(Qt::NoFocus);  // the arrow keys belong to the line
+  connect(Command1_, &QPushButton::clicked, this, [this] { Command1_Click(); });
+
+  Timer1_ = new QTimer(this);
+  Timer1_->setObjectName("Timer1");
+  connect(Timer1_, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+  Timer2_ = new QTimer(this);
+  Timer2_->setObjectName("Timer2");
+  connect(Timer2_, &QTimer::timeout, this, [this] { Timer2_Timer(); });
+
+  // The arrow keys are looked at before any control of this window sees them.
+  qApp->installEventFilter(this);
+
+  place_controls();
+  Form_Load();
+}
+
+MeasureScreen::~MeasureScreen() {
+  qApp->removeEventFilter(this);
+}
+
+void MeasureScreen::Form_Load() {
+  Timer1_->setInterval(50);
+  Timer1_->start();
+  Timer2_->setInterval(500);
+  Timer2_->start();
+}
+
+void MeasureScreen::place_controls() {
+  // The picture keeps the top-left corner. The controls stand in a column to its right
+  // when the screen is wide enough, otherwise in a band under the picture.
+  constexpr int kGap = 16;
+  constexpr int kColumn = 240;
+  const std::pair<QLabel*, QLineEdit*> pairs[] = {{Label1_, txtSample_},
+                                                  {Label3_, txtFrame_},
+                                                  {Label2_, txtDistance_},
+                                                  {Label4_, txtDeviation_}};
+  const int picture_width = std::max(picture_.width(), 320);
+  const QScreen* s = screen();
+  const int screen_width = s ? s->availableGeometry().width() : 1280;
+  if (picture_width + kColumn + 2 * kGap <= screen_width) {
+    const int left = picture_width + kGap;
+    int top = kGap;
+    for (auto [label, field] : pairs) {
+      label->setGeometry(left, top, kColumn, 20);
+      field->setGeometry(left, top + 20, kColumn, 26);
+      top += 56;
+    }
+    Label5_->setGeometry(left, top, kColumn, 60);
+    top += 68;
+    Command1_->setGeometry(left, top, kColumn, 36);
+    top += 52;
+    resize(left + kColumn + kGap, std::max(picture_.height(), top));
+    return;
+  }
+  const int top = std::max(picture_.height(), 240) + 8;
+  constexpr int kCell = 160;
+  int left = kGap;
+  for (auto [label, field] : pairs) {
+    label->setGeometry(left, top, kCell - 8, 20);
+    field->setGeometry(left, top + 20, kCell - 8, 26);
+    left += kCell;
+  }
+  Command1_->setGeometry(left, top + 14, kColumn, 36);
+  Label5_->setGeometry(kGap, top + 54, 4 * kCell + kColumn, 40);
+  resize(std::max(picture_width, left + kColumn + kGap), top + 100);
+}
+
+int MeasureScreen::cross_size() const {
+  return program_.has_setup_screen() ? program_.setup_screen().cross_size() : kDefaultCrossSize;
+}
+
+void MeasureScreen::set_key_clock(std::function<std::int64_t()> clock) {
+  key_clock_ = std::move(clock);
+}
+
+std::int64_t MeasureScreen::now_ms() const {
+  return key_clock_ ? key_clock_() : steady_ms();
+}
+
+void MeasureScreen::set_sample_text(const QString& text) {
+  txtSample_->setText(text);
+}
+void MeasureScreen::set_frame_text(const QString& text) {
+  txtFrame_->setText(text);
+}
+void MeasureScreen::set_distance_text(const QString& text) {
+  txtDistance_->setText(text);
+}
+QString MeasureScreen::deviation_text() const {
+  return txtDeviation_->text();
+}
+
+void MeasureScreen::Timer1_Timer() {
+  const std::int64_t now = now_ms();
+  if (!holds_keyboard()) keys_.release_all(now);  // keys count only on this window
+  const double dx = keys_.take_motion(now);
+  if (dx != 0) lnMeasure_->shift_x(dx);
+
+  // The measured point: where the measurement line crosses the guide line.
+  RunState& state = program_.state();
+  state.screen_x = lnMeasure_->x1();
+  state.screen_y = lnHorizPos_->y1();
+  const auto course = screen_to_course(current_coefficients(state), state.screen_x, state.screen_y);
+  if (!course) {
+    // The set-up has no image for this point: nothing to show and nothing to record.
+    state.map_denominator = 0;
+    txtDeviation_->clear();
+    return;
+  }
+  state.map_denominator = course->denominator;
+  state.course_x = course->x;
+  state.course_y = course->y;
+  txtDeviation_->setText(QString::fromStdString(pathvane::deviation_text(course->x)));
+}
+
+void MeasureScreen::Timer2_Timer() {
+  const QImage image = QApplication::clipboard()->image();
+  if (image.isNull() && picture_.isNull()) return;
+  if (!image.isNull() && image.cacheKey() == picture_.cacheKey()) return;
+  const bool size_changed = image.size() != picture_.size();
+  const QRect old_area = picture_.rect();
+  picture_ = image;
+  if (size_changed) {
+    place_controls();
+    update();
+    return;
+  }
+  update(old_area);  // the same place: the fields and button stay as they are
+}
+
+void MeasureScreen::line_changed(const MeasureLine& line, QRect& shown) {
+  const QRect now = line_area(line);
+  update(QRegion(shown) + QRegion(now));
+  shown = now;
+}
+
+void MeasureScreen::Command1_Click() {
+  Timer1_Timer();  // what is recorded is what the line shows at this moment
+  if (txtDeviation_->text().isEmpty()) {
+    show_message(
+        "The measurement line is at a point of the picture that the set-up cannot map to the "
+        "course. Move the line onto the boat, or check the setup, before recording.",
+        DialogIcon::Exclamation);
+    return;
+  }
+  program_.state().deviation_recorded = 1;
+  // Within a measurement the cycle keeps this window up for the next frame and brings
+  // the video screen back at the end.
+  if (!waiting_) {
+    hide();
+    program_.video_screen().show();
+  }
+  emit recorded();
+}
+
+void MeasureScreen::closeEvent(QCloseEvent* event) {
+  if (!waiting_) {
+    event->accept();
+    return;
+  }
+  const DialogAnswer answer = ask_yes_no(
+      "Abandon this measurement? The frames measured so far are discarded and the results of "
+      "the previous measurement stay as they were.",
+      kApplicationTitle, DialogIcon::Question);
+  if (answer != DialogAnswer::Yes) {
+    event->ignore();
+    return;
+  }
+  // The video screen comes back before this window goes, so the program never stands
+  // without a window (which would end it).
+  program_.video_screen().show();
+  event->accept();
+  emit abandon_requested();
+}
+
+bool MeasureScreen::holds_keyboard() const {
+  if (isActiveWindow()) return true;
+  // On an X display without a window manager this window can get the keyboard back after
+  // being hidden and shown while no focus change reaches the widgets, which then count no
+  // window as active: the window system's own word decides.
+  const QWindow* window = windowHandle();
+  return window && isVisible() && QGuiApplication::focusWindow() == window;
+}
+
+void MeasureScreen::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && !holds_keyboard()) {
+    keys_.release_all(now_ms());  // a key let go in another window is never seen here
+  }
+  QWidget::changeEvent(event);
+}
+
+bool MeasureScreen::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || widget->window() != this || !holds_keyboard()) return false;
+  auto* key_event = static_cast<QKeyEvent*>(event);
+  LineKeys::Key key;
+  if (key_event->key() == Qt::Key_Left) {
+    key = LineKeys::Key::Left;
+  } else if (key_event->key() == Qt::Key_Right) {
+    key = LineKeys::Key::Right;
+  } else {
+    return false;
+  }
+  if (!key_event->isAutoRepeat()) {
+    if (type == QEvent::KeyPress) {
+      keys_.press(key, now_ms());
+    } else {
+      keys_.release(key, now_ms());
+    }
+  }
+  return true;
+}
+
+void MeasureScreen::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  for (const QRect& r : event->region() - QRegion(picture_.rect())) {
+    painter.fillRect(r, palette().window());
+  }
+  if (!picture_.isNull()) painter.drawImage(QPointF(0, 0), picture_);
+  const int s = cross_size();
+  painter.setPen(QPen(QColor(0xFF, 0xFF, 0xFF), 2));
+  draw_buoy_marks(painter, s);
+  draw_course_crosses(painter, s);
+
+  painter.setPen(QPen(Qt::black, 2));
+  for (const MeasureLine* line : {lnMeasure_, lnHorizPos_}) {
+    if (!line->visible()) continue;
+    if (!drawable(line->x1(), line->y1()) || !drawable(line->x2(), line->y2())) continue;
+    painter.drawLine(px(line->x1(), line->y1()), px(line->x2(), line->y2()));
+  }
+}
+
+void MeasureScreen::draw_buoy_marks(QPainter& painter, int s) {
+  const RunState& state = program_.state();
+  const double r = 2.0 * s;
+  const std::array<std::pair<double, double>, 4> marks{{{state.ul_screen_x, state.ul_screen_y},
+                                                        {state.ur_screen_x, state.ur_screen_y},
+                                                        {state.ll_screen_x, state.ll_screen_y},
+                                                        {state.lr_screen_x, state.lr_screen_y}}};
+  for (const auto& [x, y] : marks) {
+    if (!drawable(x, y)) continue;
+    painter.drawEllipse(px(x, y), r / kTwipsPerPixel, r / kTwipsPerPixel);
+  }
+  program_.state().cross_radius = r;
+  for (const auto& [x, y] : marks) {
+    if (!drawable(x, y)) continue;
+    for (const auto& [dx, dy] :
+         {std::pair<double, double>{0, 0}, {0, 5}, {0, -5}, {5, 0}, {-5, 0}}) {
+      painter.drawPoint(px(x + dx, y + dy));
+    }
+  }
+}
+
+void MeasureScreen::draw_course_crosses(QPainter& painter, int s) {
+  const Coefficients c = current_coefficients(program_.state());
+  auto cross = [&](double course_x, double course_y) {
+    const auto p = course_to_screen(c, course_x, course_y);
+    if (!p || !drawable(p->x, p->y)) return;  // no image there: nothing drawn
+    painter.drawLine(px(p->x - s, p->y), px(p->x + s, p->y));
+    painter.drawLine(px(p->x, p->y - s), px(p->x, p->y + s));
+  };
+  for (double x : {0.15, 2.25}) {
+    for (double y : kBuoyCourseY) cross(x, y);
+  }
+  cross(kReferenceLineX, 0);
+  for (double y : kBuoyCourseY) cross(kReferenceLineX, y);
+}
+
+}  // namespace pathvane

@@ -1,0 +1,105 @@
+#pragma once
+// The measurement screen "Measure": the captured frame with the calibrated course drawn
+// over it, the guide line where the boat should be on this frame and the measurement
+// line that the operator moves onto the boat with the arrow keys. "Record Deviation"
+// hands the sample back to the measuring cycle.
+//
+// Loaded hidden at start-up; its two timers run from then on: Timer1 (50 ms) moves the
+// line and shows the deviation, Timer2 (500 ms) takes the picture from the clipboard.
+// All positions are twips of the window's client area, 15 to a pixel, with the picture
+// at the top-left corner at its natural size, exactly as on the setup screen.
+#include <QImage>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+#include "core/line_keys.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace pathvane {
+
+class Program;
+class MeasureLine;
+
+class MeasureScreen : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr double kTwipsPerPixel = 15;
+  static constexpr int kDefaultCrossSize = 90;
+
+  explicit MeasureScreen(Program& program);
+  ~MeasureScreen() override;
+
+  // Handlers.
+  void Timer1_Timer();    // line movement and deviation
+  void Timer2_Timer();    // picture from the clipboard
+  void Command1_Click();  // Record Deviation
+
+  // For the measuring cycle.
+  MeasureLine& measure_line() { return *lnMeasure_; }
+  MeasureLine& guide_line() { return *lnHorizPos_; }
+  void set_sample_text(const QString& text);
+  void set_frame_text(const QString& text);
+  void set_distance_text(const QString& text);
+  QString deviation_text() const;
+  // While waiting, closing the window asks whether to abandon the measurement.
+  void set_waiting(bool waiting) { waiting_ = waiting; }
+  bool waiting() const { return waiting_; }
+  // Tells whoever drives the screen that a frame is on it and the operator may work.
+  void announce_sample_ready() { emit sample_ready(); }
+  const QImage& picture() const { return picture_; }
+  int cross_size() const;
+
+  // Milliseconds of a steady clock for the key motion (tests give a simulated clock; an
+  // empty function restores the real one).
+  void set_key_clock(std::function<std::int64_t()> clock);
+
+ signals:
+  void recorded();
+  void abandon_requested();
+  void sample_ready();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Form_Load();
+  void draw_buoy_marks(class QPainter& painter, int s);
+  void draw_course_crosses(class QPainter& painter, int s);
+  void place_controls();
+  void line_changed(const MeasureLine& line, QRect& shown);
+  std::int64_t now_ms() const;
+  // This window has the keyboard: the arrow keys are this window's.
+  bool holds_keyboard() const;
+
+  Program& program_;
+  QImage picture_;
+  MeasureLine* lnMeasure_;
+  MeasureLine* lnHorizPos_;
+  QLabel* Label1_;
+  QLineEdit* txtSample_;
+  QLabel* Label2_;
+  QLineEdit* txtDistance_;
+  QLabel* Label3_;
+  QLineEdit* txtFrame_;
+  QLabel* Label4_;
+  QLineEdit* txtDeviation_;
+  QLabel* Label5_;
+  QPushButton* Command1_;
+  QTimer* Timer1_;
+  QTimer* Timer2_;
+  LineKeys keys_;
+  std::function<std::int64_t()> key_clock_;
+  bool waiting_ = false;
+  QRect measure_area_;  // where each line was last drawn
+  QRect guide_area_;
+};
+
+}  // namespace pathvane

@@ -1,0 +1,174 @@
+#include "screens/results_screen.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <cmath>
+
+#include "core/pass_details.h"
+#include "app/program.h"
+#include "screens/start_screen.h"
+#include "core/clock.h"
+#include "screens/line_control.h"
+#include "core/report.h"
+#include "screens/report_text_box.h"
+#include "screens/video_screen.h"
+
+namespace pathvane {
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+
+// Designed client area and control places, in twips.
+constexpr int kWidth = 10200;
+constexpr int kHeight = 6780;
+constexpr int kMargin = 120;
+constexpr int kTextTop = 480;
+constexpr int kTextWidth = 6000;
+constexpr int kTextHeight = 5520;
+constexpr int kButtonTop = 6180;
+constexpr int kButtonWidth = 1500;
+constexpr int kButtonHeight = 450;
+
+QRect twip_rect(int x, int y, int width, int height) {
+  return {ResultsScreen::pixels(x), ResultsScreen::pixels(y), ResultsScreen::pixels(width),
+          ResultsScreen::pixels(height)};
+}
+
+QPoint pixel_point(double x, double y) {
+  return {ResultsScreen::pixels(x), ResultsScreen::pixels(y)};
+}
+
+}  // namespace
+
+int ResultsScreen::pixels(double twips) {
+  return static_cast<int>(std::floor(twips / kTwipsPerPixel));
+}
+
+ResultsScreen::ResultsScreen(Program& program) : program_(program) {
+  setObjectName("Results");
+  setWindowTitle("Slalom Pass Deviation");
+  resize(pixels(kWidth), pixels(kHeight));
+  setMinimumSize(pixels(kWidth), pixels(kHeight));
+  setAutoFillBackground(true);
+
+  Label1_ = new QLabel("Pass Results", this);
+  Label1_->setObjectName("Label1");
+  QFont title_font = Label1_->font();
+  title_font.setBold(true);
+  title_font.setPointSize(title_font.pointSize() + 2);
+  Label1_->setFont(title_font);
+  Label1_->setGeometry(twip_rect(kMargin, 60, kTextWidth, 360));
+
+  txtResults_ = new ReportTextBox(this);
+  txtResults_->setObjectName("txtResults");
+  QFont report_font = txtResults_->font();
+  report_font.setPixelSize(11);  // the longest warning line fits without scrolling sideways
+  txtResults_->setFont(report_font);
+  txtResults_->setGeometry(twip_rect(kMargin, kTextTop, kTextWidth, kTextHeight));
+
+  Command1_ = new QPushButton("Return", this);
+  Command1_->setObjectName("Command1");
+  Command1_->setGeometry(twip_rect(kMargin, kButtonTop, kButtonWidth, kButtonHeight));
+
+  Timer1_ = new QTimer(this);
+  Timer1_->setObjectName("Timer1");
+  Timer1_->setInterval(500);
+  Timer1_->setSingleShot(true);
+
+  for (const GraphLine& line : kGraphLines) {
+    lines_.push_back(
+        new LineControl(line.name, line.x1, line.y1, line.x2, line.y2, line.dotted, this));
+  }
+
+  Label2_ = new QLabel(kScaleText, this);
+  Label2_->setObjectName("Label2");
+  QFont scale_font = Label2_->font();
+  scale_font.setPixelSize(10);
+  Label2_->setFont(scale_font);
+  Label2_->move(pixels(kScaleX), pixels(kScaleY));
+  Label2_->adjustSize();
+
+  buoy_labels_.resize(kBuoyLabels.size());
+  for (const GraphLabel& place : kBuoyLabels) {
+    auto* label = new QLabel(this);
+    label->setObjectName(place.name);
+    label->setGeometry(twip_rect(place.x, place.y, 360, 300));
+    // Label3 .. Label8 in name order.
+    const int index = QString(place.name).mid(5).toInt() - 3;
+    buoy_labels_[static_cast<std::size_t>(index)] = label;
+  }
+
+  connect(Command1_, &QPushButton::clicked, this, &ResultsScreen::Command1_Click);
+  connect(Timer1_, &QTimer::timeout, this, &ResultsScreen::Timer1_Timer);
+
+  Form_Load();
+}
+
+void ResultsScreen::Form_Load() {
+  build_report();
+}
+
+void ResultsScreen::build_report() {
+  const PassDetails details = program_.start_screen().details();
+  const std::string report =
+      pathvane::build_report(details, program_.state().buoys, date_mm_dd_yyyy(now()));
+  txtResults_->setText(QString::fromStdString(report));
+  Timer1_->start();
+}
+
+void ResultsScreen::Timer1_Timer() {
+  Timer1_->stop();
+  const bool towards = program_.start_screen().details().towards_camera;
+  const std::array<std::string, 6> texts = buoy_label_texts(towards);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    buoy_labels_[i]->setText(QString::fromStdString(texts[i]));
+  }
+  path_ = path_points(program_.state().buoys, towards);
+  update();
+}
+
+void ResultsScreen::Command1_Click() {
+  Program& program = program_;
+  leaving_ = true;
+  hide();
+  // The screen is destroyed once this handler has returned.
+  program.unload_results_screen();
+  program.video_screen().show();
+}
+
+void ResultsScreen::closeEvent(QCloseEvent* event) {
+  // Closing the window is Return: the run goes on at the video screen.
+  event->accept();
+  if (!leaving_) Command1_Click();
+}
+
+void ResultsScreen::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  const QColor foreground = palette().color(QPalette::WindowText);
+
+  // The box, the buoy lines and the 10 cm lines.
+  for (const LineControl* line : lines_) {
+    QPen pen(foreground, 0, line->dotted() ? Qt::DotLine : Qt::SolidLine);
+    painter.setPen(pen);
+    painter.drawLine(pixel_point(line->x1(), line->y1()), pixel_point(line->x2(), line->y2()));
+  }
+
+  // The path, kept for as long as the screen is loaded so a repaint draws it again. The
+  // sample points go on top of the lines that join them.
+  if (path_.size() < 2) return;
+  painter.setPen(QPen(foreground, 0));
+  for (std::size_t i = 1; i < path_.size(); ++i) {
+    painter.drawLine(pixel_point(path_[i - 1].x, path_[i - 1].y),
+                     pixel_point(path_[i].x, path_[i].y));
+  }
+  painter.setPen(QPen(QColor(255, 255, 255), 0));
+  for (std::size_t i = 1; i < path_.size(); ++i) {
+    painter.drawPoint(pixel_point(path_[i].x, path_[i].y));
+  }
+}
+
+}  // namespace pathvane

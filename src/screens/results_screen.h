@@ -1,0 +1,53 @@
+#pragma once
+// The results screen "Results": the pass report beside the path graph. Constructing it
+// loads it: the report is built from the run state and the start screen's choices, and
+// the graph is drawn once, 500 ms later. Return unloads it, so every opening shows a
+// fresh report.
+#include <QWidget>
+#include <vector>
+
+#include "core/path_graph.h"
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace pathvane {
+
+class Program;
+class LineControl;
+class ReportTextBox;
+
+class ResultsScreen : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ResultsScreen(Program& program);
+
+  // Handlers.
+  void Timer1_Timer();    // draws the buoy numbers and the path, once
+  void Command1_Click();  // Return
+
+  // The twip-to-pixel rule of the screen: whole pixels, rounded down.
+  static int pixels(double twips);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void Form_Load();
+  void build_report();
+
+  Program& program_;
+  QLabel* Label1_;
+  ReportTextBox* txtResults_;
+  QPushButton* Command1_;
+  QTimer* Timer1_;
+  QLabel* Label2_;
+  std::vector<LineControl*> lines_;
+  std::vector<QLabel*> buoy_labels_;  // Label3..Label8
+  std::vector<TwipPoint> path_;       // pen start, then every sample; empty until drawn
+  bool leaving_ = false;
+};
+
+}  // namespace pathvane

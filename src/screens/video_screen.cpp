@@ -1,0 +1,681 @@
+#include "screens/video_screen.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSettings>
+#include <cmath>
+
+#include "core/number_text.h"
+#include "app/program.h"
+#include "core/run_state.h"
+#include "screens/start_screen.h"
+#include "screens/setup_screen.h"
+#include "core/clock.h"
+#include "platform/operator_dialogs.h"
+#include "platform/picture_clip.h"
+#include "platform/player_widget.h"
+#include "core/text_file.h"
+#include "screens/results_screen.h"
+#include "core/capture_geometry.h"
+#include "core/measurement_plan.h"
+#include "app/sequencer.h"
+
+namespace pathvane {
+namespace {
+
+// The skier-name text that reveals the extra player controls. It is kept in the user's
+// settings; without a stored value this default applies.
+constexpr const char* kRevealWordKey = "VideoScreen/ExtraControlsWord";
+constexpr const char* kRevealWordDefault = "quillmar";
+
+QString reveal_word_setting() {
+  QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Pathvane", "pathvane");
+  return settings.value(kRevealWordKey, QString::fromLatin1(kRevealWordDefault)).toString();
+}
+
+QString text_of(double value) {
+  return QString::fromStdString(general_form(value));
+}
+
+double number_in(const QLineEdit* field) {
+  return number_value(field->text().toStdString());
+}
+
+// A frame number the player is put on: the nearest whole frame.
+QString whole_frame(double value) {
+  return text_of(round_half_even(value) + 0.0);
+}
+
+template <typename T>
+T* make(QWidget* parent, const char* name, const QString& text, int x, int y, int w, int h) {
+  auto* widget = new T(text, parent);
+  widget->setObjectName(name);
+  widget->setGeometry(x, y, w, h);
+  return widget;
+}
+
+QLineEdit* make_field(QWidget* parent, const char* name, const QString& text, int x, int y, int w,
+                      int h) {
+  auto* field = new QLineEdit(text, parent);
+  field->setObjectName(name);
+  field->setGeometry(x, y, w, h);
+  return field;
+}
+
+// Buttons of the narrow left column show their caption word-wrapped when it is wider
+// than the button: a label over the button carries it, and the button's own text (still
+// its caption) is drawn in a transparent colour.
+void fit_caption(QPushButton* button) {
+  const QFontMetrics metrics(button->font());
+  if (metrics.horizontalAdvance(button->text()) + 8 <= button->width()) return;
+  auto* label = new QLabel(button->text(), button);
+  label->setObjectName(button->objectName() + "_caption");
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignCenter);
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  label->setGeometry(button->rect().adjusted(2, 1, -2, -1));
+  label->setForegroundRole(QPalette::WindowText);
+  QPalette palette = button->palette();
+  palette.setColor(QPalette::ButtonText, Qt::transparent);
+  button->setPalette(palette);
+}
+
+}  // namespace
+
+VideoScreen::VideoScreen(Program& program) : program_(program) {
+  setObjectName("fSelect");
+  setWindowTitle("Start and End Frame Selection Window");
+  QFont small = font();
+  small.setPointSizeF(8);
+  setFont(small);
+  resize(724, 573);
+  reveal_word_ = reveal_word_setting();
+  build_controls();
+  build_extra_controls();
+  connect_controls();
+  Form_Load();
+}
+
+VideoScreen::~VideoScreen() = default;
+
+void VideoScreen::build_controls() {
+  ezAVIWnd_ = new PlayerWidget(this);  // objectName "ezAVIWnd"
+  ezAVIWnd_->setGeometry(120, 0, 233, 161);
+
+  cmdOpenFile_ = make<QPushButton>(this, "cmdOpenFile", "OpenFile", 6, 0, 108, 23);
+  Label2_ = make<QLabel>(this, "Label2", "Skier Name", 16, 24, 96, 16);
+  Text2_ = make_field(this, "Text2", "Enter Skier Name", 8, 40, 104, 22);
+  cmdControl_[0] = make<QPushButton>(this, "cmdControl_0", "Play", 8, 80, 48, 25);
+  cmdControl_[1] = make<QPushButton>(this, "cmdControl_1", "Stop", 56, 80, 48, 25);
+  Label1_ = make<QLabel>(this, "Label1", "Selected Frame", 0, 144, 56, 28);
+  Label1_->setWordWrap(true);
+  Label1_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  Text1_ = make_field(this, "Text1", "", 56, 144, 58, 24);
+  btnBack_ = make<QPushButton>(this, "btnBack", "Step Back", 16, 176, 48, 32);
+  btnForward_ = make<QPushButton>(this, "btnForward", "Step FWD", 64, 176, 50, 32);
+
+  Line1_ = new QFrame(this);
+  Line1_->setObjectName("Line1");
+  Line1_->setFrameShape(QFrame::NoFrame);
+  Line1_->setAutoFillBackground(true);
+  Line1_->setStyleSheet("background-color: black;");
+  Line1_->setGeometry(8, 215, 104, 2);
+  Line1_->setProperty("x1", 8);
+  Line1_->setProperty("y1", 216);
+  Line1_->setProperty("x2", 112);
+  Line1_->setProperty("y2", 216);
+
+  btnSelectSetup_ = make<QPushButton>(this, "btnSelectSetup", "Select Setup", 8, 224, 64, 32);
+  txtSetupFrame_ = make_field(this, "txtSetupFrame", "", 72, 228, 44, 24);
+  btnSelectStart_ = make<QPushButton>(this, "btnSelectStart", "Select Start", 8, 264, 64, 32);
+  txtStartFrame_ = make_field(this, "txtStartFrame", "", 72, 268, 44, 24);
+  btnSelectLast_ = make<QPushButton>(this, "btnSelectLast", "Select Ending ", 8, 304, 64, 32);
+  txtLastFrame_ = make_field(this, "txtLastFrame", "", 72, 308, 44, 24);
+  // The selected frames are filled by the Select buttons only, so that the start-end rule
+  // and the plan always see them.
+  for (QLineEdit* f : {txtSetupFrame_, txtStartFrame_, txtLastFrame_}) f->setReadOnly(true);
+
+  txtEndFrame_ = make_field(this, "txtEndFrame", "", 0, 0, 60, 22);
+  txtEndFrame_->setToolTip("End Frame");
+  txtEndFrame_->hide();
+
+  cb640x480_ = make<QCheckBox>(this, "cb640x480", "640x480", 16, 344, 100, 16);
+  cb800x600_ = make<QCheckBox>(this, "cb800x600", "800x600", 16, 360, 100, 16);
+  cb1024x768_ = make<QCheckBox>(this, "cb1024x768", "1024x768", 16, 376, 100, 16);
+  cb800x600_->setChecked(true);
+
+  optZoom_[0] = make<QRadioButton>(this, "optZoom_0", "Normal", 8, 400, 100, 16);
+  optZoom_[1] = make<QRadioButton>(this, "optZoom_1", "Zoom", 8, 416, 100, 16);
+
+  cmdExit_ = make<QPushButton>(this, "cmdExit", "Return to Start", 8, 448, 104, 28);
+  btnGoToSetup_ = make<QPushButton>(this, "btnGoToSetup", "Proceed to Setup", 8, 480, 104, 28);
+  btnGoToMeasure_ =
+      make<QPushButton>(this, "btnGoToMeasure", "Proceed to Measure", 8, 512, 104, 28);
+  Command1_ = make<QPushButton>(this, "Command1", "Display Results", 8, 544, 104, 28);
+
+  for (QPushButton* b :
+       {cmdOpenFile_, cmdControl_[0], cmdControl_[1], btnBack_, btnForward_, btnSelectSetup_,
+        btnSelectStart_, btnSelectLast_, cmdExit_, btnGoToSetup_, btnGoToMeasure_, Command1_}) {
+    fit_caption(b);
+  }
+
+  txtFilename_ = make_field(this, "txtFilename", "", 120, 168, 480, 22);
+  txtFilename_->setReadOnly(true);
+}
+
+void VideoScreen::build_extra_controls() {
+  // Two columns from x 238 to 608 and y 256 to 512: button and field pairs on the left,
+  // Reverse and the check boxes on the right.
+  constexpr int kLeft = 238, kFieldLeft = 238 + 135 + 2, kRight = 480, kTop = 256, kRow = 38;
+  struct Pair {
+    QPushButton** button;
+    const char* button_name;
+    const char* caption;
+    QLineEdit** field;
+    const char* field_name;
+    const char* text;
+  };
+  const Pair pairs[] = {
+      {&cmdZoom_, "cmdZoom", "Zoom (default = 100%)", &txtZoom_, "txtZoom", "100"},
+      {&cmdVolume_, "cmdVolume", "Volume (0 - 1000)", &txtVolume_, "txtVolume", "1000"},
+      {&cmdSpeed_, "cmdSpeed", "Speed (default = 1000)", &txtSpeed_, "txtSpeed", "1000"},
+      {&cmdSendString_, "cmdSendString", "Send MCIString", &txtMCIString_, "txtMCIString",
+       "status position"},
+      {&cmdSetUTimer_, "cmdSetUTimer", "Set Update Timer", &txtUTimer_, "txtUTimer", "500"},
+      {&cmdSetWidth_, "cmdSetWidth", "Set Width", &txtWidth_, "txtWidth", "0"},
+      {&cmdSetHeight_, "cmdSetHeight", "Set Height", &txtHeight_, "txtHeight", "0"},
+  };
+  int row = 0;
+  for (const Pair& p : pairs) {
+    const int y = kTop + kRow * row++;
+    *p.button = make<QPushButton>(this, p.button_name, p.caption, kLeft, y, 135, 25);
+    *p.field = make_field(this, p.field_name, p.text, kFieldLeft, y, 94, 25);
+    extra_controls_.push_back(*p.button);
+    extra_controls_.push_back(*p.field);
+  }
+  cmdControl_[2] = make<QPushButton>(this, "cmdControl_2", "Reverse", kRight, kTop, 128, 25);
+  extra_controls_.push_back(cmdControl_[2]);
+  chkAutoSize_ =
+      make<QCheckBox>(this, "chkAutoSize", "AutoSize Window", kRight, kTop + kRow, 128, 25);
+  chkShowCtls_ =
+      make<QCheckBox>(this, "chkShowCtls", "Show Controls", kRight, kTop + 2 * kRow, 128, 25);
+  chkRepeat_ = make<QCheckBox>(this, "chkRepeat", "Repeat", kRight, kTop + 3 * kRow, 128, 25);
+  chkBorder_ = make<QCheckBox>(this, "chkBorder", "Show Border", kRight, kTop + 4 * kRow, 128, 25);
+  for (QWidget* w : {static_cast<QWidget*>(chkAutoSize_), static_cast<QWidget*>(chkShowCtls_),
+                     static_cast<QWidget*>(chkRepeat_), static_cast<QWidget*>(chkBorder_)}) {
+    extra_controls_.push_back(w);
+  }
+  for (QWidget* w : extra_controls_) w->hide();
+  // The player window lies over the extra controls when its video is large.
+  ezAVIWnd_->raise();
+}
+
+void VideoScreen::connect_controls() {
+  connect(Text2_, &QLineEdit::textChanged, this, [this] { Text2_Change(); });
+  for (int i = 0; i < 3; ++i) {
+    connect(cmdControl_[static_cast<std::size_t>(i)], &QPushButton::clicked, this,
+            [this, i] { cmdControl_Click(i); });
+  }
+  connect(cmdOpenFile_, &QPushButton::clicked, this, [this] { cmdOpenFile_Click(); });
+  connect(cmdZoom_, &QPushButton::clicked, this, [this] { cmdZoom_Click(); });
+  connect(cmdVolume_, &QPushButton::clicked, this, [this] { cmdVolume_Click(); });
+  connect(cmdSpeed_, &QPushButton::clicked, this, [this] { cmdSpeed_Click(); });
+  connect(cmdSetUTimer_, &QPushButton::clicked, this, [this] { cmdSetUTimer_Click(); });
+  connect(cmdSetWidth_, &QPushButton::clicked, this, [this] { cmdSetWidth_Click(); });
+  connect(cmdSetHeight_, &QPushButton::clicked, this, [this] { cmdSetHeight_Click(); });
+  connect(cmdSendString_, &QPushButton::clicked, this, [this] { cmdSendString_Click(); });
+  connect(chkAutoSize_, &QCheckBox::clicked, this, [this](bool on) { ezAVIWnd_->setAutoSize(on); });
+  connect(chkShowCtls_, &QCheckBox::clicked, this,
+          [this](bool on) { ezAVIWnd_->setShowControls(on); });
+  connect(chkRepeat_, &QCheckBox::clicked, this, [this](bool on) { ezAVIWnd_->setRepeat(on); });
+  connect(chkBorder_, &QCheckBox::clicked, this,
+          [this](bool on) { ezAVIWnd_->setBorderStyle(on ? 1 : 0); });
+  for (int i = 0; i < 2; ++i) {
+    connect(optZoom_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
+            [this, i] { optZoom_Click(i); });
+  }
+  for (QCheckBox* box : {cb640x480_, cb800x600_, cb1024x768_}) {
+    connect(box, &QCheckBox::clicked, this, [this, box] { resolution_Click(box); });
+  }
+  connect(ezAVIWnd_, &PlayerWidget::PosChanged, this,
+          [this](double position) { ezAVIWnd_PosChanged(position); });
+  connect(ezAVIWnd_, &PlayerWidget::Error, this, [this](int, const QString& text) {
+    if (collecting_errors_ && open_error_.isEmpty()) open_error_ = text;
+  });
+  connect(ezAVIWnd_, &PlayerWidget::Warning, this, [this](const QString& text) {
+    if (collecting_errors_ && open_note_.isEmpty()) open_note_ = text;
+  });
+  connect(Text1_, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
+  connect(btnBack_, &QPushButton::clicked, this, [this] { btnBack_Click(); });
+  connect(btnForward_, &QPushButton::clicked, this, [this] { btnForward_Click(); });
+  connect(btnSelectSetup_, &QPushButton::clicked, this, [this] { btnSelectSetup_Click(); });
+  connect(btnSelectStart_, &QPushButton::clicked, this, [this] { btnSelectStart_Click(); });
+  connect(btnSelectLast_, &QPushButton::clicked, this, [this] { btnSelectLast_Click(); });
+  connect(btnGoToSetup_, &QPushButton::clicked, this, [this] { btnGoToSetup_Click(); });
+  connect(btnGoToMeasure_, &QPushButton::clicked, this, [this] { btnGoToMeasure_Click(); });
+  connect(Command1_, &QPushButton::clicked, this, [this] { Command1_Click(); });
+  connect(cmdExit_, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
+}
+
+// ---- Load and the player's file ----
+
+void VideoScreen::Form_Load() {
+  chkAutoSize_->setChecked(ezAVIWnd_->AutoSize());
+  chkShowCtls_->setChecked(ezAVIWnd_->ShowControls());
+  chkRepeat_->setChecked(ezAVIWnd_->Repeat());
+  chkBorder_->setChecked(ezAVIWnd_->BorderStyle() != 0);
+  ezAVIWnd_->setTimeFormat(3);
+  select_zoom(0);
+  ezAVIWnd_->setZoom(100);
+  file_given_at_load_ = QString::fromStdString(program_.start_screen().details().video_file);
+  give_player_file(file_given_at_load_);
+  txtFilename_->setText(ezAVIWnd_->FileName());
+  move_filename_field();
+  Refresh_Player_Fields();
+  append_start_banner();
+}
+
+void VideoScreen::append_start_banner() {
+  const LocalTime t = now();
+  const FileResult written = append_lines(
+      program_.working_file("RecordLog.txt"),
+      {" ", std::string(37, '*'), " ", "Video Slalom Pathvane - Starting Session",
+       date_mm_dd_yyyy(t) + "  " + time_hh_mm_ss(t), " ", "Skier Name, Start Frame, Filename"});
+  if (!written.ok) {
+    show_message("The run log \"RecordLog.txt\" could not be written: " + written.error + ".",
+                 DialogIcon::Exclamation);
+  }
+}
+
+void VideoScreen::give_player_file(const QString& file) {
+  collecting_errors_ = true;
+  open_error_.clear();
+  open_note_.clear();
+  ezAVIWnd_->setFileName(file);
+  collecting_errors_ = false;
+  if (file.isEmpty()) return;
+  if (!open_error_.isEmpty() || ezAVIWnd_->FileName().isEmpty()) {
+    std::string text = "The video file \"" + file.toStdString() + "\" could not be opened";
+    text += open_error_.isEmpty() ? "." : ": " + open_error_.toStdString();
+    show_message(text, DialogIcon::Exclamation);
+  } else {
+    show_open_note(file);
+  }
+}
+
+void VideoScreen::show_open_note(const QString& file) {
+  if (open_note_.isEmpty()) return;
+  show_message("Note on the video file \"" + file.toStdString() + "\": " + open_note_.toStdString(),
+               DialogIcon::Information);
+}
+
+void VideoScreen::open_from_start_screen(const std::string& file) {
+  const QString name = QString::fromStdString(file);
+  const bool given_at_load = !opened_since_load_ && file_given_at_load_ == name;
+  opened_since_load_ = true;
+  if (!given_at_load) {
+    // The file is opened afresh even when it carries the same name as before.
+    give_player_file(QString());
+    give_player_file(name);
+    txtFilename_->setText(ezAVIWnd_->FileName());
+    move_filename_field();
+    Refresh_Player_Fields();
+  }
+  // The screen fills the desktop; where no window manager maximizes it, it takes the
+  // available area itself.
+  if (QScreen* desktop = screen()) setGeometry(desktop->availableGeometry());
+  showMaximized();
+  raise();
+  activateWindow();
+}
+
+void VideoScreen::move_filename_field() {
+  txtFilename_->move(static_cast<int>(ezAVIWnd_->Left()),
+                     static_cast<int>(ezAVIWnd_->Top() + ezAVIWnd_->Height() + 20));
+}
+
+void VideoScreen::Refresh_Player_Fields() {
+  txtZoom_->setText(text_of(ezAVIWnd_->Zoom()));
+  txtVolume_->setText(text_of(ezAVIWnd_->Volume()));
+  txtSpeed_->setText(text_of(ezAVIWnd_->Speed()));
+  txtUTimer_->setText(text_of(ezAVIWnd_->UpdateTimer()));
+  txtWidth_->setText(text_of(ezAVIWnd_->Width()));
+  txtHeight_->setText(text_of(ezAVIWnd_->Height()));
+}
+
+void VideoScreen::cmdOpenFile_Click() {
+  collecting_errors_ = true;
+  open_error_.clear();
+  open_note_.clear();
+  ezAVIWnd_->OpenFile("ezVid File Dialog",
+                      QString::fromStdString(program_.start_screen().details().video_file));
+  collecting_errors_ = false;
+  const QString chosen = ezAVIWnd_->FileName();
+  if (chosen.isEmpty()) {
+    if (!open_error_.isEmpty()) {
+      show_message("The chosen video file could not be opened: " + open_error_.toStdString(),
+                   DialogIcon::Exclamation);
+    }
+    return;
+  }
+  show_open_note(chosen);
+  // Only the bare file name is shown.
+  QString bare = chosen;
+  const qsizetype cut = std::max(bare.lastIndexOf('\\'), bare.lastIndexOf('/'));
+  if (cut >= 0) bare = bare.mid(cut + 1);
+  txtFilename_->setText(bare);
+  select_zoom(0);
+  ezAVIWnd_->setZoom(100);
+  move_filename_field();
+  Refresh_Player_Fields();
+}
+
+// ---- Extra player controls ----
+
+void VideoScreen::Text2_Change() {
+  if (Text2_->text() != reveal_word_ || reveal_word_.isEmpty()) return;
+  for (QWidget* w : extra_controls_) w->show();
+  ezAVIWnd_->raise();
+}
+
+void VideoScreen::cmdControl_Click(int index) {
+  switch (index) {
+    case 0:
+      ezAVIWnd_->Play();
+      break;
+    case 1: {
+      // Rest on the frame shown in Selected Frame when Stop was pressed; it is read first,
+      // because stopping makes the player report its own position into the field.
+      const QString selected = Text1_->text();
+      const std::optional<double> frame = leading_number(selected.toStdString());
+      ezAVIWnd_->Stop();
+      Text1_->setText(selected);
+      if (frame) {
+        const QString f = whole_frame(*frame);
+        ezAVIWnd_->SendMCIString("play from " + f + " to " + f);
+      }
+      break;
+    }
+    case 2:
+      ezAVIWnd_->Reverse();
+      break;
+    default:
+      break;
+  }
+}
+
+void VideoScreen::apply_whole_number(QLineEdit* field, void (PlayerWidget::*setter)(int),
+                                     int (PlayerWidget::*getter)() const) {
+  const std::optional<double> value = leading_number(field->text().toStdString());
+  // Text that is not a number changes nothing; the field shows the player's value again.
+  if (value) {
+    const double whole = round_half_even(*value);
+    if (whole >= -2147483647.0 && whole <= 2147483647.0) {
+      (ezAVIWnd_->*setter)(static_cast<int>(whole));
+    }
+  }
+  field->setText(text_of((ezAVIWnd_->*getter)()));
+}
+
+void VideoScreen::cmdZoom_Click() {
+  apply_whole_number(txtZoom_, &PlayerWidget::setZoom, &PlayerWidget::Zoom);
+}
+void VideoScreen::cmdVolume_Click() {
+  apply_whole_number(txtVolume_, &PlayerWidget::setVolume, &PlayerWidget::Volume);
+}
+void VideoScreen::cmdSpeed_Click() {
+  apply_whole_number(txtSpeed_, &PlayerWidget::setSpeed, &PlayerWidget::Speed);
+}
+void VideoScreen::cmdSetUTimer_Click() {
+  apply_whole_number(txtUTimer_, &PlayerWidget::setUpdateTimer, &PlayerWidget::UpdateTimer);
+}
+
+void VideoScreen::cmdSetWidth_Click() {
+  const std::optional<double> value = leading_number(txtWidth_->text().toStdString());
+  if (value && *value >= 0 && *value <= 32767) ezAVIWnd_->setWidth(*value);
+  txtWidth_->setText(text_of(ezAVIWnd_->Width()));
+}
+
+void VideoScreen::cmdSetHeight_Click() {
+  const std::optional<double> value = leading_number(txtHeight_->text().toStdString());
+  if (value && *value >= 0 && *value <= 32767) ezAVIWnd_->setHeight(*value);
+  txtHeight_->setText(text_of(ezAVIWnd_->Height()));
+}
+
+void VideoScreen::cmdSendString_Click() {
+  const QString reply = ezAVIWnd_->SendMCIString(txtMCIString_->text());
+  if (!reply.isEmpty()) setWindowTitle(reply);
+}
+
+// ---- Zoom and resolution ----
+
+void VideoScreen::select_zoom(int index) {
+  zoom_selected_ = index;
+  optZoom_[static_cast<std::size_t>(index)]->setChecked(true);
+  optZoom_[static_cast<std::size_t>(1 - index)]->setChecked(false);
+}
+
+void VideoScreen::optZoom_Click(int index) {
+  if (index != 0 && index != 1) return;
+  if (index == zoom_selected_) return;  // already chosen: nothing changes
+  select_zoom(index);
+  const double factor = index == 1 ? 2.0 : 0.5;
+  ezAVIWnd_->setZoom(index == 1 ? 200 : 100);
+  const double w = number_in(txtWidth_) * factor;
+  const double h = number_in(txtHeight_) * factor;
+  if (w >= 0 && w <= 32767) ezAVIWnd_->setWidth(w);
+  if (h >= 0 && h <= 32767) ezAVIWnd_->setHeight(h);
+  txtWidth_->setText(text_of(ezAVIWnd_->Width()));
+  txtHeight_->setText(text_of(ezAVIWnd_->Height()));
+  move_filename_field();
+}
+
+void VideoScreen::resolution_Click(QCheckBox* box) {
+  if (!box->isChecked()) return;
+  for (QCheckBox* other : {cb640x480_, cb800x600_, cb1024x768_}) {
+    if (other != box) other->setChecked(false);
+  }
+}
+
+// ---- Frame selection ----
+
+void VideoScreen::ezAVIWnd_PosChanged(double position) {
+  if (position == 0 || !std::isfinite(position)) return;
+  Text1_->setText(text_of(position));
+}
+
+void VideoScreen::Text1_Change() {
+  txtEndFrame_->setText(text_of(number_in(Text1_)));
+}
+
+double VideoScreen::start_frame_value() const {
+  return number_in(txtStartFrame_);
+}
+double VideoScreen::end_frame_value() const {
+  return number_in(txtEndFrame_);
+}
+
+void VideoScreen::show_frame(double frame) {
+  // Past the video's last frame the player stays on the last one, and so does the field.
+  const long long count = ezAVIWnd_->frame_count();
+  if (count > 0 && frame > static_cast<double>(count - 1)) frame = static_cast<double>(count - 1);
+  Text1_->setText(text_of(frame));
+  const QString f = whole_frame(frame);
+  ezAVIWnd_->SendMCIString("play from " + f + " to " + f);
+}
+
+void VideoScreen::btnBack_Click() {
+  double frame = number_in(Text1_) - 1;
+  if (frame < 0) frame = 0;
+  show_frame(frame);
+}
+
+void VideoScreen::btnForward_Click() {
+  show_frame(number_in(Text1_) + 1);
+}
+
+void VideoScreen::btnSelectSetup_Click() {
+  txtSetupFrame_->setText(Text1_->text());
+}
+
+void VideoScreen::btnSelectStart_Click() {
+  txtStartFrame_->setText(Text1_->text());
+  apply_start_end_rule(txtStartFrame_);
+}
+
+void VideoScreen::btnSelectLast_Click() {
+  txtLastFrame_->setText(Text1_->text());
+  apply_start_end_rule(txtLastFrame_);
+}
+
+void VideoScreen::apply_start_end_rule(QLineEdit* just_filled) {
+  if (txtStartFrame_->text().isEmpty() || txtLastFrame_->text().isEmpty()) return;
+  const double difference = number_in(txtLastFrame_) - number_in(txtStartFrame_);
+  if (difference <= 100) {
+    show_message("The ending frame must be 100 greater than the starting frame",
+                 DialogIcon::Exclamation);
+    just_filled->clear();
+    return;
+  }
+  RunState& state = program_.state();
+  const double previous_count = state.pass_frame_count;
+  state.pass_frame_count = difference + 1;
+  const PlanOutcome outcome =
+      plan_measurement(state, number_in(txtStartFrame_), program_.working_file("steps.txt"));
+  if (!outcome.stored) {
+    // The pass cannot be measured: everything stays as it was before this selection.
+    state.pass_frame_count = previous_count;
+    just_filled->clear();
+  }
+  if (!outcome.message.empty()) show_message(outcome.message, DialogIcon::Exclamation);
+}
+
+void VideoScreen::btnGoToSetup_Click() {
+  const double setup = number_in(txtSetupFrame_);
+  if (setup < 1) {
+    show_message("You must select a setup frame before you can proceed to this selection");
+    return;
+  }
+  const double frame = round_half_even(setup);
+  ezAVIWnd_->SendMCIString("play from " + text_of(frame + 2) + " to " + text_of(frame) + " wait");
+  Capture_Desktop();
+  hide();
+  SetupScreen& setup_screen = program_.setup_screen();
+  setup_screen.show();
+  setup_screen.raise();
+}
+
+void VideoScreen::btnGoToMeasure_Click() {
+  run_sequence(program_);
+}
+
+// ---- Leaving the screen ----
+
+void VideoScreen::Command1_Click() {
+  if (program_.state().pass_measured == 0) {
+    show_message("No Pass Measured yet!");
+    return;
+  }
+  hide();
+  ResultsScreen& results = program_.results_screen();
+  results.show();
+  results.raise();
+}
+
+void VideoScreen::cmdExit_Click() {
+  hide();
+  QWidget& start = program_.start_screen();
+  start.show();
+  start.raise();
+}
+
+void VideoScreen::closeEvent(QCloseEvent* event) {
+  event->accept();
+  program_.end();
+}
+
+// ---- Frame capture ----
+
+bool VideoScreen::Capture_Desktop() {
+  const auto failed = [](int number, const std::string& description) {
+    show_message("Error number: " + std::to_string(number) + ". " + description);
+    return false;
+  };
+  constexpr int kFileError = 75;
+
+  QApplication::processEvents();
+  const QSize screen_size = screen() ? screen()->geometry().size() : QSize(724, 573);
+  const WindowBox window{ezAVIWnd_->Left(), ezAVIWnd_->Top(), ezAVIWnd_->Width(),
+                         ezAVIWnd_->Height()};
+  const ScreenSize screen_px{static_cast<double>(screen_size.width()),
+                             static_cast<double>(screen_size.height())};
+  const CropBox crop = capture_crop(window, screen_px);
+
+  // The screen picture is the player window on black at (left, top + 20). When the part
+  // to cut out lies on the screen and wholly on the frame the player shows, that part is
+  // taken from the player's own frame and the screen picture is never made: the same
+  // pixels, without painting a whole screen for every sample.
+  QImage part;
+  if (crop.w >= 1 && crop.h >= 1 && crop.x + crop.w <= screen_px.width &&
+      crop.y + crop.h <= screen_px.height) {
+    const QRect in_window(static_cast<int>(crop.x - window.left),
+                          static_cast<int>(crop.y - (window.top + 20)), static_cast<int>(crop.w),
+                          static_cast<int>(crop.h));
+    part = ezAVIWnd_->picture_part(in_window);
+  }
+  if (part.isNull()) {
+    QImage photo(screen_size, QImage::Format_RGB32);
+    photo.fill(Qt::black);
+    QPainter painter(&photo);
+    const QPixmap shown = ezAVIWnd_->grab();
+    painter.drawPixmap(QPointF(window.left, window.top + 20), shown);
+    painter.end();
+    QApplication::clipboard()->setImage(photo);
+    QApplication::processEvents();
+  }
+
+  // The log's block is written in one go once the cut is settled; a step that fails
+  // leaves the lines logged before it, as a step-by-step log would.
+  const std::filesystem::path log = program_.working_file("qxvidcapclipdebug.txt");
+  PictureClip clip;
+  if (const ClipError e =
+          clip.set_picture(part.isNull() ? QApplication::clipboard()->image() : part)) {
+    if (const FileResult touched = append_lines(log, {}); !touched.ok) {
+      return failed(kFileError, touched.error);
+    }
+    return failed(e.number, e.description);
+  }
+  std::vector<std::string> block = capture_log_head(window, screen_px, crop);
+  ClipError refused = part.isNull() ? clip.set_clip(crop.x, crop.y, crop.w, crop.h)
+                                    : clip.set_clip(0, 0, part.width(), part.height());
+  const OutputSize output = capture_output_size(cb1024x768_->isChecked(), cb800x600_->isChecked(),
+                                                cb640x480_->isChecked(), crop);
+  if (!refused) refused = clip.set_output_size(output.width, output.height);
+  if (!refused) {
+    // The size of the whole screen picture, made or not.
+    const auto tail = capture_log_tail(output, screen_px.width, screen_px.height);
+    block.insert(block.end(), tail.begin(), tail.end());
+  }
+  if (const FileResult written = append_lines(log, block); !written.ok) {
+    return failed(kFileError, written.error);
+  }
+  if (refused) return failed(refused.number, refused.description);
+  QImage picture;
+  if (const ClipError e = clip.clipped(picture)) return failed(e.number, e.description);
+  QClipboard* clipboard = QApplication::clipboard();
+  clipboard->clear();
+  clipboard->setImage(picture);
+  return true;
+}
+
+}  // namespace pathvane

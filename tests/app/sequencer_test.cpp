@@ -1,0 +1,392 @@
+#include "app/sequencer.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/calibration_state.h"
+#include "core/projective.h"
+#include "screens/measure_screen.h"
+#include "support/fixture_video.h"
+#include "support/program_fixture.h"
+
+namespace pathvane::testing {
+namespace {
+
+// A video screen stand-in: records where it was asked to go and puts a plain picture
+// on the clipboard when it captures.
+class FakeVideo final : public CycleVideo {
+ public:
+  QString start_frame_text() override { return start; }
+  QString end_frame_text() override { return end; }
+  void position_on(long long frame) override {
+    positioned.push_back(frame);
+    calls.push_back("position " + std::to_string(frame));
+  }
+  void prepare(long long frame) override { calls.push_back("prepare " + std::to_string(frame)); }
+  std::optional<long long> frame_on_screen() override {
+    if (positioned.empty()) return std::nullopt;
+    return positioned.back() + landing_error;
+  }
+  bool capture() override {
+    ++captures;
+    calls.push_back("capture");
+    clipboard_was_empty.push_back(QApplication::clipboard()->image().isNull());
+    if (!capture_works) return false;
+    QImage image(640, 480, QImage::Format_RGB32);
+    image.fill(QColor(20, 60, 110));
+    QApplication::clipboard()->setImage(image);
+    return true;
+  }
+  QWidget& screen() override { return widget; }
+
+  QString start = "1";
+  QString end = "600";
+  std::vector<long long> positioned;
+  std::vector<std::string> calls;  // position, prepare and capture in order
+  std::vector<bool> clipboard_was_empty;
+  long long landing_error = 0;
+  bool capture_works = true;
+  int captures = 0;
+  QWidget widget;
+};
+
+class SequencerTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    start();
+    measure_ = &program_->measure_screen();
+    // The operator: each time a frame is ready, decide what to do once the event loop
+    // runs again.
+    QObject::connect(measure_, &MeasureScreen::sample_ready, measure_, [this] {
+      ++frames_shown_;
+      QTimer::singleShot(0, measure_, [this] {
+        if (operate) operate(frames_shown_);
+      });
+    });
+    operate = [this](int) { record_at_offset(0); };
+  }
+  void TearDown() override {
+    QApplication::clipboard()->clear();
+    ProgramTest::TearDown();
+  }
+
+  // The standard survey frame: far gate at y = 0, near gate at y = -259, lane 2.5 wide,
+  // seen from behind the near gate.
+  void calibrate() {
+    std::array<CalibrationPoint, 5> p{};
+    p[1] = {6000, 2000, 2.5, 0};     // upper right
+    p[2] = {9000, 6000, 2.5, -259};  // lower right
+    p[3] = {4000, 2000, 0, 0};       // upper left
+    p[4] = {1000, 6000, 0, -259};    // lower left
+    const SolveResult solved = solve_calibration(p);
+    ASSERT_TRUE(solved.solved);
+    RunState& s = program_->state();
+    set_current_coefficients(s, solved.coefficients);
+    set_calibration_points(s, p);
+    s.setup_complete = 1;
+  }
+
+  void plan(const std::vector<std::pair<double, double>>& frame_and_distance) {
+    RunState& s = program_->state();
+    int k = 0;
+    for (auto [f, d] : frame_and_distance) {
+      ++k;
+      s.sample_frame.set(k, f);
+      s.sample_distance.set(k, d);
+    }
+    s.sample_count = k;
+  }
+
+  // Puts the measurement line where the guide line meets course x 1.25 + offset, and
+  // presses Record Deviation.
+  void record_at_offset(double offset_m) {
+    const RunState& s = program_->state();
+    QObject* guide = measure_->findChild<QObject*>("lnHorizPos");
+    const double gy = guide->property("y1").toDouble();
+    const double gx = (guide->property("x1").toDouble() + guide->property("x2").toDouble()) / 2;
+    const auto here = screen_to_course(coefficients(), gx, gy);
+    // Walk along the guide line to the wanted course x (the mapping is smooth there).
+    const auto right = screen_to_course(coefficients(), gx + 100, gy);
+    const double twips_per_m = 100 / (right->x - here->x);
+    const double x = gx + (1.25 + offset_m - here->x) * twips_per_m;
+    QObject* line = measure_->findChild<QObject*>("lnMeasure");
+    line->setProperty("x1", x);
+    line->setProperty("x2", x);
+    (void)s;
+    QTest::mouseClick(measure_->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+  }
+
+  Coefficients coefficients() const { return current_coefficients(program_->state()); }
+
+  void choose(const char* option) { control<QRadioButton>("Form1", option)->setChecked(true); }
+
+  MeasureScreen* measure_ = nullptr;
+  int frames_shown_ = 0;
+  std::function<void(int)> operate;
+  FakeVideo video_;
+};
+
+TEST_F(SequencerTest, NoSetupIsRefusedWithItsMessage) {
+  plan({{100, 30}});
+  run_sequence(*program_, video_);
+  ASSERT_EQ(dialogs_->message_texts().size(), 1u);
+  EXPECT_EQ(dialogs_->message_texts()[0],
+            "The setup must be OK to proceed.  Return to the setup screen and create a valid "
+            "setup");
+  EXPECT_TRUE(video_.positioned.empty());
+  EXPECT_EQ(program_->state().pass_measured, 0);
+}
+
+TEST_F(SequencerTest, RecordPathFilesSamplesByBandAndWritesTheListing) {
+  calibrate();
+  plan({{200, 46.0}, {201, 47.5}, {202, 50.0}, {300, 133.0}});
+  std::vector<double> offsets{0.08, -0.12, 0.3, 0.0};
+  operate = [&](int n) { record_at_offset(offsets[static_cast<std::size_t>(n - 1)]); };
+  run_sequence(*program_, video_);
+
+  EXPECT_EQ(video_.positioned, (std::vector<long long>{200, 201, 202, 300}));
+  // Record path clears the clipboard before each capture.
+  EXPECT_EQ(video_.clipboard_was_empty, (std::vector<bool>{true, true, true, true}));
+  const RunState& s = program_->state();
+  EXPECT_EQ(s.pass_measured, 1);
+  ASSERT_EQ(s.buoys.count(1), 2);  // 46 m, and 47.5 m joining it
+  EXPECT_EQ(s.buoys.count(2), 1);
+  EXPECT_EQ(s.buoys.count(4), 1);
+  EXPECT_DOUBLE_EQ(s.buoys.deviation(1, 1), 0.08);
+  EXPECT_DOUBLE_EQ(s.buoys.deviation(1, 2), -0.12);
+  EXPECT_NEAR(s.buoys.position(1, 2), 47.5, 0.05);
+  EXPECT_DOUBLE_EQ(s.sample_deviation[3], 0.3);
+  ASSERT_EQ(dialogs_->message_texts().size(), 1u);
+  EXPECT_EQ(dialogs_->message_texts()[0], "Measurement Complete - See Results on Results Screen");
+  const std::string listing = file_bytes(folder_ / "deviation.txt");
+  EXPECT_EQ(listing.substr(0, 36), "Buoy 1 Sample 1 Deviation 0.08 Boat ");
+  EXPECT_NE(listing.find("Buoy 4 Sample 1 Deviation 0 Boat pos: 13"), std::string::npos);
+  EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 4);
+  // Fields of the last frame.
+  EXPECT_EQ(control<QLineEdit>("Measure", "txtSample")->text(), "4");
+  EXPECT_EQ(control<QLineEdit>("Measure", "txtFrame")->text(), "300");
+  EXPECT_EQ(control<QLineEdit>("Measure", "txtDistance")->text(), "133");
+  EXPECT_FALSE(measure_->isVisible());
+}
+
+// Each frame is shown on the measurement screen without the window going: the video
+// screen goes once at the start and comes back once at the end; the next frame is
+// prepared while this one is captured and measured.
+TEST_F(SequencerTest, TheMeasurementScreenStaysUpAndTheNextFrameIsPrepared) {
+  calibrate();
+  plan({{200, 46.0}, {201, 47.5}, {300, 133.0}});
+  video_.widget.show();
+  struct Counter : QObject {
+    int shows = 0, hides = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Show) ++shows;
+      if (e->type() == QEvent::Hide) ++hides;
+      return false;
+    }
+  } measure_events, video_events;
+  measure_->installEventFilter(&measure_events);
+  video_.widget.installEventFilter(&video_events);
+  std::vector<bool> video_hidden;
+  operate = [&](int) {
+    video_hidden.push_back(video_.widget.isHidden());
+    record_at_offset(0);
+  };
+  run_sequence(*program_, video_);
+  measure_->removeEventFilter(&measure_events);
+  video_.widget.removeEventFilter(&video_events);
+  EXPECT_EQ(measure_events.shows, 1);
+  EXPECT_EQ(measure_events.hides, 1);
+  EXPECT_EQ(video_events.hides, 1);
+  EXPECT_EQ(video_events.shows, 1);
+  EXPECT_EQ(video_hidden, (std::vector<bool>{true, true, true}));
+  EXPECT_FALSE(measure_->isVisible());
+  EXPECT_TRUE(video_.widget.isVisible());
+  EXPECT_EQ(video_.calls,
+            (std::vector<std::string>{"position 200", "prepare 201", "capture", "position 201",
+                                      "prepare 300", "capture", "position 300", "capture"}));
+  EXPECT_EQ(program_->state().pass_measured, 1);
+}
+
+TEST_F(SequencerTest, GuideLineFollowsTheBoatGoingAway) {
+  calibrate();
+  choose("optAway");
+  plan({{200, 41.2}});
+  double guide_course_y = 0;
+  double start_line_x = 0;
+  operate = [&](int) {
+    QObject* guide = measure_->findChild<QObject*>("lnHorizPos");
+    const auto p = screen_to_course(coefficients(), guide->property("x1").toDouble() + 200,
+                                    guide->property("y1").toDouble());
+    guide_course_y = p->y;
+    start_line_x = measure_->findChild<QObject*>("lnMeasure")->property("x1").toDouble();
+    record_at_offset(0.2);
+  };
+  run_sequence(*program_, video_);
+  // 41.2 m after the near gate, inside the course; not beyond the far gate.
+  EXPECT_NEAR(guide_course_y, -259 + 41.2, 1e-6);
+  // The line started at the lane centre of the near gate: (1.25, -259) is x 5000 twips.
+  EXPECT_NEAR(start_line_x, 5000, 1e-6);
+  EXPECT_EQ(program_->state().buoys.count(1), 1);  // P = 217.8 going away is buoy 1
+  EXPECT_DOUBLE_EQ(program_->state().buoys.deviation(1, 1), 0.2);
+}
+
+TEST_F(SequencerTest, AbandoningKeepsThePreviousMeasurement) {
+  calibrate();
+  RunState& s = program_->state();
+  s.buoys.add(3, 0.44, 100);
+  s.sample_deviation.set(1, 0.44);
+  s.pass_measured = 0;
+  plan({{200, 30}, {201, 31}, {202, 32}});
+  dialogs_->message_answers = {DialogAnswer::No, DialogAnswer::Yes};
+  operate = [&](int n) {
+    if (n == 1) {
+      record_at_offset(0.1);
+      return;
+    }
+    measure_->close();  // No: keep measuring
+    EXPECT_TRUE(measure_->isVisible());
+    measure_->close();  // Yes: abandon
+  };
+  video_.widget.hide();
+  run_sequence(*program_, video_);
+  EXPECT_EQ(video_.positioned.size(), 2u);
+  EXPECT_EQ(s.buoys.count(3), 1);
+  EXPECT_EQ(s.buoys.count(1), 0);
+  EXPECT_DOUBLE_EQ(s.sample_deviation[1], 0.44);
+  EXPECT_EQ(s.pass_measured, 0);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "deviation.txt"));
+  EXPECT_FALSE(measure_->isVisible());
+  EXPECT_TRUE(video_.widget.isVisible());
+  EXPECT_EQ(dialogs_->questions.size(), 2u);  // the two questions, no completion message
+
+  // A later measurement runs normally.
+  operate = [&](int) { record_at_offset(0); };
+  run_sequence(*program_, video_);
+  EXPECT_EQ(s.pass_measured, 1);
+  EXPECT_EQ(s.buoys.count(1), 3);
+  EXPECT_EQ(s.buoys.count(3), 0);
+}
+
+TEST_F(SequencerTest, FullPathEverySixthFrameWritesTheSummary) {
+  calibrate();
+  choose("optAllFrames");
+  choose("Option14");
+  video_.start = "1";
+  video_.end = "600";
+  operate = [&](int n) { record_at_offset(n == 3 ? -0.5 : 0.1); };
+  run_sequence(*program_, video_);
+  ASSERT_EQ(video_.positioned.size(), 100u);
+  EXPECT_EQ(video_.positioned[1], 7);
+  EXPECT_EQ(video_.positioned.back(), 595);
+  // The full path does not clear the clipboard before capturing.
+  EXPECT_FALSE(video_.clipboard_was_empty[1]);
+  const RunState& s = program_->state();
+  EXPECT_EQ(s.pass_measured, 0);
+  EXPECT_DOUBLE_EQ(s.sample_deviation[13], -0.5);
+  EXPECT_DOUBLE_EQ(s.sample_deviation[595], 0.1);
+  EXPECT_EQ(s.buoys.count(1), 0);
+  EXPECT_TRUE(dialogs_->questions.empty());
+  EXPECT_EQ(file_bytes(folder_ / "boatpath.txt"),
+            "Boat Path Deviation\r\nMean Absolute Deviation: 0.104\r\n"
+            "Max deviation of 0.5 at frame 13\r\n");
+}
+
+TEST_F(SequencerTest, LimitsAreRefusedBeforeTheCycle) {
+  calibrate();
+  choose("optAllFrames");
+  video_.start = "650";
+  video_.end = "760";
+  run_sequence(*program_, video_);
+  EXPECT_TRUE(video_.positioned.empty());
+  ASSERT_EQ(dialogs_->message_texts().size(), 1u);
+  EXPECT_NE(dialogs_->message_texts()[0].find("700"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "boatpath.txt"));
+}
+
+TEST_F(SequencerTest, NoImageAtTheGuideLineIsRefused) {
+  calibrate();
+  RunState& s = program_->state();
+  for (int i = 1; i <= 8; ++i) s.coefficients.set(i, 0);
+  plan({{200, 30}});
+  run_sequence(*program_, video_);
+  EXPECT_TRUE(video_.positioned.empty());
+  ASSERT_EQ(dialogs_->message_texts().size(), 1u);
+  EXPECT_NE(dialogs_->message_texts()[0].find("no image"), std::string::npos);
+
+  // A mapping whose horizon lies at course y = -30: the start gate maps, the guide line of
+  // a boat 30 m into the course does not.
+  s.coefficients.set(2, 1);
+  s.coefficients.set(8, 1);
+  s.coefficients.set(5, -1.0 / 30);
+  plan({{150, 20}, {200, 30}});
+  run_sequence(*program_, video_);
+  EXPECT_TRUE(video_.positioned.empty());
+  ASSERT_EQ(dialogs_->message_texts().size(), 2u);
+  EXPECT_NE(dialogs_->message_texts()[1].find("frame 200 (30 m"), std::string::npos)
+      << dialogs_->message_texts()[1];
+  EXPECT_EQ(s.pass_measured, 0);
+}
+
+TEST_F(SequencerTest, ShowsTheFrameReallyOnScreenAndGoesOnWithoutAPicture) {
+  calibrate();
+  plan({{200, 30}});
+  video_.landing_error = -1;
+  video_.capture_works = false;
+  QString frame_shown;
+  bool had_picture = true;
+  operate = [&](int) {
+    frame_shown = measure_->findChild<QLineEdit*>("txtFrame")->text();
+    had_picture = !measure_->picture().isNull();
+    record_at_offset(0);
+  };
+  run_sequence(*program_, video_);
+  EXPECT_EQ(frame_shown, "199");
+  EXPECT_FALSE(had_picture);
+  EXPECT_EQ(program_->state().buoys.count(1), 1);
+}
+
+// The real video screen and player: every measured frame is the planned one, on the
+// measurement screen as well as in its Frame Number field.
+TEST_F(SequencerTest, LandsOnEachPlannedFrameThroughTheVideoScreen) {
+  FixtureOptions options;
+  options.width = 160;
+  options.height = 120;
+  options.frames = 200;
+  const FixtureVideo fixture = write_fixture_video(folder_ / "pass.avi", options);
+  control<QLineEdit>("Form1", "txtCapturedFiles")
+      ->setText(QString::fromStdString(fixture.path.string()));
+  control<QPushButton>("Form1", "Command1")->click();
+  ASSERT_NE(screen("fSelect"), nullptr);
+  calibrate();
+  plan({{150, 30}, {151, 31}, {60, 100}, {199, 140}});
+  std::vector<int> painted;
+  std::vector<QString> fields;
+  operate = [&](int) {
+    const QImage picture = measure_->picture().convertToFormat(QImage::Format_RGB888);
+    painted.push_back(
+        picture.isNull() ? -2
+                         : read_frame_number(picture.constBits(), picture.width(), picture.height(),
+                                             static_cast<int>(picture.bytesPerLine())));
+    fields.push_back(measure_->findChild<QLineEdit*>("txtFrame")->text());
+    EXPECT_FALSE(screen("fSelect")->isVisible());
+    record_at_offset(0.05);
+  };
+  control<QPushButton>("fSelect", "btnGoToMeasure")->click();
+  EXPECT_EQ(painted, (std::vector<int>{150, 151, 60, 199}));
+  EXPECT_EQ(fields, (std::vector<QString>{"150", "151", "60", "199"}));
+  EXPECT_EQ(program_->state().pass_measured, 1);
+  EXPECT_TRUE(screen("fSelect")->isVisible());
+  EXPECT_FALSE(measure_->isVisible());
+}
+
+}  // namespace
+}  // namespace pathvane::testing

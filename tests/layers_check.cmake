@@ -1,0 +1,61 @@
+# The layers of src/, each include pointing down only:
+#   core      plain C++: includes core/ only; no Qt, no FFmpeg
+#   media     FFmpeg: includes core/ and media/; no Qt
+#   platform  Qt stand-ins for the system: core/, media/, platform/
+#   screens   one pair per screen and the widgets they share: core/, media/, platform/,
+#             screens/; a screen includes no other screen's header
+#   app       the program: anything
+# Run as `cmake -DSOURCE_DIR=<src> -P layers_check.cmake`; fails naming every breach.
+cmake_minimum_required(VERSION 3.25)
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "layers_check: give -DSOURCE_DIR=<the src folder>")
+endif()
+
+set(allowed_core "core")
+set(allowed_media "core;media")
+set(allowed_platform "core;media;platform")
+set(allowed_screens "core;media;platform;screens")
+set(breaches "")
+
+foreach(layer IN ITEMS core media platform screens)
+  file(GLOB files ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
+  foreach(file IN LISTS files)
+    get_filename_component(name ${file} NAME)
+    get_filename_component(stem ${file} NAME_WE)
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*$" "\\1" header "${line}")
+      if(layer STREQUAL "core" OR layer STREQUAL "media")
+        if(header MATCHES "^Q[A-Za-z]*$" OR header MATCHES "^Qt" OR header MATCHES "^q[a-z]*\\.h$")
+          list(APPEND breaches "${layer}/${name} includes the Qt header <${header}>")
+        endif()
+      endif()
+      if(layer STREQUAL "core" AND header MATCHES "^lib(av|sw)")
+        list(APPEND breaches "core/${name} includes the FFmpeg header <${header}>")
+      endif()
+      if(NOT line MATCHES "\"")
+        continue()
+      endif()
+      string(REGEX MATCH "^[a-z_]+/" folder "${header}")
+      string(REGEX REPLACE "/$" "" folder "${folder}")
+      if(folder STREQUAL "")
+        continue()
+      endif()
+      if(NOT folder IN_LIST allowed_${layer})
+        list(APPEND breaches "${layer}/${name} includes ${header}, from a layer above it")
+      endif()
+      if(layer STREQUAL "screens" AND header MATCHES "^screens/([a-z_]+)_screen\\.h$")
+        string(REGEX REPLACE "^screens/([a-z_]+)\\.h$" "\\1" included "${header}")
+        if(NOT included STREQUAL stem)
+          list(APPEND breaches "screens/${name} includes another screen's header ${header}")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(breaches)
+  list(JOIN breaches "\n  " text)
+  message(FATAL_ERROR "Includes that break the layers:\n  ${text}")
+endif()
+message(STATUS "layers_check: every include points down")

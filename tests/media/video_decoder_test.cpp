@@ -1,0 +1,310 @@
+// The decoder lands on exactly frame N however it gets there, in every kind of file the
+// program meets, and reports bad files with a message instead of failing.
+#include "media/video_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <random>
+
+#include "support/fixture_video.h"
+#include "support/standard_fixtures.h"
+#include "support/temp_folder.h"
+
+namespace pathvane {
+namespace {
+
+using testing::FixtureKind;
+using testing::FixtureOptions;
+using testing::FixtureVideo;
+
+int number_on(const RgbPicture& picture) {
+  return testing::read_frame_number(picture.pixels.data(), picture.width, picture.height,
+                                    picture.width * 3);
+}
+
+struct Case {
+  FixtureKind kind;
+  bool cache;
+};
+
+class DecoderLanding : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    video_ = &testing::standard_fixture(GetParam().kind);
+    std::string error;
+    decoder_ = VideoDecoder::open(video_->path.string(), error);
+    ASSERT_NE(decoder_, nullptr) << error;
+    if (!GetParam().cache) decoder_->set_cache_limit(0);
+  }
+
+  // Lands on n and checks the painted number.
+  void expect_frame(long long n) {
+    RgbPicture picture;
+    std::string error;
+    ASSERT_TRUE(decoder_->picture(n, picture, error)) << "frame " << n << ": " << error;
+    EXPECT_EQ(picture.width, 64);
+    EXPECT_EQ(picture.height, 48);
+    EXPECT_EQ(number_on(picture), video_->shown[static_cast<size_t>(n)]) << "frame " << n;
+  }
+
+  const FixtureVideo* video_ = nullptr;
+  std::unique_ptr<VideoDecoder> decoder_;
+};
+
+TEST_P(DecoderLanding, ReportsTheFramesOfTheFile) {
+  EXPECT_EQ(decoder_->frame_count(), 100);
+  EXPECT_DOUBLE_EQ(decoder_->frame_rate(), 25.0);
+  EXPECT_EQ(decoder_->width(), 64);
+  EXPECT_EQ(decoder_->height(), 48);
+  EXPECT_FALSE(decoder_->codec_name().empty());
+  EXPECT_EQ(decoder_->warning(), "");
+}
+
+TEST_P(DecoderLanding, StepsForwardThroughEveryFrame) {
+  for (long long n = 0; n < 100; ++n) expect_frame(n);
+}
+
+TEST_P(DecoderLanding, StepsBackFromTheLastFrame) {
+  for (long long n = 99; n >= 0; --n) expect_frame(n);
+}
+
+TEST_P(DecoderLanding, LandsOnTwoHundredRandomFrames) {
+  std::mt19937 random(GetParam().cache ? 7 : 11);
+  std::uniform_int_distribution<long long> frame(0, 99);
+  for (int i = 0; i < 200; ++i) expect_frame(frame(random));
+}
+
+TEST_P(DecoderLanding, FirstLastAndOnePastTheEnd) {
+  expect_frame(99);
+  expect_frame(0);
+  expect_frame(99);
+  RgbPicture picture;
+  std::string error;
+  EXPECT_FALSE(decoder_->picture(100, picture, error));
+  EXPECT_EQ(error, "Frame 100 is outside the video, which ends at frame 99.");
+  EXPECT_TRUE(picture.empty());
+  EXPECT_FALSE(decoder_->picture(-1, picture, error));
+  expect_frame(50);  // still usable afterwards
+}
+
+const Case kCases[] = {
+    {FixtureKind::MjpegAvi, true},        {FixtureKind::MjpegAvi, false},
+    {FixtureKind::Mpeg4BframesAvi, true}, {FixtureKind::Mpeg4BframesAvi, false},
+    {FixtureKind::Mpeg4PackedAvi, true},  {FixtureKind::Mpeg4PackedAvi, false},
+    {FixtureKind::MjpegDropsAvi, true},   {FixtureKind::MjpegDropsAvi, false},
+    {FixtureKind::H264BframesMp4, true},  {FixtureKind::H264BframesMp4, false},
+    {FixtureKind::H264BframesMkv, true},  {FixtureKind::H264BframesMkv, false},
+    {FixtureKind::Ffv1Avi, true},         {FixtureKind::Ffv1Avi, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(AllKinds, DecoderLanding, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return testing::fixture_name(info.param.kind) +
+                                  (info.param.cache ? "Cached" : "Uncached");
+                         });
+
+TEST(DecoderDrops, AnEmptyChunkRepeatsThePictureBeforeIt) {
+  const FixtureVideo& video = testing::standard_fixture(FixtureKind::MjpegDropsAvi);
+  std::string error;
+  auto decoder = VideoDecoder::open(video.path.string(), error);
+  ASSERT_NE(decoder, nullptr) << error;
+  RgbPicture picture;
+  for (long long n : {4, 5, 6, 7, 20, 21, 98, 99}) {
+    ASSERT_TRUE(decoder->picture(n, picture, error)) << error;
+    const int expected = n == 5 || n == 6 ? 4 : n == 20 ? 19 : n == 98 ? 97 : static_cast<int>(n);
+    EXPECT_EQ(number_on(picture), expected) << "frame " << n;
+  }
+}
+
+TEST(DecoderVariableRate, WarnsAndNumbersFramesByTheAverageRate) {
+  testing::TempFolder folder;
+  FixtureOptions options;
+  options.kind = FixtureKind::H264BframesMkv;
+  options.frames = 60;
+  options.variable_rate = true;
+  const FixtureVideo video = testing::write_fixture_video(folder / "vfr.mkv", options);
+  std::string error;
+  auto decoder = VideoDecoder::open(video.path.string(), error);
+  ASSERT_NE(decoder, nullptr) << error;
+  EXPECT_NE(decoder->warning().find("variable frame rate"), std::string::npos);
+  const double rate = decoder->frame_rate();
+  ASSERT_GT(rate, 0);
+  // Frame N shows the last picture whose time, at the average rate, is at or before N.
+  for (long long n = 0; n < decoder->frame_count(); ++n) {
+    int expected = 0;
+    for (size_t k = 0; k < video.seconds.size(); ++k) {
+      if (std::llround(video.seconds[k] * rate) <= n) expected = static_cast<int>(k);
+    }
+    RgbPicture picture;
+    ASSERT_TRUE(decoder->picture(n, picture, error)) << error;
+    EXPECT_EQ(number_on(picture), expected) << "frame " << n;
+  }
+  EXPECT_GT(decoder->frame_count(), 60);  // the slow half spans more frame times
+}
+
+// The cost of each way of moving, in decoder work.
+class DecoderWork : public ::testing::TestWithParam<FixtureKind> {};
+
+TEST_P(DecoderWork, StepsCostOneFrameAndStepsBackAreKept) {
+  const FixtureVideo& video = testing::standard_fixture(GetParam());
+  std::string error;
+  auto decoder = VideoDecoder::open(video.path.string(), error);
+  ASSERT_NE(decoder, nullptr) << error;
+  RgbPicture picture;
+  ASSERT_TRUE(decoder->picture(40, picture, error)) << error;
+
+  // One step forward: one more picture, no seek.
+  for (long long n = 41; n < 46; ++n) {
+    decoder->reset_counters();
+    ASSERT_TRUE(decoder->picture(n, picture, error)) << error;
+    EXPECT_EQ(number_on(picture), n);
+    EXPECT_EQ(decoder->counters().seeks, 0) << "frame " << n;
+    EXPECT_LE(decoder->counters().frames_decoded, 1) << "frame " << n;
+    EXPECT_EQ(decoder->counters().frames_converted, 1);
+  }
+  // A jump of a few frames inside the stretch decodes forward without seeking.
+  decoder->reset_counters();
+  ASSERT_TRUE(decoder->picture(46 + 3, picture, error)) << error;
+  EXPECT_EQ(number_on(picture), 49);
+  EXPECT_EQ(decoder->counters().seeks, 0);
+  EXPECT_LE(decoder->counters().frames_decoded, 4);
+
+  // Far back, then step back through three stretches: each stretch is decoded once, on
+  // the first step back into it; every other step back decodes nothing.
+  ASSERT_TRUE(decoder->picture(90, picture, error)) << error;
+  decoder->clear_cache();
+  long long decoded = 0;
+  int decoding_steps = 0;
+  for (long long n = 89; n >= 60; --n) {
+    decoder->reset_counters();
+    ASSERT_TRUE(decoder->picture(n, picture, error)) << error;
+    EXPECT_EQ(number_on(picture), n);
+    EXPECT_EQ(decoder->counters().frames_converted, 1);
+    decoded += decoder->counters().frames_decoded;
+    if (decoder->counters().frames_decoded > 1) ++decoding_steps;
+  }
+  EXPECT_LE(decoding_steps, 3);
+  EXPECT_LE(decoded, 30 + 12);
+}
+
+TEST_P(DecoderWork, LandingSeeksToTheKeyframeAtOrBefore) {
+  const FixtureVideo& video = testing::standard_fixture(GetParam());
+  std::string error;
+  auto decoder = VideoDecoder::open(video.path.string(), error);
+  ASSERT_NE(decoder, nullptr) << error;
+  decoder->set_cache_limit(0);
+  RgbPicture picture;
+  ASSERT_TRUE(decoder->picture(95, picture, error)) << error;
+  decoder->reset_counters();
+  ASSERT_TRUE(decoder->picture(30, picture, error)) << error;
+  EXPECT_EQ(number_on(picture), 30);
+  EXPECT_EQ(decoder->counters().seeks, 1);
+  // Keyframes every 12 frames: no more than two stretches are decoded.
+  EXPECT_LE(decoder->counters().frames_decoded, 26);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DecoderWork,
+                         ::testing::Values(FixtureKind::MjpegAvi, FixtureKind::Mpeg4BframesAvi,
+                                           FixtureKind::Mpeg4PackedAvi, FixtureKind::H264BframesMp4,
+                                           FixtureKind::Ffv1Avi),
+                         [](const ::testing::TestParamInfo<FixtureKind>& info) {
+                           return testing::fixture_name(info.param);
+                         });
+
+TEST(DecoderCache, StaysWithinItsLimit) {
+  const FixtureVideo& video = testing::standard_fixture(FixtureKind::Ffv1Avi);
+  std::string error;
+  auto decoder = VideoDecoder::open(video.path.string(), error);
+  ASSERT_NE(decoder, nullptr) << error;
+  const std::size_t one_picture = 64 * 48 * 3 / 2;
+  decoder->set_cache_limit(10 * one_picture);
+  RgbPicture picture;
+  for (long long n = 0; n < 100; ++n) {
+    ASSERT_TRUE(decoder->picture(n, picture, error)) << error;
+    EXPECT_LE(decoder->cache_bytes(), 10 * one_picture);
+  }
+  EXPECT_GT(decoder->cache_bytes(), 0u);
+}
+
+// Bad files: each gives a message that names the trouble, and no decoder.
+struct BadFile {
+  const char* name;
+  std::function<void(const std::filesystem::path&)> make;
+  const char* message_part;
+};
+
+void copy_cut(const std::filesystem::path& from, const std::filesystem::path& to, double part) {
+  const std::string bytes = testing::file_bytes(from);
+  std::ofstream(to, std::ios::binary) << bytes.substr(0, static_cast<size_t>(bytes.size() * part));
+}
+
+void replace_all(std::string& bytes, const std::string& from, const std::string& to) {
+  for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + 1)) {
+    bytes.replace(at, from.size(), to);
+  }
+}
+
+class DecoderBadFile : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(DecoderBadFile, IsRefusedWithAMessage) {
+  testing::TempFolder folder;
+  const auto file = folder / GetParam().name;
+  GetParam().make(file);
+  std::string error;
+  auto decoder = VideoDecoder::open(file.string(), error);
+  EXPECT_EQ(decoder, nullptr);
+  EXPECT_NE(error.find(GetParam().message_part), std::string::npos) << error;
+}
+
+const BadFile kBadFiles[] = {
+    {"missing.avi", [](const auto&) {}, "does not exist"},
+    {"empty.avi", [](const auto& f) { std::ofstream(f, std::ios::binary); }, "is empty"},
+    {"notes.avi",
+     [](const auto& f) {
+       std::ofstream(f) << "Skier: A. Example\r\nThis is a text file, not a video.\r\n";
+     },
+     "is not a video this program can read"},
+    {"cut.avi",
+     [](const auto& f) { copy_cut(testing::standard_fixture(FixtureKind::MjpegAvi).path, f, 0.6); },
+     "is incomplete: it ends at frame"},
+    {"cut.mp4",
+     [](const auto& f) {
+       copy_cut(testing::standard_fixture(FixtureKind::H264BframesMp4).path, f, 0.5);
+     },
+     "\"cut.mp4\""},
+    {"unknown.avi",
+     [](const auto& f) {
+       std::string bytes =
+           testing::file_bytes(testing::standard_fixture(FixtureKind::Ffv1Avi).path);
+       replace_all(bytes, "FFV1", "QZ9X");
+       std::ofstream(f, std::ios::binary) << bytes;
+     },
+     "uses the codec QZ9X, which is not supported"},
+    {"noframes.avi", [](const auto& f) { testing::write_empty_video(f); }, "holds no video frames"},
+    {"sound.wav", [](const auto& f) { testing::write_sound_only(f); }, "holds no pictures"},
+    {"folder.avi", [](const auto& f) { std::filesystem::create_directory(f); }, "is a folder"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Inputs, DecoderBadFile, ::testing::ValuesIn(kBadFiles),
+                         [](const ::testing::TestParamInfo<BadFile>& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+
+TEST(DecoderFixture, ThePaintedNumberSurvivesARoundTrip) {
+  std::vector<std::uint8_t> rgb(64 * 48 * 3);
+  for (int n : {0, 1, 2, 5, 100, 2047, 4095}) {
+    testing::paint_frame_number(n, rgb.data(), 64, 48, 64 * 3);
+    EXPECT_EQ(testing::read_frame_number(rgb.data(), 64, 48, 64 * 3), n);
+  }
+  std::fill(rgb.begin(), rgb.end(), std::uint8_t{128});
+  EXPECT_EQ(testing::read_frame_number(rgb.data(), 64, 48, 64 * 3), -1);
+}
+
+}  // namespace
+}  // namespace pathvane

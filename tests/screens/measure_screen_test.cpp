@@ -1,0 +1,331 @@
+#include "screens/measure_screen.h"
+
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include "screens/start_screen.h"
+#include "support/program_fixture.h"
+
+namespace pathvane::testing {
+namespace {
+
+class MeasureScreenTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    start();
+    measure_ = &program_->measure_screen();
+    measure_->set_key_clock([this] { return now_; });
+  }
+  void TearDown() override {
+    QApplication::clipboard()->clear();
+    ProgramTest::TearDown();
+  }
+
+  // course x = sx / 1000, course y = -sy / 100: 1 twip is 1 mm across, 1 cm along.
+  void set_linear_mapping() {
+    RunState& s = program_->state();
+    for (int i = 1; i <= 8; ++i) s.coefficients.set(i, 0);
+    s.coefficients.set(2, 0.001);
+    s.coefficients.set(8, -0.01);
+  }
+
+  double line_x(const char* name) const {
+    QObject* line = measure_->findChild<QObject*>(name);
+    EXPECT_NE(line, nullptr);
+    return line ? line->property("x1").toDouble() : 0;
+  }
+
+  void show_active() {
+    measure_->show();
+    measure_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(measure_));
+  }
+
+  std::int64_t now_ = 0;
+  MeasureScreen* measure_ = nullptr;
+};
+
+TEST_F(MeasureScreenTest, LoadedHiddenWithItsControlsLinesAndTimers) {
+  QWidget* m = screen("Measure");
+  ASSERT_EQ(m, measure_);
+  EXPECT_FALSE(m->isVisible());
+  EXPECT_EQ(m->windowTitle(), "Form2");
+  EXPECT_EQ(control<QLabel>("Measure", "Label1")->text(), "Sample Number:");
+  EXPECT_EQ(control<QLabel>("Measure", "Label2")->text(), "Distance from start:");
+  EXPECT_EQ(control<QLabel>("Measure", "Label3")->text(), "Frame Number:");
+  EXPECT_EQ(control<QLabel>("Measure", "Label4")->text(), "Deviation from Center:");
+  EXPECT_EQ(control<QPushButton>("Measure", "Command1")->text(), "Record Deviation");
+  for (const char* f : {"txtSample", "txtDistance", "txtFrame", "txtDeviation"}) {
+    EXPECT_NE(m->findChild<QLineEdit*>(f), nullptr) << f;
+  }
+  QObject* ln = m->findChild<QObject*>("lnMeasure");
+  ASSERT_NE(ln, nullptr);
+  EXPECT_EQ(ln->property("x1").toDouble(), 3720);
+  EXPECT_EQ(ln->property("y1").toDouble(), 720);
+  EXPECT_EQ(ln->property("x2").toDouble(), 3720);
+  EXPECT_EQ(ln->property("y2").toDouble(), 6360);
+  QObject* guide = m->findChild<QObject*>("lnHorizPos");
+  ASSERT_NE(guide, nullptr);
+  EXPECT_EQ(guide->property("x1").toDouble(), 4440);
+  EXPECT_EQ(guide->property("y2").toDouble(), 3120);
+  auto* t1 = m->findChild<QTimer*>("Timer1");
+  auto* t2 = m->findChild<QTimer*>("Timer2");
+  ASSERT_TRUE(t1 && t2);
+  EXPECT_TRUE(t1->isActive());
+  EXPECT_TRUE(t2->isActive());
+  EXPECT_EQ(t1->interval(), 50);
+  EXPECT_EQ(t2->interval(), 500);
+  EXPECT_EQ(measure_->cross_size(), 90);  // no setup screen yet
+}
+
+TEST_F(MeasureScreenTest, TimerMapsTheCrossingPointToTheDeviation) {
+  set_linear_mapping();
+  QObject* ln = measure_->findChild<QObject*>("lnMeasure");
+  QObject* guide = measure_->findChild<QObject*>("lnHorizPos");
+  guide->setProperty("y1", 5000.0);
+  for (auto [x, shown] : {std::pair<double, const char*>{1250, "0"},
+                          {1334.9, "0.08"},
+                          {1165.1, "-0.08"},
+                          {3000, "1.75"}}) {
+    ln->setProperty("x1", x);
+    measure_->Timer1_Timer();
+    EXPECT_EQ(control<QLineEdit>("Measure", "txtDeviation")->text(), shown) << x;
+  }
+  const RunState& s = program_->state();
+  EXPECT_DOUBLE_EQ(s.screen_x, 3000);
+  EXPECT_DOUBLE_EQ(s.screen_y, 5000);
+  EXPECT_DOUBLE_EQ(s.course_x, 3.0);
+  EXPECT_DOUBLE_EQ(s.course_y, -50.0);
+}
+
+TEST_F(MeasureScreenTest, NoImageShowsNothingAndRecordIsRefused) {
+  set_linear_mapping();
+  RunState& s = program_->state();
+  s.coefficients.set(4, -0.001);  // w = 0 at x = 1000 twips
+  s.course_x = 7;
+  measure_->findChild<QObject*>("lnMeasure")->setProperty("x1", 1000.0);
+  measure_->Timer1_Timer();
+  EXPECT_TRUE(control<QLineEdit>("Measure", "txtDeviation")->text().isEmpty());
+  EXPECT_EQ(s.course_x, 7);  // nothing infinite stored
+  s.deviation_recorded = 0;
+  measure_->show();
+  QTest::mouseClick(control<QPushButton>("Measure", "Command1"), Qt::LeftButton);
+  EXPECT_EQ(s.deviation_recorded, 0);
+  EXPECT_TRUE(measure_->isVisible());
+  ASSERT_EQ(dialogs_->questions.size(), 1u);
+}
+
+TEST_F(MeasureScreenTest, RecordDeviationSignalsHidesAndShowsTheVideoScreen) {
+  set_linear_mapping();
+  measure_->show();
+  bool recorded = false;
+  QObject::connect(measure_, &MeasureScreen::recorded, [&] { recorded = true; });
+  QTest::mouseClick(control<QPushButton>("Measure", "Command1"), Qt::LeftButton);
+  EXPECT_TRUE(recorded);
+  EXPECT_EQ(program_->state().deviation_recorded, 1);
+  EXPECT_FALSE(measure_->isVisible());
+  ASSERT_NE(screen("fSelect"), nullptr);
+  EXPECT_TRUE(screen("fSelect")->isVisible());
+}
+
+TEST_F(MeasureScreenTest, HeldArrowMovesThreeHundredTwipsASecondOnlyWhileActive) {
+  set_linear_mapping();
+  show_active();
+  const double x0 = line_x("lnMeasure");
+  now_ = 10'000;
+  QTest::keyPress(measure_, Qt::Key_Left);
+  for (int i = 0; i < 20; ++i) {
+    measure_->Timer1_Timer();
+    now_ += 50;
+  }
+  QTest::keyRelease(measure_, Qt::Key_Left);
+  measure_->Timer1_Timer();
+  EXPECT_DOUBLE_EQ(line_x("lnMeasure"), x0 - 300);
+  EXPECT_DOUBLE_EQ(measure_->findChild<QObject*>("lnMeasure")->property("x2").toDouble(), x0 - 300);
+
+  // A short tap moves one pixel, also when the text box would want the key.
+  QTest::keyClick(control<QLineEdit>("Measure", "txtDeviation"), Qt::Key_Right);
+  measure_->Timer1_Timer();
+  EXPECT_DOUBLE_EQ(line_x("lnMeasure"), x0 - 285);
+
+  // Another window of the program is active: its arrow keys do not move the line.
+  QWidget* start_screen = screen("Form1");
+  start_screen->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(start_screen));
+  QTest::keyPress(start_screen, Qt::Key_Right);
+  QTest::keyPress(measure_, Qt::Key_Right);  // sent straight at the inactive window
+  for (int i = 0; i < 10; ++i) {
+    now_ += 50;
+    measure_->Timer1_Timer();
+  }
+  QTest::keyRelease(start_screen, Qt::Key_Right);
+  EXPECT_DOUBLE_EQ(line_x("lnMeasure"), x0 - 285);
+}
+
+TEST_F(MeasureScreenTest, KeyHeldWhenTheWindowLosesTheKeyboardStops) {
+  show_active();
+  const double x0 = line_x("lnMeasure");
+  now_ = 0;
+  QTest::keyPress(measure_, Qt::Key_Right);
+  measure_->Timer1_Timer();  // one step at once
+  now_ = 120;
+  QWidget* start_screen = screen("Form1");
+  start_screen->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(start_screen));
+  now_ = 2000;  // the release happens elsewhere and is never seen here
+  measure_->Timer1_Timer();
+  EXPECT_DOUBLE_EQ(line_x("lnMeasure"), x0 + 45);  // 120 ms held: three steps
+}
+
+TEST_F(MeasureScreenTest, PictureFromTheClipboardWithTheOverlayInWhite) {
+  set_linear_mapping();
+  RunState& s = program_->state();
+  s.ul_screen_x = 1500;  // a gate marker at pixel (100, 50)
+  s.ul_screen_y = 750;
+  QImage frame(320, 240, QImage::Format_RGB32);
+  frame.fill(QColor(10, 40, 90));
+  QApplication::clipboard()->setImage(frame);
+  measure_->Timer2_Timer();
+  ASSERT_EQ(measure_->picture().size(), frame.size());
+  measure_->findChild<QObject*>("lnMeasure")->setProperty("x1", 3000.0);
+  measure_->findChild<QObject*>("lnMeasure")->setProperty("x2", 3000.0);
+  const QImage shot = measure_->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(5, 230), QColor(10, 40, 90));  // the picture at the top left
+  // Lane centre at skier buoy 1: course (1.25, -27) is twips (1250, 2700), pixel (83, 180).
+  EXPECT_EQ(shot.pixelColor(83, 180), QColor(Qt::white));
+  EXPECT_EQ(shot.pixelColor(83 + 5, 180), QColor(Qt::white));  // arm of 90 twips = 6 px
+  EXPECT_EQ(shot.pixelColor(83 + 9, 180), QColor(10, 40, 90));
+  // The gate marker's circle of radius 180 twips (12 px) and its centre dot.
+  EXPECT_EQ(shot.pixelColor(100, 50), QColor(Qt::white));
+  EXPECT_EQ(shot.pixelColor(112, 50), QColor(Qt::white));
+  EXPECT_EQ(s.cross_radius, 180);
+  // The measurement line in black at pixel x 200.
+  EXPECT_EQ(shot.pixelColor(200, 120), QColor(Qt::black));
+
+  // An empty clipboard: no picture, the overlay is still drawn.
+  QApplication::clipboard()->clear();
+  measure_->Timer2_Timer();
+  EXPECT_TRUE(measure_->picture().isNull());
+  const QImage bare = measure_->grab().toImage();
+  EXPECT_NE(bare.pixelColor(5, 230), QColor(10, 40, 90));
+  EXPECT_EQ(bare.pixelColor(83, 180), QColor(Qt::white));
+}
+
+// A new frame or a moved line repaints only what changed: what is on the screen is the
+// new picture with the line where it is now, the old line gone, and the fields untouched.
+TEST_F(MeasureScreenTest, ANewFrameOrAMovedLineRepaintsOnlyWhatChanged) {
+  set_linear_mapping();
+  QImage frame(320, 240, QImage::Format_RGB32);
+  frame.fill(QColor(10, 40, 90));
+  QApplication::clipboard()->setImage(frame);
+  measure_->Timer2_Timer();
+  QObject* line = measure_->findChild<QObject*>("lnMeasure");
+  line->setProperty("x1", 3000.0);  // pixel x 200
+  line->setProperty("x2", 3000.0);
+  measure_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(measure_));
+  QCoreApplication::processEvents();
+  const auto on_screen = [&] {
+    QCoreApplication::processEvents();
+    return measure_->screen()->grabWindow(measure_->winId()).toImage();
+  };
+  QLineEdit* field = control<QLineEdit>("Measure", "txtSample");
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } field_paints;
+  field->installEventFilter(&field_paints);
+  const QRect field_area = field->geometry();
+  const QImage before = on_screen();
+  EXPECT_EQ(before.pixelColor(200, 120), QColor(Qt::black));
+
+  line->setProperty("x1", 1500.0);  // pixel x 100
+  line->setProperty("x2", 1500.0);
+  const QImage moved = on_screen();
+  EXPECT_EQ(moved.pixelColor(100, 120), QColor(Qt::black));
+  EXPECT_EQ(moved.pixelColor(200, 120), QColor(10, 40, 90));
+
+  frame.fill(QColor(200, 150, 30));
+  QApplication::clipboard()->setImage(frame);
+  measure_->Timer2_Timer();
+  const QImage next = on_screen();
+  EXPECT_EQ(next.pixelColor(5, 230), QColor(200, 150, 30));
+  EXPECT_EQ(next.pixelColor(200, 120), QColor(200, 150, 30));
+  EXPECT_EQ(next.pixelColor(100, 120), QColor(Qt::black));
+  EXPECT_EQ(next.copy(field_area), before.copy(field_area));
+  EXPECT_EQ(field_paints.paints, 0);
+  field->removeEventFilter(&field_paints);
+}
+
+TEST_F(MeasureScreenTest, ClosingWhileWaitingAsksBeforeAbandoning) {
+  screen("Form1")->hide();  // as during a measurement: only this window is on screen
+  int last_window_closed = 0;
+  QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [&] { ++last_window_closed; });
+  measure_->show();
+  measure_->set_waiting(true);
+  int abandoned = 0;
+  QObject::connect(measure_, &MeasureScreen::abandon_requested, [&] { ++abandoned; });
+  dialogs_->message_answers.push_back(DialogAnswer::No);
+  measure_->close();
+  EXPECT_TRUE(measure_->isVisible());
+  EXPECT_EQ(abandoned, 0);
+  dialogs_->message_answers.push_back(DialogAnswer::Yes);
+  measure_->close();
+  EXPECT_FALSE(measure_->isVisible());
+  EXPECT_EQ(abandoned, 1);
+  // The video screen is back before this window goes: the program does not end.
+  ASSERT_NE(screen("fSelect"), nullptr);
+  EXPECT_TRUE(screen("fSelect")->isVisible());
+  EXPECT_EQ(last_window_closed, 0);
+  ASSERT_EQ(dialogs_->questions.size(), 2u);
+  EXPECT_EQ(dialogs_->questions[0].message.buttons, DialogButtons::YesNo);
+  measure_->set_waiting(false);
+}
+
+TEST_F(MeasureScreenTest, CrossesTakeTheSetupScreensCrossSize) {
+  set_linear_mapping();
+  program_->setup_screen();
+  auto* bar = control<QAbstractSlider>("Grid_Setup", "Setup_Cross_size");
+  ASSERT_NE(bar, nullptr);
+  bar->setValue(30);
+  EXPECT_EQ(measure_->cross_size(), 30);
+  QImage frame(320, 240, QImage::Format_RGB32);
+  frame.fill(QColor(10, 40, 90));
+  QApplication::clipboard()->setImage(frame);
+  measure_->Timer2_Timer();
+  const QImage shot = measure_->grab().toImage();
+  // Lane centre at skier buoy 1, pixel (83, 180): arms of 30 twips reach 2 pixels.
+  EXPECT_EQ(shot.pixelColor(83 + 2, 180), QColor(Qt::white));
+  EXPECT_EQ(shot.pixelColor(83 + 5, 180), QColor(10, 40, 90));
+}
+
+TEST_F(MeasureScreenTest, ControlsNeverCoverThePicture) {
+  for (QSize size : {QSize(320, 240), QSize(800, 600), QSize(1024, 768)}) {
+    QImage frame(size, QImage::Format_RGB32);
+    frame.fill(Qt::darkBlue);
+    QApplication::clipboard()->setImage(frame);
+    measure_->Timer2_Timer();
+    const QRect picture(QPoint(0, 0), size);
+    for (const char* name : {"Command1", "txtDeviation", "txtSample", "Label5"}) {
+      const QWidget* w = measure_->findChild<QWidget*>(name);
+      ASSERT_NE(w, nullptr);
+      EXPECT_FALSE(w->geometry().intersects(picture)) << name << " over a " << size.width();
+      EXPECT_TRUE(measure_->rect().contains(w->geometry())) << name << " outside the window";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pathvane::testing

@@ -1,0 +1,416 @@
+// Setup data files, grid selection, the course overlay and the accuracy check, driven
+// through the setup screen.
+#include <cmath>
+
+#include "core/number_text.h"
+#include "core/accuracy.h"
+#include "core/setup_file.h"
+#include "screens/setup_fixture.h"
+#include "core/text_file.h"
+
+namespace pathvane::testing {
+namespace {
+
+class SetupFilesTest : public SetupScreenTest {
+ protected:
+  void complete_gate() {
+    state().screen_width_px = "100";  // every pick spans enough of this screen
+    pick_all(gate_);
+    type_survey("0", "259", "2.5", "259", "0", "0", "2.5", "0");
+    type("jump_x", "1.25");
+    type("jump_y", "-20");
+    press("Load");
+    ASSERT_EQ(state().setup_complete, 1.0);
+  }
+  void save_as(const std::filesystem::path& file, std::optional<std::string> description) {
+    dialogs_->file_answers.push_back(file.string());
+    dialogs_->input_answers.push_back(std::move(description));
+    setup().gridSave_Click();
+  }
+  void load(const std::filesystem::path& file) {
+    dialogs_->file_answers.push_back(file.string());
+    setup().gridLoad_Click();
+  }
+  void write(const std::filesystem::path& file, const std::string& text) {
+    ASSERT_TRUE(replace_text(file, text).ok);
+  }
+  struct Snapshot {
+    std::array<double, 17> points{};
+    Coefficients c;
+    double jump_x = 0, jump_y = 0, complete = 0;
+    std::vector<std::string> boxes;
+  };
+  Snapshot snapshot() {
+    Snapshot s;
+    for (int k = 1; k <= 4; ++k) {
+      s.points[static_cast<std::size_t>(4 * k - 4)] = state().point_screen_x[k];
+      s.points[static_cast<std::size_t>(4 * k - 3)] = state().point_screen_y[k];
+      s.points[static_cast<std::size_t>(4 * k - 2)] = state().point_survey_x[k];
+      s.points[static_cast<std::size_t>(4 * k - 1)] = state().point_survey_y[k];
+    }
+    s.c = coefficients();
+    s.jump_x = state().grid_jump_x;
+    s.jump_y = state().grid_jump_y;
+    s.complete = state().setup_complete;
+    for (const char* name : {"upper_left_x", "lower_right_y", "ul_survey_x", "lr_survey_y",
+                             "jump_x", "ipt_file_description", "ipt_file_description_2"})
+      s.boxes.push_back(text(name));
+    return s;
+  }
+  static void expect_same(const Snapshot& a, const Snapshot& b) {
+    EXPECT_EQ(a.points, b.points);
+    for (int i = 1; i <= 8; ++i) EXPECT_EQ(a.c[i], b.c[i]) << "c" << i;
+    EXPECT_EQ(a.jump_x, b.jump_x);
+    EXPECT_EQ(a.jump_y, b.jump_y);
+    EXPECT_EQ(a.complete, b.complete);
+    EXPECT_EQ(a.boxes, b.boxes);
+  }
+  std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+      ++n;
+    return n;
+  }
+
+  const std::string hand_written_ =
+      "Initialization Points for file: C:\\old\\lake.ipt\r\n"
+      "lake, north end\r\n"
+      " 6195 , 2400 , 2.5 , 259 \r\n"
+      "9300,6600,2.5,0\r\n"
+      "  4560  ,  2400  , -.5 , 259 \r\n"
+      " 1.5E+03 , 6.6e3 , 0 , 0 \r\n"
+      " 1.5 \r\n-2.5E-04 \r\n .125 \r\n 0 \r\n-.0015 \r\n-777 \r\n 0 \r\n .1295 \r\n"
+      " 1.25 \r\n-20 \r\n 10 \r\n 2 \r\n 2 \r\n";
+};
+
+TEST_F(SetupFilesTest, SaveThenLoadReproducesTheSetUp) {
+  complete_gate();
+  const Snapshot saved = snapshot();
+  const auto file = folder_ / "lake.ipt";
+  save_as(file, "north end, 10 am\nsecond line");
+  ASSERT_TRUE(dialogs_->message_texts().empty());
+  ASSERT_EQ(dialogs_->questions.size(), 2u);
+  const FileRequest& save = dialogs_->questions[0].file;
+  EXPECT_EQ(save.mode, FileDialogMode::Save);
+  EXPECT_EQ(save.filter,
+            "All Files (*.*)|*.*|Text Files (*.TXT)|*.TXT|Parameter Files (*.IPT)|*.IPT|");
+  EXPECT_EQ(save.filter_index, 3);
+  EXPECT_EQ(dialogs_->questions[1].input.prompt, "Enter descriptive line about grid");
+  EXPECT_EQ(dialogs_->questions[1].input.title, "Grid Description");
+  EXPECT_EQ(dialogs_->questions[1].input.default_text, "");
+  EXPECT_EQ(text("ipt_file_description"), file.string());
+  EXPECT_EQ(text("ipt_file_description_2"), "north end, 10 am second line");
+  const std::vector<std::string> lines = split_lines(file_bytes(file));
+  ASSERT_EQ(lines.size(), 19u);
+  EXPECT_EQ(lines[0], "Initialization Points for file: " + file.string());
+  EXPECT_EQ(lines[1], "north end, 10 am second line");
+  EXPECT_EQ(lines[2], " 6195 , 2400 , 2.5 , 259 ");
+  EXPECT_EQ(lines[18], " 1 ");
+  EXPECT_EQ(state().grids[1].item[31], 1.0);
+
+  // Something else on the screen, then the file again.
+  select("upper_left_button");
+  click_at_twips(300, 300);
+  type("ul_survey_x", "7");
+  type("jump_x", "9");
+  ASSERT_EQ(state().setup_complete, 0.0);
+  const std::size_t log_size = file_bytes(folder_ / "results_file.txt").size();
+  load(file);
+  ASSERT_EQ(dialogs_->questions.back().kind, RecordedQuestion::Kind::File);
+  const FileRequest& open = dialogs_->questions.back().file;
+  EXPECT_EQ(open.mode, FileDialogMode::Open);
+  EXPECT_EQ(open.filter,
+            "All Files (*.*)|*.*|Text Files (*.TXT)|*.TXT|Parameter Files (*.ipt)|*.ipt|");
+  EXPECT_EQ(open.filter_index, 3);
+  EXPECT_TRUE(dialogs_->message_texts().empty());
+
+  Snapshot loaded = snapshot();
+  EXPECT_EQ(loaded.points, saved.points);
+  for (int i = 1; i <= 8; ++i) {
+    EXPECT_NEAR(loaded.c[i], saved.c[i], std::fabs(saved.c[i]) * 1e-14) << "c" << i;
+  }
+  EXPECT_EQ(loaded.jump_x, 1.25);
+  EXPECT_EQ(state().jump_survey_y, -20.0);
+  for (double sx = 1500; sx <= 9000; sx += 1500) {
+    const auto before = screen_to_course(saved.c, sx, 4500);
+    const auto after = screen_to_course(loaded.c, sx, 4500);
+    ASSERT_TRUE(before && after);
+    EXPECT_NEAR(after->x, before->x, 1e-13 * std::max(1.0, std::fabs(before->x)));
+    EXPECT_NEAR(after->y, before->y, 1e-13 * std::max(1.0, std::fabs(before->y)));
+  }
+  EXPECT_EQ(text("upper_left_x"), " 4560");
+  EXPECT_EQ(text("ul_survey_x"), " 0");
+  EXPECT_EQ(text("jump_x"), " 1.25");
+  EXPECT_EQ(text("ipt_file_description_2"), "north end, 10 am second line");
+  EXPECT_EQ(state().setup_complete, 1.0);
+  EXPECT_TRUE(state().grid1_set);
+  EXPECT_EQ(icon(), "face02.ico");
+  EXPECT_TRUE(visible("btnAccuracyCheck"));
+  EXPECT_EQ(state().ul_screen_x, 4560.0);
+  // The gate circles are drawn at the markers.
+  EXPECT_EQ(layer_at_twips(4560 + 180, 2400), kWhite);
+  const std::string log = file_bytes(folder_ / "results_file.txt").substr(log_size);
+  EXPECT_EQ(count(log, "\r\n"), 19u);
+  EXPECT_NE(log.find("Upper Left X,Y Twips:  4560   2400\r\n"), std::string::npos);
+  EXPECT_NE(log.find("Jump X,Y Survey:  1.25  -20\r\n"), std::string::npos);
+}
+
+TEST_F(SetupFilesTest, HandWrittenFileLoadsIntoGridOneWhateverLineNineteenSays) {
+  state().screen_width_px = "100";
+  press("grid_select");
+  ASSERT_EQ(state().grid_number, 2.0);
+  const auto file = folder_ / "hand.ipt";
+  write(file, hand_written_);
+  load(file);
+  ASSERT_TRUE(dialogs_->message_texts().empty()) << dialogs_->message_texts()[0];
+  EXPECT_EQ(state().grid_number, 1.0);
+  EXPECT_EQ(control<QPushButton>("Grid_Setup", "grid_select")->text(), "Grid 1");
+  EXPECT_EQ(state().point_screen_x[1], 6195.0);
+  EXPECT_EQ(state().point_survey_x[3], -0.5);
+  EXPECT_EQ(state().point_screen_x[4], 1500.0);
+  EXPECT_EQ(state().point_screen_y[4], 6600.0);
+  const double c[9] = {0, 1.5, -2.5e-4, 0.125, 0, -0.0015, -777, 0, 0.1295};
+  for (int i = 1; i <= 8; ++i) EXPECT_EQ(state().coefficients[i], c[i]) << "c" << i;
+  EXPECT_EQ(state().grids[1].item[31], 2.0);
+  EXPECT_EQ(state().grids[2].item[3], 0.0);
+  EXPECT_EQ(state().grid_jump_x, 1.25);
+  EXPECT_EQ(text("ul_survey_x"), "-.5");
+  EXPECT_EQ(text("ipt_file_description_2"), "lake, north end");
+  EXPECT_EQ(text("ipt_file_description"), file.string());
+  EXPECT_EQ(state().setup_complete, 1.0);
+
+  // The same file with LF line ends reads the same.
+  std::string lf;
+  for (char ch : hand_written_)
+    if (ch != '\r') lf += ch;
+  write(file, lf);
+  state().coefficients.set(1, 0);
+  load(file);
+  EXPECT_TRUE(dialogs_->message_texts().empty());
+  EXPECT_EQ(state().coefficients[1], 1.5);
+}
+
+TEST_F(SetupFilesTest, BadFilesAreRefusedAndChangeNothing) {
+  complete_gate();
+  const Snapshot before = snapshot();
+  const std::size_t log_size = file_bytes(folder_ / "results_file.txt").size();
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* line;  // the line the message names
+  };
+  std::string truncated = hand_written_.substr(0, hand_written_.find(" 1.25 \r\n"));
+  std::string huge = hand_written_;
+  huge.replace(huge.find(" 1.5 \r\n"), 7, " 1e400 \r\n");
+  std::string nan_value = hand_written_;
+  nan_value.replace(nan_value.find("-777"), 4, "nan");
+  std::string dash = hand_written_;
+  dash.replace(dash.find(" 0 , 0 "), 7, " - , 0 ");
+  std::string long_line = hand_written_;
+  long_line.replace(long_line.find(" .125 "), 6, std::string(100000, '7') + "x");
+  const Case cases[] = {
+      {"truncated.ipt", truncated, "line 14"},
+      {"empty.ipt", "", "empty"},
+      {"binary.ipt", std::string("\0\1\2\3\xff\xfe\r\n", 8), "line 1"},
+      {"huge.ipt", huge, "Line 7"},
+      {"nan.ipt", nan_value, "Line 12"},
+      {"dash.ipt", dash, "Line 6"},
+      {"long.ipt", long_line, "Line 9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = folder_ / c.name;
+    write(file, c.text);
+    const std::size_t asked = dialogs_->message_texts().size();
+    load(file);
+    ASSERT_EQ(dialogs_->message_texts().size(), asked + 1);
+    const std::string message = dialogs_->message_texts().back();
+    EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+    EXPECT_NE(message.find(c.line), std::string::npos) << message;
+    expect_same(snapshot(), before);
+    EXPECT_EQ(icon(), "face02.ico");
+  }
+  EXPECT_EQ(file_bytes(folder_ / "results_file.txt").size(), log_size);
+}
+
+TEST_F(SetupFilesTest, BackRatioWarningAfterLoad) {
+  state().screen_width_px = "1000";  // 15000 twips
+  const auto file = folder_ / "narrow.ipt";
+  SetupFile setup;
+  setup.points[1] = {7385, 2400, 2.5, 259};  // upper right: 2385 twips from upper left
+  setup.points[2] = {9300, 6600, 2.5, 0};
+  setup.points[3] = {5000, 2400, 0, 259};
+  setup.points[4] = {1500, 6600, 0, 0};
+  setup.coefficients[2] = 1;
+  setup.coefficients[8] = 1;
+  ASSERT_TRUE(write_setup_file(file, setup).ok);
+  load(file);
+  ASSERT_EQ(dialogs_->message_texts().size(), 1u);
+  EXPECT_EQ(dialogs_->message_texts()[0],
+            "Warning - back ratio is 15% where 16% minimum is required");
+  EXPECT_EQ(dialogs_->questions.back().message.icon, DialogIcon::None);
+  EXPECT_EQ(dialogs_->questions.back().message.title, kApplicationTitle);
+  EXPECT_NEAR(state().back_ratio, 15.9, 1e-9);
+  EXPECT_NEAR(state().front_ratio, 7800 * 100.0 / 15000, 1e-9);
+  EXPECT_EQ(state().setup_complete, 1.0);
+
+  setup.points[1].screen_x = 7505;  // 16.7 %
+  ASSERT_TRUE(write_setup_file(file, setup).ok);
+  load(file);
+  EXPECT_EQ(dialogs_->message_texts().size(), 1u);
+}
+
+TEST_F(SetupFilesTest, CancelsAndFailedSaves) {
+  complete_gate();
+  control<QCheckBox>("Grid_Setup", "chkboxGridLock")->setChecked(true);
+  setup().gridLoad_Click();  // cancelled
+  EXPECT_FALSE(control<QCheckBox>("Grid_Setup", "chkboxGridLock")->isChecked());
+  EXPECT_FALSE(visible("gridLockedLabel"));
+  setup().gridSave_Click();  // cancelled: no description asked, nothing written
+  EXPECT_EQ(dialogs_->questions.size(), 2u);
+  EXPECT_TRUE(dialogs_->message_texts().empty());
+  EXPECT_EQ(state().setup_complete, 1.0);
+
+  // A cancelled description saves with an empty one.
+  const auto file = folder_ / "blank.ipt";
+  save_as(file, std::nullopt);
+  EXPECT_EQ(split_lines(file_bytes(file)).at(1), "");
+
+  // A save that cannot replace what stands there says so and leaves it as it was.
+  const auto blocked = folder_ / "taken.ipt";
+  std::filesystem::create_directory(blocked);
+  write(blocked / "inside.txt", "keep me");
+  save_as(blocked, "x");
+  ASSERT_EQ(dialogs_->message_texts().size(), 1u);
+  EXPECT_NE(dialogs_->message_texts()[0].find("not saved"), std::string::npos);
+  EXPECT_EQ(file_bytes(blocked / "inside.txt"), "keep me");
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+TEST_F(SetupFilesTest, GridTwoThatWasNeverSavedMapsNothing) {
+  complete_gate();
+  const Coefficients grid1 = coefficients();
+  press("grid_select");
+  EXPECT_EQ(control<QPushButton>("Grid_Setup", "grid_select")->text(), "Grid 2");
+  EXPECT_EQ(state().grid_number, 2.0);
+  EXPECT_EQ(state().point_screen_x[3], 0.0);
+  EXPECT_EQ(text("upper_left_x"), " 0");
+  EXPECT_EQ(text("ul_survey_y"), " 0");
+  EXPECT_EQ(state().setup_complete, 1.0);  // the completion follows grid 1
+  EXPECT_FALSE(screen_to_course(coefficients(), 4500, 3000).has_value());
+  setup().btnShowAllBuoys_Click();
+  const QImage layer = canvas()->layer();
+  for (int y = 0; y < layer.height(); y += 2)
+    for (int x = 0; x < layer.width(); x += 2) ASSERT_EQ(qAlpha(layer.pixel(x, y)), 0);
+
+  // Grid 2 receives what Save writes while it is selected; grid 1 comes back intact.
+  pick_all({{{4500, 2700}, {6300, 2700}, {1200, 6900}, {9600, 6900}}});
+  type_survey("0", "259", "2.5", "259", "0", "0", "2.5", "0");
+  save_as(folder_ / "grid2.ipt", "second");
+  EXPECT_EQ(state().grids[2].item[11], 4500.0);  // point 3 screen x
+  EXPECT_EQ(state().grids[2].item[31], 2.0);
+  EXPECT_EQ(split_lines(file_bytes(folder_ / "grid2.ipt")).at(18), " 2 ");
+  press("grid_select");
+  EXPECT_EQ(state().grid_number, 1.0);
+  EXPECT_EQ(state().point_screen_x[3], 4560.0);
+  for (int i = 1; i <= 8; ++i) EXPECT_EQ(coefficients()[i], grid1[i]);
+  EXPECT_EQ(text("upper_left_x"), " 4560");
+  EXPECT_EQ(text("jump_y"), "-20");
+  EXPECT_EQ(icon(), "face02.ico");
+  EXPECT_TRUE(visible("btnAccuracyCheck"));
+  EXPECT_TRUE(visible("fmAccuracyDisplay"));
+  press("grid_select");
+  EXPECT_EQ(state().point_screen_x[3], 4500.0);
+  EXPECT_EQ(text("ipt_file_description_2"), "second");
+}
+
+TEST_F(SetupFilesTest, ShowCourseCrossesFallOnTheMappedPositions) {
+  // The course frame of the standard set-up: the far gate at -259 m.
+  pick_all(gate_);
+  type_survey("0", "-259", "2.5", "-259", "0", "0", "2.5", "0");
+  press("Load");
+  setup().show_alignment_Click();
+  setup().btnShowAllBuoys_Click();
+  int drawn = 0;
+  for (double x : {0.15, 2.25}) {
+    for (double y = -27; y >= -232; y -= 41) {
+      const auto at = course_to_screen(coefficients(), x, y);
+      ASSERT_TRUE(at);
+      const int px = static_cast<int>(std::lround(at->x / 15)),
+                py = static_cast<int>(std::lround(at->y / 15));
+      EXPECT_EQ(canvas()->layer().pixel(px + 4, py), kWhite);
+      EXPECT_EQ(canvas()->layer().pixel(px, py - 4), kWhite);
+      ++drawn;
+    }
+  }
+  EXPECT_EQ(drawn, 12);
+}
+
+TEST_F(SetupFilesTest, AccuracyAdvancedDistanceAndDetail) {
+  complete_gate();
+  control<QRadioButton>("Grid_Setup", "optAdvancedAccuracy")->setChecked(true);
+  EXPECT_TRUE(visible("fmAccuracyConfig"));
+  control<QRadioButton>("Grid_Setup", "optDisplayDistance")->setChecked(true);
+  press("btnAccuracyCheck");
+  EXPECT_TRUE(dialogs_->questions.empty());
+  const std::string report = file_bytes(folder_ / "acc0307.txt");
+  const std::vector<std::string> lines = split_lines(report);
+  ASSERT_EQ(lines.size(), 22u + 49u);
+  EXPECT_EQ(lines[0], "03-07-2026  09:05:00 Accuracy Check");
+  EXPECT_EQ(lines[21], " ");
+  EXPECT_EQ(lines[22].rfind("xpix: 4560  ypix: 2400  x: ", 0), 0u) << lines[22];
+  // Point k = 7 i + j: the upper right corner is column 6, row 0.
+  auto* corner = control<QLabel>("Grid_Setup", "AccuracyIndicator_42");
+  EXPECT_TRUE(corner->isVisible());
+  EXPECT_EQ(corner->x(), 6195 / 15);
+  EXPECT_EQ(corner->y(), (2400 + 75) / 15);
+  const auto m = measure_lattice_point(coefficients(), 6195, 2400, 1.25, -20);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(corner->text().toStdString(), rounded_text(m->d0, 1));
+  EXPECT_NEAR(m->d0, std::hypot(-20 - 259.0, 1.25 - 2.5) + 2.1, 1e-6);
+  for (int k = 0; k < 49; ++k) {
+    EXPECT_TRUE(visible(("AccuracyIndicator_" + std::to_string(k)).c_str())) << k;
+  }
+  EXPECT_TRUE(visible("btnClearAccuracy"));
+
+  control<QRadioButton>("Grid_Setup", "optDetailMeasurement")->setChecked(true);
+  press("btnAccuracyCheck");
+  EXPECT_EQ(corner->text().toStdString(), rounded_text(m->delta, 2));
+  EXPECT_EQ(split_lines(file_bytes(folder_ / "acc0307.txt")).size(), 2u * (22 + 49));
+
+  press("btnClearAccuracy");
+  EXPECT_FALSE(visible("btnClearAccuracy"));
+  EXPECT_FALSE(corner->isVisible());
+}
+
+TEST_F(SetupFilesTest, AccuracyStandardAsksForALine) {
+  complete_gate();
+  control<QRadioButton>("Grid_Setup", "optDisplayDistance")->setChecked(true);
+  dialogs_->input_answers = {std::string("8"), std::string("x"), std::nullopt, std::string("0"),
+                             std::string("3")};
+  press("btnAccuracyCheck");
+  ASSERT_EQ(dialogs_->questions.size(), 5u);
+  for (const auto& q : dialogs_->questions) {
+    EXPECT_EQ(q.kind, RecordedQuestion::Kind::Input);
+    EXPECT_EQ(q.input.prompt,
+              "Pick the line number that best represents where the skier will land");
+    EXPECT_EQ(q.input.title, "Input the skier path line");
+  }
+  EXPECT_TRUE(control<QRadioButton>("Grid_Setup", "optHomolgationLevel")->isChecked());
+  for (int k = 0; k < 49; ++k) {
+    const bool row_three = k % 7 == 2;
+    EXPECT_EQ(visible(("AccuracyIndicator_" + std::to_string(k)).c_str()), row_three) << k;
+  }
+  const std::string letter =
+      control<QLabel>("Grid_Setup", "AccuracyIndicator_23")->text().toStdString();
+  EXPECT_TRUE(letter == "R" || letter == "L" || letter == "C" || letter == "NH") << letter;
+  for (int j = 0; j < 7; ++j) EXPECT_FALSE(visible(("LineLabel_" + std::to_string(j)).c_str()));
+  EXPECT_TRUE(visible("btnClearAccuracy"));
+  // Any coordinate edit hides the ratings.
+  type("jump_x", "2");
+  EXPECT_FALSE(visible("AccuracyIndicator_23"));
+}
+
+}  // namespace
+}  // namespace pathvane::testing

@@ -1,0 +1,567 @@
+#include "screens/setup_screen.h"
+
+#include <QMouseEvent>
+
+#include "screens/setup_fixture.h"
+#include "screens/video_screen.h"
+
+namespace pathvane::testing {
+namespace {
+
+TEST_F(SetupScreenTest, OpensWithItsStartingState) {
+  QWidget* s = screen("Grid_Setup");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->windowTitle(), "Grid Setup");
+  EXPECT_TRUE(s->windowState() & Qt::WindowMaximized);
+  for (const char* name : {"upper_left_x", "upper_left_y", "upper_right_x", "lower_right_y"})
+    EXPECT_EQ(text(name), "auto");
+  for (const char* name : {"ul_survey_x", "lr_survey_y"}) EXPECT_EQ(text(name), "input");
+  EXPECT_EQ(text("jump_x"), "jump x");
+  EXPECT_EQ(state().setup_complete, 0.0);
+  EXPECT_EQ(state().grid_number, 1.0);
+  EXPECT_EQ(state().cross_radius, 180.0);
+  EXPECT_EQ(setup().cross_size(), 90);
+  EXPECT_EQ(icon(), "msgbox03.ico");
+  EXPECT_TRUE(icon_shown());
+  EXPECT_FALSE(visible("btnAccuracyCheck"));
+  EXPECT_FALSE(visible("gridLockedLabel"));
+  EXPECT_EQ(control<QPushButton>("Grid_Setup", "grid_select")->text(), "Grid 1");
+  EXPECT_EQ(control<QPushButton>("Grid_Setup", "Load")->text(), "Complete");
+  // The captured frame is the picture, at its natural size at the top-left corner.
+  EXPECT_EQ(canvas()->picture().size(), QSize(720, 480));
+  EXPECT_EQ(canvas()->composed().pixel(10, 10), kWater);
+  ASSERT_GT(canvas()->width(), 730) << canvas()->height();
+  EXPECT_EQ(canvas()->composed().pixel(730, 10), kMagenta);
+  EXPECT_EQ(canvas()->mapTo(s, QPoint(0, 0)).x(), 0);
+}
+
+TEST_F(SetupScreenTest, ControlsStandAtTheirPlaces) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const int sw = area.width() * 15, sh = area.height() * 15;
+  struct Place {
+    const char* name;
+    int left, top;  // twips
+  };
+  const Place places[] = {
+      {"upper_left_x", 1080, 840},
+      {"upper_left_y", 2040, 840},
+      {"ll_survey_y", 2040, 1680},
+      {"upper_right_x", sw - 2400, 840},
+      {"lr_survey_y", sw - 1440, 1680},
+      {"Label3", sw - 3360, 1440},
+      {"Label6", 120, 1680},
+      {"jump_y", 2400, 6000},
+      {"grid_state_icon", 0, 2280},
+      {"AdjustUp", sw - 1200, 3600},
+      {"AdjustLeft", sw - 1440, 3840},
+      {"AdjustRight", sw - 960, 3840},
+      {"AdjustDown", sw - 1200, 4080},
+      {"AdjustmentLabel", sw - 1440, 4680},
+      {"CrossSizeLabel", sw - 1950, sh - 1400},
+      {"Setup_Cross_size", sw - 2160, sh - 1160},
+      {"chkboxGridLock", sw - 2400, 2160},
+      {"Load", sw - 2000, 2640},
+      {"ipt_file_description", 120, sh - 1400},
+      {"ipt_file_description_2", 120, sh - 1000},
+      {"gridLockedLabel", 3120, 4320},
+  };
+  for (const Place& p : places) {
+    QWidget* w = control<QWidget>("Grid_Setup", p.name);
+    ASSERT_NE(w, nullptr);
+    EXPECT_NEAR(w->x(), p.left / 15.0, 0.5) << p.name;
+    EXPECT_NEAR(w->y(), p.top / 15.0, 0.5) << p.name;
+  }
+  QWidget* frame = control<QWidget>("Grid_Setup", "Frame1");
+  EXPECT_NEAR(frame->x(), (sw - 9135) / 2 / 15.0, 0.5);
+  EXPECT_NEAR(control<QWidget>("Grid_Setup", "upper_right_button")->x(), 6120 / 15.0, 0.5);
+  EXPECT_EQ(control<QWidget>("Grid_Setup", "grid_state_icon")->width(), 32);
+}
+
+TEST_F(SetupScreenTest, ClickWithoutSelectedBuoyChangesNothing) {
+  click_at_twips(4560, 3015);
+  EXPECT_EQ(text("upper_left_x"), "auto");
+  EXPECT_EQ(state().click_x, 0.0);
+  EXPECT_EQ(canvas()->layer().pixel(304, 201), qRgba(0, 0, 0, 0));
+  EXPECT_EQ(canvas()->layer().pixel(0, 0), qRgba(0, 0, 0, 0));
+}
+
+TEST_F(SetupScreenTest, PickingMovesTheMarkerAndOverpaintsTheOldOne) {
+  select("upper_left_button");
+  click_at_twips(4560, 3015);
+  EXPECT_EQ(text("upper_left_x"), " 4560");
+  EXPECT_EQ(text("upper_left_y"), " 3015");
+  EXPECT_EQ(state().point_screen_x[3], 4560.0);
+  EXPECT_EQ(state().point_screen_y[3], 3015.0);
+  EXPECT_EQ(state().ul_screen_x, 4560.0);
+  EXPECT_EQ(state().click_y, 3015.0);
+  EXPECT_EQ(text("upper_right_x"), "auto");
+  // White cross of arm 90 twips (6 pixels) at the click; nothing at 9 pixels.
+  EXPECT_EQ(layer_at_twips(4560 + 60, 3015), kWhite);
+  EXPECT_EQ(layer_at_twips(4560, 3015 - 60), kWhite);
+  EXPECT_EQ(canvas()->layer().pixel(304 + 9, 201), qRgba(0, 0, 0, 0));
+  // The first click overpaints (0, 0): cross arms of 105 twips and a circle of 180.
+  EXPECT_EQ(canvas()->layer().pixel(6, 0), kMagenta);
+  EXPECT_EQ(canvas()->layer().pixel(0, 6), kMagenta);
+  EXPECT_EQ(canvas()->layer().pixel(12, 0), kMagenta);
+  EXPECT_EQ(state().setup_complete, 0.0);
+  EXPECT_EQ(icon(), "msgbox03.ico");
+
+  // A second pick overpaints the first cross in magenta.
+  click_at_twips(6000, 3000);
+  EXPECT_EQ(layer_at_twips(4560 + 60, 3015), kMagenta);
+  EXPECT_EQ(layer_at_twips(6000 + 60, 3000), kWhite);
+}
+
+TEST_F(SetupScreenTest, DrawingSurvivesRepaintsAndClearingKeepsThePicture) {
+  select("lower_right_button");
+  click_at_twips(3000, 3000);
+  canvas()->repaint();
+  QApplication::processEvents();
+  EXPECT_EQ(canvas()->composed().pixel(204, 200), kWhite);
+  EXPECT_EQ(canvas()->grab().toImage().pixel(204, 200), kWhite);
+  setup().mnuClearPicture_Click();
+  EXPECT_TRUE(canvas()->picture().isNull());
+  EXPECT_EQ(canvas()->composed().pixel(204, 200), kWhite);
+  EXPECT_EQ(canvas()->composed().pixel(100, 100), kMagenta);
+  setup().mnuPaste_Click();
+  canvas()->clear_layer();
+  EXPECT_EQ(canvas()->composed().pixel(204, 200), kWater);
+}
+
+TEST_F(SetupScreenTest, EveryBoxEditResetsTheSetUp) {
+  const char* boxes[] = {"upper_left_x", "upper_left_y", "upper_right_x", "upper_right_y",
+                         "lower_left_x", "lower_left_y", "lower_right_x", "lower_right_y",
+                         "ul_survey_x",  "ul_survey_y",  "ur_survey_x",   "ur_survey_y",
+                         "ll_survey_x",  "ll_survey_y",  "lr_survey_x",   "lr_survey_y",
+                         "jump_x",       "jump_y"};
+  for (const char* name : boxes) {
+    state().setup_complete = 1.0;
+    control<QLabel>("Grid_Setup", "grid_state_icon")->setProperty("picture_file", "face02.ico");
+    control<QPushButton>("Grid_Setup", "btnAccuracyCheck")->show();
+    control<QLabel>("Grid_Setup", "AccuracyIndicator_12")->show();
+    QTest::keyClick(box(name), Qt::Key_5);
+    EXPECT_EQ(state().setup_complete, 0.0) << name;
+    EXPECT_EQ(icon(), "msgbox03.ico") << name;
+    EXPECT_FALSE(visible("btnAccuracyCheck")) << name;
+    EXPECT_FALSE(visible("AccuracyIndicator_12")) << name;
+  }
+}
+
+TEST_F(SetupScreenTest, BoxFamiliesUpdateWhatTheyOwn) {
+  type("upper_left_x", " 777");
+  EXPECT_EQ(state().point_screen_x[3], 0.0);
+  EXPECT_EQ(state().ul_screen_x, 0.0);
+  type("ul_survey_x", "12.5abc");
+  EXPECT_EQ(state().point_survey_x[3], 12.5);
+  type("ul_survey_x", "");
+  EXPECT_EQ(state().point_survey_x[3], 0.0);
+  type("lr_survey_y", " -259");
+  EXPECT_EQ(state().point_survey_y[2], -259.0);
+  type("ur_survey_x", "2.5");
+  EXPECT_EQ(state().point_survey_x[1], 2.5);
+  type("ll_survey_y", "  -.5e1");
+  EXPECT_EQ(state().point_survey_y[4], -5.0);
+  type("jump_x", "30.5");
+  type("jump_y", "x");
+  EXPECT_EQ(state().jump_survey_x, 30.5);
+  EXPECT_EQ(state().grid_jump_x, 30.5);
+  EXPECT_EQ(state().jump_survey_y, 0.0);
+  EXPECT_EQ(state().grid_jump_y, 0.0);
+}
+
+TEST_F(SetupScreenTest, CompleteSolvesRecordsGridOneAndLogs) {
+  pick_all(gate_);
+  type_survey("0", "259", "2.5", "259", "0", "0", "2.5", "0");
+  type("jump_x", "1.25");
+  type("jump_y", "-20");
+  box("ipt_file_description_2")->setText("north end");
+  setup().show_alignment_Click();
+  press("Load");
+  EXPECT_TRUE(dialogs_->questions.empty());
+  EXPECT_EQ(state().setup_complete, 1.0);
+  EXPECT_TRUE(state().grid1_set);
+  EXPECT_EQ(icon(), "face02.ico");
+  EXPECT_TRUE(visible("btnAccuracyCheck"));
+  // The drawing is cleared.
+  EXPECT_EQ(layer_at_twips(4560, 2400), qRgba(0, 0, 0, 0));
+  // Each pick maps to its survey values.
+  const double survey[4][2] = {{0, 259}, {2.5, 259}, {0, 0}, {2.5, 0}};
+  for (int i = 0; i < 4; ++i) {
+    const auto course = screen_to_course(coefficients(), gate_[i][0], gate_[i][1]);
+    ASSERT_TRUE(course);
+    EXPECT_NEAR(course->x, survey[i][0], 1e-9);
+    EXPECT_NEAR(course->y, survey[i][1], 1e-9);
+  }
+  const GridStore& g = state().grids[1];
+  EXPECT_EQ(g.item[3], 6195.0);  // point 1, upper right
+  EXPECT_EQ(g.item[6], 259.0);
+  EXPECT_EQ(g.item[15], 1500.0);  // point 4, lower left
+  for (int i = 1; i <= 8; ++i)
+    EXPECT_EQ(g.item[static_cast<std::size_t>(18 + i)], coefficients()[i]);
+  EXPECT_EQ(g.item[27], 1.25);
+  EXPECT_EQ(g.item[28], -20.0);
+  EXPECT_EQ(g.description_2, "north end");
+  EXPECT_EQ(log(),
+            "03-07-2026 09:05:00 New Set-up now in place\r\n"
+            "\r\n"
+            "north end\r\n"
+            "Grid Number:  1 \r\n"
+            " \r\n"
+            "Upper Left X,Y Pixels:  4560   2400\r\n"
+            "Upper Left X,Y Survey: 0  259\r\n"
+            " \r\n"
+            "Lower Left X,Y Pixels:  1500   6600\r\n"
+            "Lower Left X,Y Survey: 0  0\r\n"
+            " \r\n"
+            "Upper Right X,Y Pixels:  6195   2400\r\n"
+            "Upper Right X,Y Survey: 2.5  259\r\n"
+            " \r\n"
+            "Lower Right X,Y Pixels:  9300   6600\r\n"
+            "Lower Right X,Y Survey: 2.5  0\r\n"
+            " \r\n"
+            "Jump X,Y Survey: 1.25  -20\r\n"
+            " \r\n");
+}
+
+TEST_F(SetupScreenTest, CompleteRefusesBoxesStillHoldingTheirStartingText) {
+  struct Case {
+    const char* box;
+    const char* value;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"lower_right_y", "auto", true},  {"lr_survey_y", "input", true},
+      {"upper_left_x", "Auto", false},  {"upper_left_x", " auto", false},
+      {"ul_survey_x", "input ", false}, {"ll_survey_y", "INPUT", false},
+      {"jump_x", "jump x", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box + std::string(" = '") + c.value + "'");
+    pick_all(gate_);
+    type_survey("0", "259", "2.5", "259", "0", "0", "2.5", "0");
+    type(c.box, c.value);
+    state().grid1_set = false;
+    const std::size_t asked = dialogs_->questions.size();
+    const std::size_t log_size = log().size();
+    press("Load");
+    EXPECT_GT(log().size(), log_size);  // the entry is appended either way
+    EXPECT_NE(log().find("New Set-up now in place", log_size), std::string::npos);
+    if (c.refused) {
+      ASSERT_EQ(dialogs_->questions.size(), asked + 1);
+      const MessageRequest& m = dialogs_->questions.back().message;
+      EXPECT_EQ(m.text, "Warning - Not all parameters have been set up on grid");
+      EXPECT_EQ(m.title, "Error Message");
+      EXPECT_EQ(m.icon, DialogIcon::Exclamation);
+      EXPECT_EQ(state().setup_complete, 0.0);
+      EXPECT_FALSE(state().grid1_set);
+      EXPECT_EQ(icon(), "msgbox03.ico");
+    } else {
+      EXPECT_EQ(dialogs_->questions.size(), asked);
+      EXPECT_EQ(state().setup_complete, 1.0);
+      EXPECT_TRUE(state().grid1_set);
+    }
+  }
+}
+
+TEST_F(SetupScreenTest, SingularSystemKeepsThePreviousCoefficients) {
+  pick_all(gate_);
+  type_survey("0", "259", "2.5", "259", "0", "0", "2.5", "0");
+  press("Load");
+  ASSERT_EQ(state().setup_complete, 1.0);
+  const Coefficients before = coefficients();
+  // Upper right picked on top of upper left.
+  select("upper_right_button");
+  click_at_twips(gate_[0][0], gate_[0][1]);
+  const std::size_t log_size = log().size();
+  press("Load");
+  ASSERT_EQ(dialogs_->message_texts().size(), 1u);
+  EXPECT_EQ(dialogs_->message_texts()[0], "No Unique Solution - Re-enter data");
+  EXPECT_EQ(dialogs_->questions[0].message.title, "Error Message");
+  for (int i = 1; i <= 8; ++i) EXPECT_EQ(coefficients()[i], before[i]) << "c" << i;
+  EXPECT_EQ(state().setup_complete, 0.0);
+  EXPECT_EQ(icon(), "msgbox03.ico");
+  EXPECT_FALSE(visible("btnAccuracyCheck"));
+  EXPECT_GT(log().size(), log_size);
+}
+
+TEST_F(SetupScreenTest, ThreePicksOnALineSolveWithoutCrashOrDrawing) {
+  pick_all({{{1500, 3000}, {3000, 3000}, {4500, 3000}, {6000, 6000}}});
+  type_survey("0", "259", "2.5", "259", "0", "0", "2.5", "0");
+  press("Load");
+  setup().btnShowAllBuoys_Click();  // maps through whatever came out; never draws at infinity
+  SUCCEED();
+}
+
+TEST_F(SetupScreenTest, LockIsRefusedUntilAllFourBuoysArePicked) {
+  auto* lock = control<QCheckBox>("Grid_Setup", "chkboxGridLock");
+  QTest::mouseClick(lock, Qt::LeftButton);
+  EXPECT_FALSE(lock->isChecked());
+  EXPECT_FALSE(visible("gridLockedLabel"));
+  ASSERT_EQ(dialogs_->questions.size(), 1u);
+  EXPECT_EQ(dialogs_->questions[0].message.text,
+            "Cannot Lock Grid Until buoy positions have been entered for all four buoys");
+  EXPECT_EQ(dialogs_->questions[0].message.icon, DialogIcon::None);
+  EXPECT_EQ(dialogs_->questions[0].message.title, kApplicationTitle);
+
+  // Only the x boxes count, and typed text counts as entered.
+  type("upper_left_x", "1");
+  type("upper_right_x", "x");
+  type("lower_left_x", " auto");
+  type("lower_right_x", "0");
+  QTest::mouseClick(lock, Qt::LeftButton);
+  EXPECT_TRUE(lock->isChecked());
+  EXPECT_TRUE(visible("gridLockedLabel"));
+  QTest::mouseClick(lock, Qt::LeftButton);
+  EXPECT_FALSE(visible("gridLockedLabel"));
+}
+
+TEST_F(SetupScreenTest, LockedPickMovesAllFourMarkers) {
+  pick_all(gate_);
+  control<QCheckBox>("Grid_Setup", "chkboxGridLock")->setChecked(true);
+  ASSERT_TRUE(visible("gridLockedLabel"));
+  select("upper_left_button");
+  click_at_twips(gate_[0][0] + 150, gate_[0][1]);
+  EXPECT_EQ(text("upper_left_x"), " 4710");
+  EXPECT_EQ(text("upper_right_x"), " 6345");
+  EXPECT_EQ(text("lower_left_x"), " 1650");
+  EXPECT_EQ(text("lower_right_x"), " 9450");
+  EXPECT_EQ(text("lower_right_y"), " 6600");
+  EXPECT_EQ(state().point_screen_x[2], 9450.0);
+  EXPECT_EQ(state().lr_screen_x, 9450.0);
+  EXPECT_EQ(state().point_screen_x[4], 1650.0);
+}
+
+TEST_F(SetupScreenTest, MicroAdjustMovesSelectedOrAllLocked) {
+  pick_all(gate_);
+  press("Load");
+  // Unlocked, lower right selected: only the lower right marker moves.
+  select("lower_right_button");
+  press("AdjustRight");
+  EXPECT_EQ(text("lower_right_x"), " 9315");
+  EXPECT_EQ(text("upper_left_x"), " 4560");
+  EXPECT_EQ(state().point_screen_x[2], 9315.0);
+
+  // Locked with no option selected: all four move up 15 twips; a click does nothing.
+  auto* lr = control<QRadioButton>("Grid_Setup", "lower_right_button");
+  lr->setAutoExclusive(false);
+  lr->setChecked(false);
+  lr->setAutoExclusive(true);
+  control<QCheckBox>("Grid_Setup", "chkboxGridLock")->setChecked(true);
+  state().setup_complete = 1.0;
+  press("AdjustUp");
+  EXPECT_EQ(text("upper_left_y"), " 2385");
+  EXPECT_EQ(text("upper_right_y"), " 2385");
+  EXPECT_EQ(text("lower_left_y"), " 6585");
+  EXPECT_EQ(text("lower_right_y"), " 6585");
+  EXPECT_EQ(state().point_screen_y[3], 2385.0);
+  EXPECT_EQ(state().setup_complete, 0.0);
+  click_at_twips(300, 300);
+  EXPECT_EQ(text("upper_left_x"), " 4560");
+
+  // Unlocked and nothing selected: nothing moves.
+  control<QCheckBox>("Grid_Setup", "chkboxGridLock")->setChecked(false);
+  press("AdjustLeft");
+  press("AdjustDown");
+  EXPECT_EQ(text("upper_left_x"), " 4560");
+  EXPECT_EQ(text("upper_left_y"), " 2385");
+
+  // No bounds: a marker may go to negative coordinates.
+  type("upper_left_x", "x");
+  select("upper_left_button");
+  click_at_twips(0, 15);
+  press("AdjustLeft");
+  press("AdjustUp");
+  press("AdjustUp");
+  EXPECT_EQ(text("upper_left_x"), "-15");
+  EXPECT_EQ(text("upper_left_y"), "-15");
+}
+
+TEST_F(SetupScreenTest, CrossSizeSetsNewCrossesOnly) {
+  auto* size = control<QScrollBar>("Grid_Setup", "Setup_Cross_size");
+  EXPECT_EQ(size->minimum(), 15);
+  EXPECT_EQ(size->maximum(), 105);
+  EXPECT_EQ(size->singleStep(), 15);
+  EXPECT_EQ(size->pageStep(), 15);
+  size->setValue(15);
+  EXPECT_EQ(setup().cross_size(), 15);
+  EXPECT_EQ(state().cross_radius, 180.0);  // captured at load, not when the value changes
+  select("upper_left_button");
+  click_at_twips(3000, 3000);
+  EXPECT_EQ(canvas()->layer().pixel(201, 200), kWhite);
+  EXPECT_EQ(canvas()->layer().pixel(203, 200), qRgba(0, 0, 0, 0));
+  click_at_twips(6000, 3000);
+  // The old position is overpainted with 105-twip arms and the 180-twip circle.
+  EXPECT_EQ(canvas()->layer().pixel(206, 200), kMagenta);
+  EXPECT_EQ(canvas()->layer().pixel(212, 200), kMagenta);
+}
+
+TEST_F(SetupScreenTest, DraggingTheLabelsMovesThemAndTheScrollBar) {
+  auto* label = control<QLabel>("Grid_Setup", "CrossSizeLabel");
+  auto* size = control<QScrollBar>("Grid_Setup", "Setup_Cross_size");
+  const QPoint label_at = label->pos(), bar_at = size->pos();
+  QTest::mousePress(label, Qt::LeftButton, {}, QPoint(5, 5));
+  QMouseEvent move(QEvent::MouseMove, QPointF(25, 15), label->mapToGlobal(QPointF(25, 15)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(label, &move);
+  QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(25, 15));
+  EXPECT_EQ(label->pos(), label_at + QPoint(20, 10));
+  EXPECT_EQ(size->pos(), bar_at + QPoint(20, 10));
+  EXPECT_EQ(size->value(), 90);
+  // After the release, moves no longer drag.
+  QMouseEvent later(QEvent::MouseMove, QPointF(50, 50), label->mapToGlobal(QPointF(50, 50)),
+                    Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(label, &later);
+  EXPECT_EQ(label->pos(), label_at + QPoint(20, 10));
+
+  auto* locked = control<QLabel>("Grid_Setup", "gridLockedLabel");
+  const QPoint locked_at = locked->pos();
+  QTest::mousePress(locked, Qt::LeftButton, {}, QPoint(40, 20));
+  QMouseEvent drag(QEvent::MouseMove, QPointF(10, 30), locked->mapToGlobal(QPointF(10, 30)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(locked, &drag);
+  EXPECT_EQ(locked->pos(), locked_at + QPoint(-30, 10));
+  EXPECT_EQ(size->pos(), bar_at + QPoint(20, 10));
+}
+
+TEST_F(SetupScreenTest, ExitWhenCompleteRestoresGridOneAndDrawsTheGate) {
+  pick_all(gate_);
+  type_survey("0", "259", "2.5", "259", "0", "0", "2.5", "0");
+  type("jump_x", "3");
+  press("Load");
+  const Coefficients solved = coefficients();
+  // Grid 2 being edited: other points and coefficients in place.
+  state().grid_number = 2;
+  for (int i = 1; i <= 8; ++i) state().coefficients.set(i, 0);
+  state().point_screen_x.set(1, 1);
+  state().jump_survey_x = 99;
+  state().setup_complete = 1.0;
+  setup().gridExit_Click();
+  EXPECT_FALSE(screen("Grid_Setup")->isVisible());
+  EXPECT_TRUE(screen("fSelect")->isVisible());
+  EXPECT_TRUE(dialogs_->questions.empty());
+  EXPECT_EQ(state().grid_number, 1.0);
+  for (int i = 1; i <= 8; ++i) EXPECT_EQ(coefficients()[i], solved[i]);
+  EXPECT_EQ(state().point_screen_x[1], 6195.0);
+  EXPECT_EQ(state().ur_screen_x, 6195.0);
+  EXPECT_EQ(state().jump_survey_x, 3.0);
+  // Crosses of 100 twips and the two side lines.
+  EXPECT_EQ(layer_at_twips(6195 + 90, 2400), kWhite);
+  EXPECT_EQ(canvas()->layer().pixel((6195 + 9300) / 30, (2400 + 6600) / 30), kWhite);
+}
+
+TEST_F(SetupScreenTest, ExitWhenNotCompleteAsks) {
+  pick_all(gate_);
+  dialogs_->message_answers.push_back(DialogAnswer::No);
+  setup().gridExit_Click();
+  ASSERT_EQ(dialogs_->questions.size(), 1u);
+  const MessageRequest& q = dialogs_->questions[0].message;
+  EXPECT_EQ(q.text, "Do you want to leave the grid setup with the grid setup not complete?");
+  EXPECT_EQ(q.title, "Grid Setup Error");
+  EXPECT_EQ(q.buttons, DialogButtons::YesNo);
+  EXPECT_EQ(q.icon, DialogIcon::None);
+  EXPECT_TRUE(screen("Grid_Setup")->isVisible());
+  EXPECT_EQ(text("upper_left_x"), " 4560");
+
+  dialogs_->message_answers.push_back(DialogAnswer::Yes);
+  setup().gridExit_Click();
+  EXPECT_FALSE(screen("Grid_Setup")->isVisible());
+  EXPECT_TRUE(screen("fSelect")->isVisible());
+
+  // Shown again, the load steps do not run a second time.
+  setup().show();
+  EXPECT_EQ(text("upper_left_x"), " 4560");
+  EXPECT_EQ(state().ul_screen_x, 4560.0);
+}
+
+TEST_F(SetupScreenTest, ClosingTheWindowLeavesLikeExit) {
+  dialogs_->message_answers.push_back(DialogAnswer::No);
+  EXPECT_FALSE(screen("Grid_Setup")->close());
+  EXPECT_TRUE(screen("Grid_Setup")->isVisible());
+  ASSERT_EQ(dialogs_->questions.size(), 1u);
+  EXPECT_EQ(dialogs_->questions[0].message.title, "Grid Setup Error");
+  screen("Grid_Setup")->close();  // answered Yes
+  EXPECT_FALSE(screen("Grid_Setup")->isVisible());
+  EXPECT_TRUE(screen("fSelect")->isVisible());
+  EXPECT_FALSE(program_->ended());
+}
+
+TEST_F(SetupScreenTest, PictureCommands) {
+  // Cancelled dialog: unchanged, silent.
+  setup().mnuLoadPicture_Click();
+  ASSERT_EQ(dialogs_->questions.size(), 1u);
+  const FileRequest& request = dialogs_->questions[0].file;
+  EXPECT_EQ(request.filter,
+            "All Files (*.*)|*.*|Text Files (*.txt)|*.txt|Jump Picture Files (*.gif)|*.gif|"
+            "Jump Picture Files (*.bmp)|*.bmp|Jump Picture Files (*.jpg)|*.jpg|");
+  EXPECT_EQ(request.filter_index, 4);
+  EXPECT_EQ(canvas()->picture().size(), QSize(720, 480));
+
+  // Not a picture: unchanged, silent.
+  const auto not_picture = folder_ / "notes.bmp";
+  {
+    std::FILE* f = std::fopen(not_picture.c_str(), "wb");
+    std::fputs("hello", f);
+    std::fclose(f);
+  }
+  dialogs_->file_answers.push_back(not_picture.string());
+  setup().mnuLoadPicture_Click();
+  EXPECT_EQ(canvas()->picture().size(), QSize(720, 480));
+
+  QImage other(64, 48, QImage::Format_RGB32);
+  other.fill(Qt::red);
+  const auto bmp = folder_ / "frame.bmp";
+  ASSERT_TRUE(other.save(QString::fromStdString(bmp.string())));
+  dialogs_->file_answers.push_back(bmp.string());
+  setup().mnuLoadPicture_Click();
+  EXPECT_EQ(canvas()->picture().size(), QSize(64, 48));
+  EXPECT_EQ(dialogs_->message_texts().size(), 0u);
+
+  setup().mnuClearPicture_Click();
+  EXPECT_TRUE(canvas()->picture().isNull());
+  QApplication::clipboard()->clear();
+  setup().mnuPaste_Click();  // nothing to paste: no picture, no crash
+  EXPECT_TRUE(canvas()->picture().isNull());
+  QImage newer(100, 50, QImage::Format_RGB32);
+  newer.fill(Qt::green);
+  QApplication::clipboard()->setImage(newer);
+  setup().mnuPaste_Click();
+  EXPECT_EQ(canvas()->picture().size(), QSize(100, 50));
+  EXPECT_EQ(state().setup_complete, 0.0);
+}
+
+TEST_F(SetupScreenTest, DrawBuoysDrawsCirclesAndCentreMarks) {
+  pick_all(gate_);
+  control<QScrollBar>("Grid_Setup", "Setup_Cross_size")->setValue(60);
+  setup().show_alignment_Click();
+  EXPECT_EQ(state().cross_radius, 120.0);
+  EXPECT_EQ(layer_at_twips(4560 + 120, 2400), kWhite);            // circle
+  EXPECT_EQ(layer_at_twips(4560, 2400), kWhite);                  // centre dot
+  EXPECT_EQ(layer_at_twips(4560 + 60, 2400), qRgba(0, 0, 0, 0));  // no cross any more
+}
+
+TEST_F(SetupScreenTest, ShowCourseSkipsPositionsWithoutImage) {
+  // All-zero coefficients (nothing solved): no position has an image, nothing is drawn.
+  setup().btnShowAllBuoys_Click();
+  const QImage layer = canvas()->layer();
+  for (int y = 0; y < layer.height(); y += 3)
+    for (int x = 0; x < layer.width(); x += 3) ASSERT_EQ(qAlpha(layer.pixel(x, y)), 0);
+}
+
+class SetupScreenWithoutIcons : public ProgramTest {};
+
+TEST_F(SetupScreenWithoutIcons, MissingIconLeavesTheImageEmpty) {
+  QApplication::clipboard()->clear();  // an empty clipboard at load: no picture
+  start();
+  SetupScreen& setup = program_->setup_screen();
+  setup.show();
+  auto* icon = control<QLabel>("Grid_Setup", "grid_state_icon");
+  EXPECT_TRUE(icon->pixmap().isNull());
+  EXPECT_EQ(icon->property("picture_file").toString(), "msgbox03.ico");
+  EXPECT_TRUE(setup.canvas().picture().isNull());
+  control<QLineEdit>("Grid_Setup", "jump_x")->setText("1");
+  EXPECT_TRUE(icon->pixmap().isNull());
+  EXPECT_TRUE(dialogs_->questions.empty());
+}
+
+}  // namespace
+}  // namespace pathvane::testing

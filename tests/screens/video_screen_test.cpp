@@ -1,0 +1,466 @@
+#include "screens/video_screen.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSettings>
+#include <QTest>
+
+#include "screens/start_screen.h"
+#include "platform/player_widget.h"
+#include "core/text_file.h"
+#include "support/program_fixture.h"
+
+namespace pathvane::testing {
+namespace {
+
+class VideoScreenTest : public ProgramTest {
+ protected:
+  // Starts the program and goes to the video screen with file, as the operator does.
+  VideoScreen& open_video(const std::string& file) {
+    start();
+    control<QLineEdit>("Form1", "txtCapturedFiles")->setText(QString::fromStdString(file));
+    QTest::mouseClick(control<QPushButton>("Form1", "Command1"), Qt::LeftButton);
+    return program_->video_screen();
+  }
+  // A file name that no player can open; the questions asked while opening it are
+  // forgotten, so each test sees only its own.
+  VideoScreen& open_without_video() {
+    VideoScreen& screen = open_video((folder_ / "no-such-pass.avi").string());
+    dialogs_->questions.clear();
+    return screen;
+  }
+  template <typename T>
+  T* c(const char* name) const {
+    return control<T>("fSelect", name);
+  }
+  void click(const char* name) { QTest::mouseClick(c<QAbstractButton>(name), Qt::LeftButton); }
+  bool screen_visible(const char* name) const {
+    QWidget* s = screen(name);
+    return s && s->isVisible();
+  }
+  QString text(const char* name) const { return c<QLineEdit>(name)->text(); }
+  void select_frame(const QString& frame, const char* button) {
+    c<QLineEdit>("Text1")->setText(frame);
+    click(button);
+  }
+};
+
+TEST_F(VideoScreenTest, EveryControlAtItsPlace) {
+  VideoScreen& screen = open_without_video();
+  EXPECT_TRUE(screen.isVisible());
+  EXPECT_FALSE(screen_visible("Form1"));
+  EXPECT_EQ(screen.windowTitle(), "Start and End Frame Selection Window");
+  const struct {
+    const char* name;
+    int x, y;
+    const char* caption;
+  } controls[] = {
+      {"cmdOpenFile", 6, 0, "OpenFile"},
+      {"Label2", 16, 24, "Skier Name"},
+      {"Text2", 8, 40, "Enter Skier Name"},
+      {"cmdControl_0", 8, 80, "Play"},
+      {"cmdControl_1", 56, 80, "Stop"},
+      {"Label1", 0, 144, "Selected Frame"},
+      {"Text1", 56, 144, ""},
+      {"btnBack", 16, 176, "Step Back"},
+      {"btnForward", 64, 176, "Step FWD"},
+      {"btnSelectSetup", 8, 224, "Select Setup"},
+      {"txtSetupFrame", 72, 224, nullptr},
+      {"btnSelectStart", 8, 264, "Select Start"},
+      {"txtStartFrame", 72, 264, nullptr},
+      {"btnSelectLast", 8, 304, "Select Ending "},
+      {"txtLastFrame", 72, 304, nullptr},
+      {"cb640x480", 16, 344, "640x480"},
+      {"cb800x600", 16, 360, "800x600"},
+      {"cb1024x768", 16, 376, "1024x768"},
+      {"optZoom_0", 8, 400, "Normal"},
+      {"optZoom_1", 8, 416, "Zoom"},
+      {"cmdExit", 8, 448, "Return to Start"},
+      {"btnGoToSetup", 8, 480, "Proceed to Setup"},
+      {"btnGoToMeasure", 8, 512, "Proceed to Measure"},
+      {"Command1", 8, 544, "Display Results"},
+  };
+  for (const auto& k : controls) {
+    QWidget* w = c<QWidget>(k.name);
+    ASSERT_NE(w, nullptr) << k.name;
+    EXPECT_TRUE(w->isVisible()) << k.name;
+    EXPECT_EQ(w->x(), k.x) << k.name;
+    // Fields beside a Select button are centred on it.
+    EXPECT_NEAR(w->y(), k.y, 4) << k.name;
+    EXPECT_LE(w->geometry().right(), 119) << k.name << " reaches into the player's place";
+    if (!k.caption) continue;
+    QString caption;
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) caption = b->text();
+    if (auto* l = qobject_cast<QLabel*>(w)) caption = l->text();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) caption = e->text();
+    EXPECT_EQ(caption, k.caption) << k.name;
+  }
+  EXPECT_TRUE(c<QCheckBox>("cb800x600")->isChecked());
+  EXPECT_FALSE(c<QCheckBox>("cb640x480")->isChecked());
+  EXPECT_FALSE(c<QCheckBox>("cb1024x768")->isChecked());
+  EXPECT_TRUE(c<QRadioButton>("optZoom_0")->isChecked());
+  EXPECT_FALSE(c<QRadioButton>("optZoom_1")->isChecked());
+
+  QWidget* line = c<QWidget>("Line1");
+  EXPECT_EQ(line->property("x1").toInt(), 8);
+  EXPECT_EQ(line->property("x2").toInt(), 112);
+  EXPECT_EQ(line->property("y1").toInt(), 216);
+  EXPECT_EQ(line->property("y2").toInt(), 216);
+
+  PlayerWidget& player = screen.player();
+  EXPECT_EQ(player.objectName(), "ezAVIWnd");
+  EXPECT_EQ(player.Left(), 120);
+  EXPECT_EQ(player.Top(), 0);
+  EXPECT_EQ(player.TimeFormat(), 3);
+  EXPECT_EQ(player.Zoom(), 100);
+  QWidget* file_name = c<QWidget>("txtFilename");
+  EXPECT_EQ(file_name->x(), 120);
+  EXPECT_EQ(file_name->y(), static_cast<int>(player.Top() + player.Height() + 20));
+  EXPECT_TRUE(c<QWidget>("txtEndFrame")->isHidden());
+  for (const char* extra :
+       {"cmdZoom", "txtZoom", "cmdVolume", "txtVolume", "cmdSpeed", "txtSpeed", "cmdSendString",
+        "txtMCIString", "cmdSetUTimer", "txtUTimer", "cmdSetWidth", "txtWidth", "cmdSetHeight",
+        "txtHeight", "cmdControl_2", "chkAutoSize", "chkShowCtls", "chkRepeat", "chkBorder"}) {
+    QWidget* w = c<QWidget>(extra);
+    ASSERT_NE(w, nullptr) << extra;
+    EXPECT_TRUE(w->isHidden()) << extra;
+    EXPECT_GE(w->x(), 238) << extra;
+    EXPECT_LE(w->geometry().right(), 608) << extra;
+    EXPECT_GE(w->y(), 256) << extra;
+    EXPECT_LE(w->geometry().bottom(), 512) << extra;
+  }
+  // The extra fields show the player's values.
+  EXPECT_EQ(text("txtZoom"), "100");
+  EXPECT_EQ(text("txtWidth"), QString::number(player.Width()));
+  EXPECT_EQ(text("txtHeight"), QString::number(player.Height()));
+  EXPECT_EQ(text("txtMCIString"), "status position");
+}
+
+TEST_F(VideoScreenTest, StartBannerInTheRunLogOncePerProgramStart) {
+  open_without_video();
+  const std::string banner =
+      " \r\n*************************************\r\n \r\n"
+      "Video Slalom Pathvane - Starting Session\r\n"
+      "03-07-2026  09:05:00\r\n \r\n"
+      "Skier Name, Start Frame, Filename\r\n";
+  EXPECT_EQ(file_bytes(folder_ / "RecordLog.txt"), banner);
+  // Back to the start screen and in again: no second banner.
+  click("cmdExit");
+  QTest::mouseClick(control<QPushButton>("Form1", "Command1"), Qt::LeftButton);
+  EXPECT_TRUE(program_->video_screen().isVisible());
+  EXPECT_EQ(file_bytes(folder_ / "RecordLog.txt"), banner);
+}
+
+TEST_F(VideoScreenTest, TheRevealWordShowsTheExtraControlsExactlyAsTyped) {
+  open_without_video();
+  QLineEdit* name = c<QLineEdit>("Text2");
+  QWidget* zoom = c<QWidget>("cmdZoom");
+  QWidget* border = c<QWidget>("chkBorder");
+  for (const char* near_miss : {"Quillmar", "quillmar ", " quillmar", "QUILLMAR", "quillma"}) {
+    name->setText(near_miss);
+    EXPECT_TRUE(zoom->isHidden()) << near_miss;
+  }
+  name->clear();
+  QTest::keyClicks(name, "quillmar");
+  for (const char* extra :
+       {"cmdZoom", "txtZoom", "cmdVolume", "txtVolume", "cmdSpeed", "txtSpeed", "cmdSendString",
+        "txtMCIString", "cmdSetUTimer", "txtUTimer", "cmdSetWidth", "txtWidth", "cmdSetHeight",
+        "txtHeight", "cmdControl_2", "chkAutoSize", "chkShowCtls", "chkRepeat", "chkBorder"}) {
+    EXPECT_TRUE(c<QWidget>(extra)->isVisible()) << extra;
+  }
+  // Nothing hides them again.
+  QTest::keyClick(name, Qt::Key_Backspace);
+  name->setText("Another Skier");
+  EXPECT_TRUE(zoom->isVisible());
+  EXPECT_TRUE(border->isVisible());
+}
+
+TEST_F(VideoScreenTest, TheRevealWordComesFromTheSettings) {
+  // Settings of this test in its own folder; the usual place is restored afterwards.
+  const QString usual =
+      QFileInfo(
+          QSettings(QSettings::IniFormat, QSettings::UserScope, "Pathvane", "pathvane").fileName())
+          .absoluteDir()
+          .absolutePath();
+  const QString usual_root = QFileInfo(usual).absolutePath();
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                     QString::fromStdString(user_folder_.str()));
+  {
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Pathvane", "pathvane");
+    settings.setValue("VideoScreen/ExtraControlsWord", "regatta");
+  }
+  open_without_video();
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, usual_root);
+  QLineEdit* name = c<QLineEdit>("Text2");
+  name->setText("quillmar");
+  EXPECT_TRUE(c<QWidget>("cmdSpeed")->isHidden());
+  name->setText("regatta");
+  EXPECT_TRUE(c<QWidget>("cmdSpeed")->isVisible());
+}
+
+TEST_F(VideoScreenTest, ZoomDoublesAndNormalHalvesTheWindow) {
+  VideoScreen& screen = open_without_video();
+  PlayerWidget& player = screen.player();
+  c<QLineEdit>("txtWidth")->setText("320");
+  c<QLineEdit>("txtHeight")->setText("240");
+  click("optZoom_1");
+  EXPECT_TRUE(c<QRadioButton>("optZoom_1")->isChecked());
+  EXPECT_FALSE(c<QRadioButton>("optZoom_0")->isChecked());
+  EXPECT_EQ(player.Zoom(), 200);
+  EXPECT_EQ(player.Width(), 640);
+  EXPECT_EQ(player.Height(), 480);
+  EXPECT_EQ(text("txtWidth"), "640");
+  EXPECT_EQ(text("txtHeight"), "480");
+  EXPECT_EQ(c<QWidget>("txtFilename")->y(), 500);
+  // Choosing Zoom again changes nothing.
+  click("optZoom_1");
+  EXPECT_EQ(player.Width(), 640);
+  click("optZoom_0");
+  EXPECT_EQ(player.Zoom(), 100);
+  EXPECT_EQ(player.Width(), 320);
+  EXPECT_EQ(player.Height(), 240);
+  EXPECT_EQ(text("txtWidth"), "320");
+  EXPECT_EQ(text("txtHeight"), "240");
+  EXPECT_EQ(c<QWidget>("txtFilename")->y(), 260);
+}
+
+TEST_F(VideoScreenTest, ExtraFieldsApplyWholeNumbersAndIgnoreText) {
+  VideoScreen& screen = open_without_video();
+  c<QLineEdit>("Text2")->setText("quillmar");
+  c<QLineEdit>("txtSpeed")->setText("1500.5");
+  click("cmdSpeed");
+  EXPECT_EQ(screen.player().Speed(), 1500);  // the half goes to the even neighbour
+  EXPECT_EQ(text("txtSpeed"), "1500");
+  c<QLineEdit>("txtVolume")->setText("loud");
+  click("cmdVolume");
+  EXPECT_EQ(screen.player().Volume(), 1000);
+  EXPECT_EQ(text("txtVolume"), "1000");
+  c<QLineEdit>("txtWidth")->setText("300");
+  click("cmdSetWidth");
+  EXPECT_EQ(screen.player().Width(), 300);
+}
+
+TEST_F(VideoScreenTest, ResolutionBoxesExcludeEachOther) {
+  open_without_video();
+  click("cb1024x768");
+  EXPECT_TRUE(c<QCheckBox>("cb1024x768")->isChecked());
+  EXPECT_FALSE(c<QCheckBox>("cb800x600")->isChecked());
+  EXPECT_FALSE(c<QCheckBox>("cb640x480")->isChecked());
+  click("cb1024x768");
+  EXPECT_FALSE(c<QCheckBox>("cb1024x768")->isChecked());
+  EXPECT_FALSE(c<QCheckBox>("cb800x600")->isChecked());
+  EXPECT_FALSE(c<QCheckBox>("cb640x480")->isChecked());
+  click("cb640x480");
+  click("cb800x600");
+  EXPECT_TRUE(c<QCheckBox>("cb800x600")->isChecked());
+  EXPECT_FALSE(c<QCheckBox>("cb640x480")->isChecked());
+}
+
+TEST_F(VideoScreenTest, DisplayResultsNeedsAMeasuredPass) {
+  VideoScreen& screen = open_without_video();
+  click("Command1");
+  ASSERT_EQ(dialogs_->message_texts(), std::vector<std::string>{"No Pass Measured yet!"});
+  EXPECT_EQ(dialogs_->questions[0].message.buttons, DialogButtons::Ok);
+  EXPECT_EQ(dialogs_->questions[0].message.title, kApplicationTitle);
+  EXPECT_TRUE(screen.isVisible());
+  EXPECT_FALSE(program_->has_results_screen());
+
+  program_->state().pass_measured = 1;
+  click("Command1");
+  EXPECT_FALSE(screen.isVisible());
+  ASSERT_TRUE(program_->has_results_screen());
+  EXPECT_TRUE(screen_visible("Results"));
+}
+
+TEST_F(VideoScreenTest, ReturnToStartAndClosing) {
+  VideoScreen& screen = open_without_video();
+  click("cmdExit");
+  EXPECT_FALSE(screen.isVisible());
+  EXPECT_TRUE(screen_visible("Form1"));
+  EXPECT_FALSE(program_->ended());
+  QTest::mouseClick(control<QPushButton>("Form1", "Command1"), Qt::LeftButton);
+  EXPECT_TRUE(screen.isVisible());
+  screen.close();
+  EXPECT_TRUE(program_->ended());
+}
+
+TEST_F(VideoScreenTest, SelectedFrameFollowsThePlayerAndTheStepButtons) {
+  VideoScreen& screen = open_without_video();
+  emit screen.player().PosChanged(57);
+  EXPECT_EQ(text("Text1"), "57");
+  EXPECT_EQ(text("txtEndFrame"), "57");
+  emit screen.player().PosChanged(0);  // ignored
+  EXPECT_EQ(text("Text1"), "57");
+  EXPECT_EQ(text("txtEndFrame"), "57");
+
+  const struct {
+    const char* before;
+    const char* button;
+    const char* after;
+  } steps[] = {
+      {"0", "btnBack", "0"},     {"", "btnBack", "0"},           {"1", "btnBack", "0"},
+      {"0.5", "btnBack", "0"},   {"12.5", "btnForward", "13.5"}, {"abc", "btnForward", "1"},
+      {"9", "btnForward", "10"}, {"10", "btnBack", "9"},
+  };
+  for (const auto& s : steps) {
+    select_frame(s.before, s.button);
+    EXPECT_EQ(text("Text1"), s.after) << s.before << " " << s.button;
+    EXPECT_EQ(text("txtEndFrame"), s.after) << s.before << " " << s.button;
+  }
+  c<QLineEdit>("Text1")->setText("x12");
+  EXPECT_EQ(text("txtEndFrame"), "0");
+  EXPECT_TRUE(dialogs_->questions.empty());
+}
+
+TEST_F(VideoScreenTest, StartEndRule) {
+  const struct {
+    std::vector<std::pair<const char*, const char*>> selections;  // Selected Frame, button
+    bool message;
+    const char* start;
+    const char* last;
+    double pass_frame_count;
+  } cases[] = {
+      // Exactly 100 apart is rejected and the end field cleared.
+      {{{"200", "btnSelectStart"}, {"300", "btnSelectLast"}}, true, "200", "", 0},
+      {{{"200", "btnSelectStart"}, {"301", "btnSelectLast"}}, false, "200", "301", 102},
+      // End first, then a start too close: the start field is cleared.
+      {{{"300", "btnSelectLast"}, {"250", "btnSelectStart"}}, true, "", "300", 0},
+      // One end only: no message, nothing planned.
+      {{{"200", "btnSelectStart"}}, false, "200", "", 0},
+      {{{"500", "btnSelectLast"}}, false, "", "500", 0},
+      // Start after the end.
+      {{{"500", "btnSelectLast"}, {"900", "btnSelectStart"}}, true, "", "500", 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.selections.front().first + std::string(" ") + k.selections.front().second);
+    TearDown();
+    std::filesystem::remove(folder_ / "steps.txt");
+    SetUp();
+    open_without_video();
+    for (const auto& [frame, button] : k.selections) select_frame(frame, button);
+    if (k.message) {
+      ASSERT_EQ(dialogs_->questions.size(), 1u);
+      const MessageRequest& m = dialogs_->questions[0].message;
+      EXPECT_EQ(m.text, "The ending frame must be 100 greater than the starting frame");
+      EXPECT_EQ(m.icon, DialogIcon::Exclamation);
+      EXPECT_EQ(m.buttons, DialogButtons::Ok);
+      EXPECT_EQ(m.title, kApplicationTitle);
+    } else {
+      EXPECT_TRUE(dialogs_->questions.empty());
+    }
+    EXPECT_EQ(text("txtStartFrame"), k.start);
+    EXPECT_EQ(text("txtLastFrame"), k.last);
+    EXPECT_EQ(program_->state().pass_frame_count, k.pass_frame_count);
+    EXPECT_EQ(std::filesystem::exists(folder_ / "steps.txt"), k.pass_frame_count > 0);
+  }
+}
+
+TEST_F(VideoScreenTest, AValidPassIsPlannedAndATooLongOneRefused) {
+  open_without_video();
+  control<QRadioButton>("Form1", "Option1")->click();  // 18.25: the longest line
+  select_frame("1000", "btnSelectStart");
+  select_frame("1479", "btnSelectLast");
+  RunState& state = program_->state();
+  EXPECT_EQ(state.pass_frame_count, 480);
+  EXPECT_EQ(state.sample_count, 54);
+  EXPECT_EQ(state.sample_frame[1], 1068);
+  EXPECT_EQ(state.sample_frame[54], 1456);
+  const std::string steps = file_bytes(folder_ / "steps.txt");
+  EXPECT_EQ(steps.substr(0, 48), " 1             1068          37.1708327207684 \r\n");
+  EXPECT_EQ(program_->video_screen().start_frame_value(), 1000);
+  EXPECT_EQ(program_->video_screen().end_frame_value(), 1479);
+
+  // An end frame far beyond: refused with its reason, the end field cleared, the plan and
+  // its listing as they were.
+  select_frame("9000", "btnSelectLast");
+  ASSERT_EQ(dialogs_->questions.size(), 1u);
+  EXPECT_NE(dialogs_->questions[0].message.text.find("at most 50 frames"), std::string::npos);
+  EXPECT_NE(dialogs_->questions[0].message.text.find("8001 frames long"), std::string::npos);
+  EXPECT_EQ(text("txtLastFrame"), "");
+  EXPECT_EQ(state.pass_frame_count, 480);
+  EXPECT_EQ(state.sample_count, 54);
+  EXPECT_EQ(file_bytes(folder_ / "steps.txt"), steps);
+}
+
+TEST_F(VideoScreenTest, ProceedToSetupNeedsASetupFrame) {
+  VideoScreen& screen = open_without_video();
+  for (const char* setup : {"", "0", "0.4", "abc"}) {
+    dialogs_->questions.clear();
+    select_frame(setup, "btnSelectSetup");
+    click("btnGoToSetup");
+    ASSERT_EQ(dialogs_->questions.size(), 1u) << setup;
+    const MessageRequest& m = dialogs_->questions[0].message;
+    EXPECT_EQ(m.text, "You must select a setup frame before you can proceed to this selection");
+    EXPECT_EQ(m.icon, DialogIcon::None);
+    EXPECT_TRUE(screen.isVisible());
+    EXPECT_FALSE(program_->has_setup_screen());
+  }
+}
+
+TEST_F(VideoScreenTest, CaptureLogsTheBlockAndLeavesTheCropOnTheClipboard) {
+  VideoScreen& screen = open_without_video();
+  PlayerWidget& player = screen.player();
+  player.setWidth(320);
+  player.setHeight(270);
+  click("cb800x600");  // untick: the crop keeps its size
+  QApplication::clipboard()->clear();
+  ASSERT_TRUE(screen.Capture_Desktop());
+  EXPECT_TRUE(dialogs_->questions.empty());
+  EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(320, 240));
+
+  click("cb640x480");
+  ASSERT_TRUE(screen.Capture_Desktop());
+  EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(640, 480));
+
+  // Each value starts a 14-column zone.
+  const auto zone = [](const std::string& field) {
+    return field + std::string(14 - field.size(), ' ');
+  };
+  // The measuring cycle reaches the capture through the meta-object system.
+  bool invoked = false;
+  ASSERT_TRUE(QMetaObject::invokeMethod(&screen, "Capture_Desktop", Qt::DirectConnection,
+                                        Q_RETURN_ARG(bool, invoked)));
+  EXPECT_TRUE(invoked);
+
+  const QSize s = screen.screen()->geometry().size();
+  const std::string sw = " " + std::to_string(s.width()) + " ";
+  const std::string sh = " " + std::to_string(s.height()) + " ";
+  const std::string head = "ezAVI x,y,w,h\r\n" + zone(" 120 ") + zone(" 0 ") + zone(" 320 ") +
+                           " 270 \r\n \r\nScreen Size w, h\r\n" + zone(sw) + sh +
+                           "\r\n \r\nCalculated Clip Patameters x,y,w,h\r\n" + zone(" 120 ") +
+                           zone(" 20 ") + zone(" 320 ") + " 240 \r\n \r\nClip Size w,h\r\n" +
+                           zone(sw) + sh +
+                           "\r\n \r\nClip Size after stretch stretch-x,stretch-y,w,h\r\n";
+  const std::string block1 = head + zone(" 320 ") + zone(" 240 ") + zone(sw) + sh + "\r\n \r\n";
+  const std::string block2 = head + zone(" 640 ") + zone(" 480 ") + zone(sw) + sh + "\r\n \r\n";
+  EXPECT_EQ(file_bytes(folder_ / "qxvidcapclipdebug.txt"), block1 + block2 + block2);
+}
+
+TEST_F(VideoScreenTest, ACropBeyondTheScreenFailsAndSaysWhy) {
+  VideoScreen& screen = open_without_video();
+  const QSize s = screen.screen()->geometry().size();
+  screen.player().setHeight(s.height() + 200);
+  EXPECT_FALSE(screen.Capture_Desktop());
+  ASSERT_EQ(dialogs_->questions.size(), 1u);
+  EXPECT_EQ(dialogs_->questions[0].message.text.rfind("Error number: 380. ", 0), 0u)
+      << dialogs_->questions[0].message.text;
+  // The clipboard keeps the uncut screen picture.
+  EXPECT_EQ(QApplication::clipboard()->image().size(), s);
+  // The log holds the first lines only, with the screen's height as the crop's.
+  const std::vector<std::string> lines = split_lines(file_bytes(folder_ / "qxvidcapclipdebug.txt"));
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[7].substr(42), " " + std::to_string(s.height()) + " ");
+}
+
+}  // namespace
+}  // namespace pathvane::testing
