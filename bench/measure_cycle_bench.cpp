@@ -30,7 +30,6 @@
 #include <vector>
 
 #include "app/program.h"
-#include "core/calibration_state.h"
 #include "core/setup_file.h"
 #include "screens/measure_screen.h"
 #include "platform/operator_dialogs.h"
@@ -116,9 +115,9 @@ struct Session {
       return;
     }
     pathvane::RunState& s = program->state();
-    pathvane::set_current_coefficients(s, setup.setup->coefficients);
-    pathvane::set_calibration_points(s, setup.setup->points);
-    s.setup_complete = 1;
+    s.calibration.coefficients = setup.setup->coefficients;
+    s.calibration.points = setup.setup->points;
+    s.calibration.complete = true;
     if (s.sample_count < 2) {
       error = "no measurement plan for the sample pass";
       return;

@@ -1,17 +1,21 @@
 #include "app/program.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
 #include <system_error>
 
-#include "screens/manual_screen.h"
-#include "screens/start_screen.h"
-#include "screens/setup_screen.h"
-#include "screens/measure_screen.h"
-#include "platform/operator_dialogs.h"
+#include "app/measuring_cycle.h"
 #include "core/text_file.h"
+#include "platform/operator_dialogs.h"
+#include "platform/player_widget.h"
+#include "screens/manual_screen.h"
+#include "screens/measure_screen.h"
 #include "screens/results_screen.h"
+#include "screens/setup_screen.h"
+#include "screens/start_screen.h"
 #include "screens/video_screen.h"
 
 namespace pathvane {
@@ -32,14 +36,47 @@ std::unique_ptr<Program>& the_program() {
   return program;
 }
 
+// The video screen as the measuring cycle sees it.
+class VideoScreenCycle final : public CycleVideo {
+ public:
+  explicit VideoScreenCycle(VideoScreen& screen) : screen_(screen) {}
+
+  void position_on(long long frame) override {
+    screen_.player().SendMCIString(
+        QStringLiteral("play from %1 to %2 wait").arg(frame + 2).arg(frame));
+  }
+
+  std::optional<long long> frame_on_screen() override {
+    const PlayerWidget& p = screen_.player();
+    if (p.FileName().isEmpty() || p.frame_count() <= 0) return std::nullopt;
+    return p.position();
+  }
+
+  std::optional<CapturedFrame> capture() override { return screen_.Capture_Desktop(); }
+
+  void prepare(long long frame) override { screen_.player().prepare(static_cast<double>(frame)); }
+
+  QWidget& screen() override { return screen_; }
+
+ private:
+  VideoScreen& screen_;
+};
+
+void bring_up(QWidget& screen) {
+  screen.show();
+  screen.raise();
+}
+
 }  // namespace
 
 Program::Program(std::string program_folder, std::string user_data_folder)
     : user_data_folder_(std::move(user_data_folder)) {
-  state_.program_folder = std::move(program_folder);
+  state_.folders.program = std::move(program_folder);
 }
 
 Program::~Program() {
+  cycle_.reset();
+  cycle_video_.reset();
   results_.reset();
   unloaded_results_.reset();
   measure_.reset();
@@ -51,51 +88,120 @@ Program::~Program() {
 
 void Program::start() {
   choose_working_folder();
-  start_screen().load_and_show();
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  state_.screen_width_px = screen ? screen->geometry().width() : 0;
+  StartScreen& start = start_screen();
+  measure_screen();  // loaded hidden: its timers run from now on
+  state_.pass_measured = false;
+  start.show();
 }
 
 void Program::choose_working_folder() {
-  if (folder_is_writable(state_.program_folder)) {
-    state_.working_folder = state_.program_folder;
+  Folders& folders = state_.folders;
+  if (folder_is_writable(folders.program)) {
+    folders.working = folders.program;
     return;
   }
   std::error_code ec;
   std::filesystem::create_directories(user_data_folder_, ec);
-  state_.working_folder = user_data_folder_;
-  show_message("The program folder \"" + state_.program_folder +
+  folders.working = user_data_folder_;
+  show_message("The program folder \"" + folders.program +
                    "\" cannot be written. Logs, listings and setup files go to \"" +
                    user_data_folder_ + "\" instead.",
                DialogIcon::Information);
 }
 
 StartScreen& Program::start_screen() {
-  if (!start_) start_ = std::make_unique<StartScreen>(*this);
+  if (!start_) {
+    start_ = std::make_unique<StartScreen>(state_.details, state_.folders);
+    connect(start_.get(), &StartScreen::next_requested, this, &Program::open_video);
+    connect(start_.get(), &StartScreen::manual_requested, this, &Program::show_manual);
+    connect(start_.get(), &StartScreen::exit_requested, this, &Program::end);
+  }
   return *start_;
 }
 
 ManualScreen& Program::manual_screen() {
-  if (!manual_) manual_ = std::make_unique<ManualScreen>(*this);
+  if (!manual_) manual_ = std::make_unique<ManualScreen>();
   return *manual_;
 }
 
 VideoScreen& Program::video_screen() {
-  if (!video_) video_ = std::make_unique<VideoScreen>(*this);
+  if (!video_) {
+    video_ = std::make_unique<VideoScreen>(state_);
+    VideoScreen* video = video_.get();
+    connect(video, &VideoScreen::setup_requested, this, &Program::show_setup);
+    connect(video, &VideoScreen::measure_requested, this, [this] { cycle().start(); });
+    connect(video, &VideoScreen::results_requested, this, &Program::show_results);
+    connect(video, &VideoScreen::start_requested, this, &Program::show_start);
+    connect(video, &VideoScreen::close_requested, this, &Program::end);
+  }
   return *video_;
 }
 
 SetupScreen& Program::setup_screen() {
-  if (!setup_) setup_ = std::make_unique<SetupScreen>(*this);
+  if (!setup_) {
+    setup_ = std::make_unique<SetupScreen>(state_);
+    connect(setup_.get(), &SetupScreen::left, this, &Program::show_video);
+  }
   return *setup_;
 }
 
 MeasureScreen& Program::measure_screen() {
-  if (!measure_) measure_ = std::make_unique<MeasureScreen>(*this);
+  if (!measure_) {
+    measure_ = std::make_unique<MeasureScreen>(state_);
+    connect(measure_.get(), &MeasureScreen::left, this, &Program::show_video);
+  }
   return *measure_;
 }
 
 ResultsScreen& Program::results_screen() {
-  if (!results_) results_ = std::make_unique<ResultsScreen>(*this);
+  if (!results_) {
+    results_ = std::make_unique<ResultsScreen>(state_);
+    connect(results_.get(), &ResultsScreen::return_requested, this, [this] {
+      unload_results_screen();
+      show_video();
+    });
+  }
   return *results_;
+}
+
+MeasuringCycle& Program::cycle() {
+  if (!cycle_) {
+    cycle_video_ = std::make_unique<VideoScreenCycle>(video_screen());
+    cycle_ = std::make_unique<MeasuringCycle>(state_, measure_screen(), *cycle_video_);
+  }
+  return *cycle_;
+}
+
+void Program::open_video(const QString& file) {
+  video_screen().open_from_start_screen(file.toStdString());
+  start_screen().hide();
+}
+
+void Program::show_setup(const CapturedFrame& setup_frame) {
+  video_screen().hide();
+  SetupScreen& setup = setup_screen();
+  setup.set_capture(setup_frame);
+  bring_up(setup);
+}
+
+void Program::show_results() {
+  video_screen().hide();
+  bring_up(results_screen());
+}
+
+void Program::show_start() {
+  video_screen().hide();
+  bring_up(start_screen());
+}
+
+void Program::show_video() {
+  video_screen().show();
+}
+
+void Program::show_manual() {
+  bring_up(manual_screen());
 }
 
 void Program::unload_results_screen() {
@@ -106,15 +212,15 @@ void Program::unload_results_screen() {
   // waits until control is back in the event loop (or until the next unload, by when
   // its own handler has long returned).
   unloaded_results_ = std::move(results_);
-  QTimer::singleShot(0, &start_screen(), [this] { unloaded_results_.reset(); });
+  QTimer::singleShot(0, this, [this] { unloaded_results_.reset(); });
 }
 
 std::filesystem::path Program::working_file(const std::string& name) const {
-  return std::filesystem::path(state_.working_folder) / name;
+  return state_.folders.working_file(name);
 }
 
 std::filesystem::path Program::program_file(const std::string& name) const {
-  return std::filesystem::path(state_.program_folder) / name;
+  return state_.folders.program_file(name);
 }
 
 void Program::end() {

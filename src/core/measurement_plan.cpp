@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/course_geometry.h"
 #include "core/number_text.h"
 #include "core/run_state.h"
 #include "core/text_file.h"
@@ -9,21 +10,21 @@
 namespace pathvane {
 
 double boat_skier_distance(double line_length) {
-  const double a = kBuoyOffset / line_length;
+  const double a = course::kSkierBuoyOffset / line_length;
   const double theta = std::atan(a / std::sqrt(1 - a * a));
-  return kBuoyOffset / std::tan(theta);
+  return course::kSkierBuoyOffset / std::tan(theta);
 }
 
 std::array<BuoyWindow, 6> buoy_windows(double line_length, double pass_frames, double start_frame) {
   const double d = boat_skier_distance(line_length);
   std::array<BuoyWindow, 6> windows{};
   for (int i = 1; i <= 6; ++i) {
-    const double x = kFirstBuoy + kBuoySpacing * (i - 1);
+    const double x = course::skier_buoy_distance(i);
     BuoyWindow& w = windows[static_cast<std::size_t>(i - 1)];
     w.boat_position = x + d;
     w.first_frame =
-        start_frame + int_floor((w.boat_position - kWindowLength) * pass_frames / kCourseLength);
-    w.last_frame = start_frame + int_floor(w.boat_position * pass_frames / kCourseLength);
+        start_frame + int_floor((w.boat_position - course::kMeasurementWindow) * pass_frames / course::kLength);
+    w.last_frame = start_frame + int_floor(w.boat_position * pass_frames / course::kLength);
   }
   return windows;
 }
@@ -32,7 +33,7 @@ PlanResult make_plan(double line_length, double pass_frames, double start_frame)
   PlanResult result;
   const std::string pass = "The pass from frame " + general_form(start_frame) + " is " +
                            general_form(pass_frames) + " frames long";
-  if (!(line_length > kBuoyOffset) || !std::isfinite(line_length)) {
+  if (!(line_length > course::kSkierBuoyOffset) || !std::isfinite(line_length)) {
     result.refusal = "No measurement plan can be made for a line length of " +
                      general_form(line_length) + " m: it must be longer than 11.5 m.";
     return result;
@@ -70,11 +71,11 @@ PlanResult make_plan(double line_length, double pass_frames, double start_frame)
   }
   for (const BuoyWindow& w : result.windows) {
     const double span = w.last_frame - w.first_frame;
-    const double start_distance = w.boat_position - kWindowLength;
+    const double start_distance = w.boat_position - course::kMeasurementWindow;
     for (double j = 0; j <= span; ++j) {
       // The distance rises linearly over the window, from A - 4 at its first frame to A
       // at its last.
-      const double distance = span > 0 ? start_distance + kWindowLength * j / span : start_distance;
+      const double distance = span > 0 ? start_distance + course::kMeasurementWindow * j / span : start_distance;
       result.samples.push_back({w.first_frame + j, distance});
     }
   }
@@ -96,9 +97,10 @@ std::vector<std::string> steps_lines(const std::vector<PlannedSample>& samples) 
 PlanOutcome plan_measurement(RunState& state, double start_frame,
                              const std::filesystem::path& steps_file) {
   const PlanResult plan =
-      make_plan(state.effective_line_length, state.pass_frame_count, start_frame);
+      make_plan(state.details.effective_line_length, static_cast<double>(state.pass_frame_count),
+                start_frame);
   if (!plan.accepted) return {false, plan.refusal};
-  state.sample_count = static_cast<double>(plan.samples.size());
+  state.sample_count = static_cast<int>(plan.samples.size());
   for (std::size_t k = 0; k < plan.samples.size(); ++k) {
     const int index = static_cast<int>(k + 1);
     state.sample_frame.set(index, plan.samples[k].frame);

@@ -4,7 +4,6 @@
 // the buoy, each frame with the boat's nominal distance from the start gate.
 //
 // The boat is taken to cover the 259 m course at constant speed over the pass's frames.
-// Skier buoys lie 11.5 m beside the centre line at 27, 68, 109, 150, 191 and 232 m.
 #include <array>
 #include <filesystem>
 #include <string>
@@ -13,12 +12,6 @@
 namespace pathvane {
 
 struct RunState;
-
-inline constexpr double kCourseLength = 259.0;
-inline constexpr double kBuoyOffset = 11.5;
-inline constexpr double kFirstBuoy = 27.0;
-inline constexpr double kBuoySpacing = 41.0;
-inline constexpr double kWindowLength = 4.0;
 
 struct PlannedSample {
   double frame = 0;

@@ -1,5 +1,6 @@
 #pragma once
-// What the operator entered on the start screen for this run, as later screens read it.
+// What the operator entered on the start screen for this run. The start screen writes it
+// whenever one of its controls changes; the other screens and the cycle read it.
 #include <array>
 #include <string>
 
@@ -14,6 +15,7 @@ struct PassDetails {
   bool record_path = true;       // "Full Record Path" selected
   bool short_record = false;     // "Short Record Path" selected
   int frame_interval = 1;        // 1, 2, 3 or 6
+  double effective_line_length = 12.5;  // metres: the rope reach that times the buoy windows
 };
 
 // Caption and effective line length (metres) of each line-length option, Option1..Option10.

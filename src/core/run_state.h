@@ -1,20 +1,22 @@
 #pragma once
-// The run state: everything one run (one pass of one video) carries from screen to
-// screen. One object, owned by the program and seen by every screen. Arrays are indexed
-// from 1 like the buoys and samples they hold; index 0 is never used. Writes past a
-// bound are refused by the code that would make them (the setters below return false and
+// The run state: the model of one pass of one video, owned by the program and handed to
+// the screens that show it. Arrays are indexed from 1 like the buoys and samples they
+// hold; index 0 is never used. Writes past a bound are refused by the code that would make them (the setters below return false and
 // change nothing), so an out-of-range index can never corrupt the run state.
 #include <array>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "core/calibration.h"
+#include "core/pass_details.h"
 
 namespace pathvane {
 
 inline constexpr int kMaxSamples = 700;        // samples (record path) or frame numbers (full path)
 inline constexpr int kBuoyCount = 6;
 inline constexpr int kMaxSamplesPerBuoy = 50;
-inline constexpr int kCalibrationPoints = 4;   // 1 upper right, 2 lower right, 3 upper left, 4 lower left
-inline constexpr int kGridCount = 2;
-inline constexpr int kGridItems = 31;          // items 3..31 of a stored grid are used
 
 // Values indexed 1..Max; index 0 and anything past Max read as 0 and cannot be written.
 template <int Max>
@@ -52,59 +54,65 @@ class BuoySamples {
   std::array<std::array<double, kMaxSamplesPerBuoy + 1>, kBuoyCount + 1> position_{};
 };
 
-// One stored calibration grid: item numbers as in the setup data file's layout
-// (3..18 the four points, 19..26 the coefficients, 27..28 the jump point, 29..31 the
-// file's last three values).
-struct GridStore {
-  std::array<double, kGridItems + 1> item{};
-  std::string description;    // full file name last saved or loaded for the grid
-  std::string description_2;  // the description line
+// The frames the operator selected on the video screen.
+struct FrameSelection {
+  std::optional<long long> setup;  // Select Setup
+  std::optional<long long> start;  // Select Start
+  std::optional<long long> end;    // Select Ending
+  double selected = 0;             // the number in Selected Frame (the hidden End Frame)
+};
+
+// One recorded sample of a measurement, with the exact values behind what is stored.
+struct Sample {
+  int number = 0;          // sample number k of a record-path run; 0 in a full-path run
+  long long frame = 0;
+  double distance = 0;     // nominal metres from the start gate
+  double line_x = 0;       // the measurement line, twips of the capture picture
+  double guide_y = 0;      // the guide line, twips
+  double course_x = 0, course_y = 0;  // where the lines cross, metres
+  double deviation_exact = 0;  // course x - 1.25
+  double deviation = 0;        // as stored: whole centimetres, halves up
+};
+
+// Where the program finds its own files and writes its logs and listings.
+struct Folders {
+  std::string program;  // the program's files: icons, the standard setup file, the sample
+  std::string working;  // logs and listings: the program folder, or a per-user folder
+  std::filesystem::path program_file(const std::string& name) const {
+    return std::filesystem::path(program) / name;
+  }
+  std::filesystem::path working_file(const std::string& name) const {
+    return std::filesystem::path(working) / name;
+  }
 };
 
 struct RunState {
   // Start-up values.
-  std::string program_folder;  // folder of the program's files (icons, standard setup file)
-  std::string working_folder;  // folder of logs and listings (program folder, or a per-user folder)
-  std::string screen_width_px; // screen width in pixels, as text
+  Folders folders;
+  int screen_width_px = 0;  // width of the screen the program started on
 
-  // Pass configuration.
-  double effective_line_length = 12.5;  // metres
-  double pass_frame_count = 0;          // end frame - start frame + 1
+  // What the start screen holds, written whenever one of its controls changes.
+  PassDetails details;
+  // The frames selected on the video screen.
+  FrameSelection frames;
 
   // Measurement plan.
-  double sample_count = 0;
+  long long pass_frame_count = 0;  // end frame - start frame + 1
+  int sample_count = 0;
   Indexed<kMaxSamples> sample_frame;
   Indexed<kMaxSamples> sample_distance;
 
-  // Measurement results.
-  int deviation_recorded = 0;
+  // Results of the last finished measurement.
   Indexed<kMaxSamples> sample_deviation;
   int current_buoy = 0;
   BuoySamples buoys;
-  int pass_measured = 0;
+  std::vector<Sample> samples;  // every recorded sample, in the order recorded
+  bool pass_measured = false;   // a record-path measurement has finished
 
-  // Calibration: point tables (index = point number 1..4).
-  Indexed<kCalibrationPoints> point_screen_x, point_screen_y;
-  Indexed<kCalibrationPoints> point_survey_x, point_survey_y;
-  // The eight mapping coefficients c1..c8 in use.
-  Indexed<8> coefficients;
-  // Mapping registers: the last mapped point.
-  double screen_x = 0, screen_y = 0, course_x = 0, course_y = 0, map_denominator = 0;
-
-  // Set-up state.
-  double setup_complete = 0;
-  double grid_number = 1;
-  bool grid1_set = false;
-  std::array<GridStore, kGridCount + 1> grids{};  // grids 1 and 2
-  double grid_jump_x = 0, grid_jump_y = 0;        // jump point stored with the grid
-  double jump_survey_x = 0, jump_survey_y = 0;    // jump point as last typed
-  double click_x = 0, click_y = 0;
-  double cross_radius = 0;
-  // Gate-buoy marker positions in twips.
-  double ul_screen_x = 0, ul_screen_y = 0, ur_screen_x = 0, ur_screen_y = 0;
-  double ll_screen_x = 0, ll_screen_y = 0, lr_screen_x = 0, lr_screen_y = 0;
-  double front_ratio = 0, back_ratio = 0;
-  double check_distance = 0;
+  // The calibration of the picture, edited on the setup screen.
+  Calibration calibration;
+  // The cross size of the setup screen (twips): the half-length of a marker cross's arm.
+  int cross_size = 90;
 };
 
 }  // namespace pathvane

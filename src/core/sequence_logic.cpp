@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "core/course_geometry.h"
 #include "core/number_text.h"
 
 namespace pathvane {
@@ -25,8 +26,12 @@ std::string plain(double value) {
 
 }  // namespace
 
+double stored_deviation(double course_x) {
+  return int_floor((course_x - course::kReferenceLineX) * 100 + 0.5) / 100 + 0.0;
+}
+
 std::string deviation_text(double course_x) {
-  return plain(int_floor((course_x - kReferenceLineX) * 100 + 0.5) / 100);
+  return plain(stored_deviation(course_x));
 }
 
 std::string distance_text(double distance) {
@@ -45,18 +50,12 @@ int buoy_of_band(int band, bool towards_camera) {
   return towards_camera ? band : kBuoyCount + 1 - band;
 }
 
-double course_y_sign(const Indexed<kCalibrationPoints>& survey_y) {
-  const double near_gate = survey_y[2] + survey_y[4];
-  const double far_gate = survey_y[1] + survey_y[3];
-  return near_gate < far_gate ? -1.0 : 1.0;
-}
-
 double start_line_course_y(bool towards_camera, double sign) {
-  return towards_camera ? 0.0 : sign * kCourseLength;
+  return towards_camera ? 0.0 : sign * course::kLength;
 }
 
 double guide_line_course_y(bool towards_camera, double sign, double distance) {
-  return towards_camera ? sign * distance : sign * (kCourseLength - distance);
+  return towards_camera ? sign * distance : sign * (course::kLength - distance);
 }
 
 void MeasurementResults::store_record_sample(int k, double deviation, double p,
@@ -79,7 +78,7 @@ std::vector<int> full_path_frames(int start, int end, int interval) {
 }
 
 double full_path_distance(int frame, int start, int end) {
-  return static_cast<double>(frame - start) * kCourseLength / static_cast<double>(end - start + 1);
+  return static_cast<double>(frame - start) * course::kLength / static_cast<double>(end - start + 1);
 }
 
 PathSummary summarize_full_path(const std::vector<int>& frames,
@@ -116,7 +115,7 @@ std::vector<std::string> boatpath_lines(const PathSummary& summary) {
 }
 
 std::optional<std::string> record_plan_refusal(const RunState& state) {
-  const double count = state.sample_count;
+  const int count = state.sample_count;
   if (count < 1) {
     return std::string(
         "There are no frames to measure. Select the start and end frames of the pass on this "

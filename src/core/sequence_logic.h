@@ -11,13 +11,13 @@
 
 namespace pathvane {
 
-inline constexpr double kReferenceLineX = 1.25;  // course x where the boat should be
-inline constexpr double kCourseLength = 259.0;   // start gate to end gate, metres
 inline constexpr double kGuideHalfLength = 200;  // half-length of the guide line, twips
 
 // The deviation as the measurement screen shows it: course x - 1.25 rounded to whole
 // centimetres, halves up (Int((x - 1.25) * 100 + 0.5) / 100), in general form.
 std::string deviation_text(double course_x);
+// The deviation stored for a sample: the same whole centimetres, as a number.
+double stored_deviation(double course_x);
 
 // A distance as shown on the measurement screen: rounded to one decimal, halves up.
 std::string distance_text(double distance);
@@ -29,11 +29,6 @@ int position_band(double p);
 // The skier buoy of a band: the band itself when the boat comes toward the camera, the
 // band counted from the other end when it goes away.
 int buoy_of_band(int band, bool towards_camera);
-
-// +1 or -1: the sign of course y going from the far gate (y = 0) toward the near one.
-// -1 when the near (lower) gate buoys have a smaller survey y than the far (upper) ones.
-// Reads the survey y of points 1 upper right, 2 lower right, 3 upper left, 4 lower left.
-double course_y_sign(const Indexed<kCalibrationPoints>& survey_y);
 
 // Course y of the start line: the gate where the boat enters the course.
 double start_line_course_y(bool towards_camera, double sign);

@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/program.h"
 
 namespace pathvane {
 
@@ -90,7 +89,7 @@ of the buoys may break the cumulative limit even while it stays inside the box.
 )";
 }
 
-ManualScreen::ManualScreen(Program&) {
+ManualScreen::ManualScreen() {
   setObjectName("Manual");
   setWindowTitle("Slalom Pathvane Program Manual");
   auto* layout = new QVBoxLayout(this);

@@ -5,12 +5,11 @@
 
 namespace pathvane {
 
-class Program;
 
 class ManualScreen : public QWidget {
   Q_OBJECT
  public:
-  explicit ManualScreen(Program& program);
+  ManualScreen();
   void Command1_Click();  // Return
 
   static const char* manual_text();

@@ -1,7 +1,6 @@
 #include "screens/measure_screen.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -20,20 +19,14 @@
 #include <array>
 #include <cmath>
 
-#include "app/program.h"
-#include "core/calibration_state.h"
-#include "screens/setup_screen.h"
-#include "screens/measure_line.h"
-#include "platform/operator_dialogs.h"
+#include "core/course_geometry.h"
+#include "core/run_state.h"
 #include "core/sequence_logic.h"
-#include "screens/video_screen.h"
+#include "platform/operator_dialogs.h"
+#include "screens/measure_line.h"
 
 namespace pathvane {
 namespace {
-
-// Course positions of the crosses: both sides of the boat lane and its centre at each
-// skier buoy, and the lane centre at the gate.
-constexpr std::array<double, 6> kBuoyCourseY{-27, -68, -109, -150, -191, -232};
 
 // Anything farther out than this is no place on a picture: not drawn.
 constexpr double kDrawableTwips = 1.0e6;
@@ -106,7 +99,7 @@ std::int64_t steady_ms() {
 
 }  // namespace
 
-MeasureScreen::MeasureScreen(Program& program) : program_(program) {
+MeasureScreen::MeasureScreen(const RunState& state) : state_(state) {
   setObjectName("Measure");
   setWindowTitle("Form2");
   // paintEvent fills what the picture leaves uncovered.
@@ -210,7 +203,7 @@ void MeasureScreen::place_controls() {
 }
 
 int MeasureScreen::cross_size() const {
-  return program_.has_setup_screen() ? program_.setup_screen().cross_size() : kDefaultCrossSize;
+  return state_.cross_size;
 }
 
 void MeasureScreen::set_key_clock(std::function<std::int64_t()> clock) {
@@ -241,24 +234,29 @@ void MeasureScreen::Timer1_Timer() {
   if (dx != 0) lnMeasure_->shift_x(dx);
 
   // The measured point: where the measurement line crosses the guide line.
-  RunState& state = program_.state();
-  state.screen_x = lnMeasure_->x1();
-  state.screen_y = lnHorizPos_->y1();
-  const auto course = screen_to_course(current_coefficients(state), state.screen_x, state.screen_y);
+  LineReading r;
+  r.line_x = lnMeasure_->x1();
+  r.guide_y = lnHorizPos_->y1();
+  const auto course = state_.calibration.picture_to_course(r.line_x, r.guide_y);
   if (!course) {
     // The set-up has no image for this point: nothing to show and nothing to record.
-    state.map_denominator = 0;
+    reading_.reset();
     txtDeviation_->clear();
     return;
   }
-  state.map_denominator = course->denominator;
-  state.course_x = course->x;
-  state.course_y = course->y;
+  r.course_x = course->x;
+  r.course_y = course->y;
+  reading_ = r;
   txtDeviation_->setText(QString::fromStdString(pathvane::deviation_text(course->x)));
 }
 
+void MeasureScreen::show_frame(const CapturedFrame& frame) {
+  frame_ = frame;
+  Timer2_Timer();  // at once, not at the next refresh
+}
+
 void MeasureScreen::Timer2_Timer() {
-  const QImage image = QApplication::clipboard()->image();
+  const QImage image = frame_.picture;
   if (image.isNull() && picture_.isNull()) return;
   if (!image.isNull() && image.cacheKey() == picture_.cacheKey()) return;
   const bool size_changed = image.size() != picture_.size();
@@ -287,12 +285,11 @@ void MeasureScreen::Command1_Click() {
         DialogIcon::Exclamation);
     return;
   }
-  program_.state().deviation_recorded = 1;
   // Within a measurement the cycle keeps this window up for the next frame and brings
-  // the video screen back at the end.
+  // the video screen back at the end; outside one, the screen leaves.
   if (!waiting_) {
     hide();
-    program_.video_screen().show();
+    emit left();
   }
   emit recorded();
 }
@@ -310,11 +307,10 @@ void MeasureScreen::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  // The video screen comes back before this window goes, so the program never stands
-  // without a window (which would end it).
-  program_.video_screen().show();
-  event->accept();
+  // The video screen comes back (the cycle shows it on this signal) before this window
+  // goes, so the program never stands without a window (which would end it).
   emit abandon_requested();
+  event->accept();
 }
 
 bool MeasureScreen::holds_keyboard() const {
@@ -377,17 +373,16 @@ void MeasureScreen::paintEvent(QPaintEvent* event) {
 }
 
 void MeasureScreen::draw_buoy_marks(QPainter& painter, int s) {
-  const RunState& state = program_.state();
   const double r = 2.0 * s;
-  const std::array<std::pair<double, double>, 4> marks{{{state.ul_screen_x, state.ul_screen_y},
-                                                        {state.ur_screen_x, state.ur_screen_y},
-                                                        {state.ll_screen_x, state.ll_screen_y},
-                                                        {state.lr_screen_x, state.lr_screen_y}}};
+  std::array<std::pair<double, double>, 4> marks{};
+  for (std::size_t i = 0; i < kGateBuoys.size(); ++i) {
+    const CalibrationPoint& p = state_.calibration.point(kGateBuoys[i]);
+    marks[i] = {p.screen_x, p.screen_y};
+  }
   for (const auto& [x, y] : marks) {
     if (!drawable(x, y)) continue;
     painter.drawEllipse(px(x, y), r / kTwipsPerPixel, r / kTwipsPerPixel);
   }
-  program_.state().cross_radius = r;
   for (const auto& [x, y] : marks) {
     if (!drawable(x, y)) continue;
     for (const auto& [dx, dy] :
@@ -398,18 +393,17 @@ void MeasureScreen::draw_buoy_marks(QPainter& painter, int s) {
 }
 
 void MeasureScreen::draw_course_crosses(QPainter& painter, int s) {
-  const Coefficients c = current_coefficients(program_.state());
   auto cross = [&](double course_x, double course_y) {
-    const auto p = course_to_screen(c, course_x, course_y);
+    const auto p = state_.calibration.course_to_picture(course_x, course_y);
     if (!p || !drawable(p->x, p->y)) return;  // no image there: nothing drawn
     painter.drawLine(px(p->x - s, p->y), px(p->x + s, p->y));
     painter.drawLine(px(p->x, p->y - s), px(p->x, p->y + s));
   };
-  for (double x : {0.15, 2.25}) {
-    for (double y : kBuoyCourseY) cross(x, y);
+  for (double x : course::kGuideBuoyX) {
+    for (double y : course::kBuoyRowY) cross(x, y);
   }
-  cross(kReferenceLineX, 0);
-  for (double y : kBuoyCourseY) cross(kReferenceLineX, y);
+  cross(course::kReferenceLineX, 0);
+  for (double y : course::kBuoyRowY) cross(course::kReferenceLineX, y);
 }
 
 }  // namespace pathvane

@@ -5,15 +5,17 @@
 // hands the sample back to the measuring cycle.
 //
 // Loaded hidden at start-up; its two timers run from then on: Timer1 (50 ms) moves the
-// line and shows the deviation, Timer2 (500 ms) takes the picture from the clipboard.
+// line and shows the deviation, Timer2 (500 ms) shows the frame last handed to it.
 // All positions are twips of the window's client area, 15 to a pixel, with the picture
 // at the top-left corner at its natural size, exactly as on the setup screen.
 #include <QImage>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "core/line_keys.h"
+#include "platform/captured_frame.h"
 
 class QLabel;
 class QLineEdit;
@@ -22,8 +24,15 @@ class QTimer;
 
 namespace pathvane {
 
-class Program;
+struct RunState;
 class MeasureLine;
+
+// Where the measurement line crosses the guide line: on the picture (twips) and on the
+// course (metres).
+struct LineReading {
+  double line_x = 0, guide_y = 0;
+  double course_x = 0, course_y = 0;
+};
 
 class MeasureScreen : public QWidget {
   Q_OBJECT
@@ -31,12 +40,13 @@ class MeasureScreen : public QWidget {
   static constexpr double kTwipsPerPixel = 15;
   static constexpr int kDefaultCrossSize = 90;
 
-  explicit MeasureScreen(Program& program);
+  // The screen shows the calibration and cross size of state; it changes nothing there.
+  explicit MeasureScreen(const RunState& state);
   ~MeasureScreen() override;
 
   // Handlers.
   void Timer1_Timer();    // line movement and deviation
-  void Timer2_Timer();    // picture from the clipboard
+  void Timer2_Timer();    // the frame handed in, if not yet shown
   void Command1_Click();  // Record Deviation
 
   // For the measuring cycle.
@@ -46,6 +56,10 @@ class MeasureScreen : public QWidget {
   void set_frame_text(const QString& text);
   void set_distance_text(const QString& text);
   QString deviation_text() const;
+  // Shows a captured frame (at once).
+  void show_frame(const CapturedFrame& frame);
+  // What the line measures now; nothing where the set-up has no image for its point.
+  const std::optional<LineReading>& reading() const { return reading_; }
   // While waiting, closing the window asks whether to abandon the measurement.
   void set_waiting(bool waiting) { waiting_ = waiting; }
   bool waiting() const { return waiting_; }
@@ -61,6 +75,8 @@ class MeasureScreen : public QWidget {
  signals:
   void recorded();
   void abandon_requested();
+  // Record Deviation outside a measurement: the screen has hidden itself.
+  void left();
   void sample_ready();
 
  protected:
@@ -79,7 +95,9 @@ class MeasureScreen : public QWidget {
   // This window has the keyboard: the arrow keys are this window's.
   bool holds_keyboard() const;
 
-  Program& program_;
+  const RunState& state_;
+  CapturedFrame frame_;
+  std::optional<LineReading> reading_;
   QImage picture_;
   MeasureLine* lnMeasure_;
   MeasureLine* lnHorizPos_;

@@ -7,14 +7,11 @@
 #include <QTimer>
 #include <cmath>
 
-#include "core/pass_details.h"
-#include "app/program.h"
-#include "screens/start_screen.h"
 #include "core/clock.h"
-#include "screens/line_control.h"
 #include "core/report.h"
+#include "core/run_state.h"
+#include "screens/line_control.h"
 #include "screens/report_text_box.h"
-#include "screens/video_screen.h"
 
 namespace pathvane {
 namespace {
@@ -47,7 +44,7 @@ int ResultsScreen::pixels(double twips) {
   return static_cast<int>(std::floor(twips / kTwipsPerPixel));
 }
 
-ResultsScreen::ResultsScreen(Program& program) : program_(program) {
+ResultsScreen::ResultsScreen(const RunState& state) : state_(state) {
   setObjectName("Results");
   setWindowTitle("Slalom Pass Deviation");
   resize(pixels(kWidth), pixels(kHeight));
@@ -112,31 +109,28 @@ void ResultsScreen::Form_Load() {
 }
 
 void ResultsScreen::build_report() {
-  const PassDetails details = program_.start_screen().details();
   const std::string report =
-      pathvane::build_report(details, program_.state().buoys, date_mm_dd_yyyy(now()));
+      pathvane::build_report(state_.details, state_.buoys, date_mm_dd_yyyy(now()));
   txtResults_->setText(QString::fromStdString(report));
   Timer1_->start();
 }
 
 void ResultsScreen::Timer1_Timer() {
   Timer1_->stop();
-  const bool towards = program_.start_screen().details().towards_camera;
+  const bool towards = state_.details.towards_camera;
   const std::array<std::string, 6> texts = buoy_label_texts(towards);
   for (std::size_t i = 0; i < texts.size(); ++i) {
     buoy_labels_[i]->setText(QString::fromStdString(texts[i]));
   }
-  path_ = path_points(program_.state().buoys, towards);
+  path_ = path_points(state_.buoys, towards);
   update();
 }
 
 void ResultsScreen::Command1_Click() {
-  Program& program = program_;
   leaving_ = true;
   hide();
-  // The screen is destroyed once this handler has returned.
-  program.unload_results_screen();
-  program.video_screen().show();
+  // The program unloads the screen, destroying it once this handler has returned.
+  emit return_requested();
 }
 
 void ResultsScreen::closeEvent(QCloseEvent* event) {

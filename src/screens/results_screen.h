@@ -14,14 +14,15 @@ class QTimer;
 
 namespace pathvane {
 
-class Program;
+struct RunState;
 class LineControl;
 class ReportTextBox;
 
 class ResultsScreen : public QWidget {
   Q_OBJECT
  public:
-  explicit ResultsScreen(Program& program);
+  // Builds the report from the pass details and the samples of state.
+  explicit ResultsScreen(const RunState& state);
 
   // Handlers.
   void Timer1_Timer();    // draws the buoy numbers and the path, once
@@ -29,6 +30,10 @@ class ResultsScreen : public QWidget {
 
   // The twip-to-pixel rule of the screen: whole pixels, rounded down.
   static int pixels(double twips);
+
+ signals:
+  // Return: the screen has hidden itself and is to be unloaded.
+  void return_requested();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -38,7 +43,7 @@ class ResultsScreen : public QWidget {
   void Form_Load();
   void build_report();
 
-  Program& program_;
+  const RunState& state_;
   QLabel* Label1_;
   ReportTextBox* txtResults_;
   QPushButton* Command1_;

@@ -20,18 +20,15 @@
 #include <cmath>
 #include <filesystem>
 
-#include "core/number_text.h"
-#include "app/program.h"
 #include "core/accuracy.h"
-#include "core/calibration_state.h"
-#include "core/course_overlay.h"
-#include "screens/drawing_canvas.h"
-#include "core/setup_file.h"
-#include "core/view_ratios.h"
 #include "core/clock.h"
-#include "platform/operator_dialogs.h"
+#include "core/course_overlay.h"
+#include "core/number_text.h"
+#include "core/setup_file.h"
 #include "core/text_file.h"
-#include "screens/video_screen.h"
+#include "core/view_ratios.h"
+#include "platform/operator_dialogs.h"
+#include "screens/drawing_canvas.h"
 
 namespace pathvane {
 namespace {
@@ -42,29 +39,6 @@ constexpr const char* kScreenStart = "auto";
 constexpr const char* kSurveyStart = "input";
 constexpr const char* kNotComplete = "msgbox03.ico";
 constexpr const char* kComplete = "face02.ico";
-
-// A stored grid's items: 4k-1..4k+2 the four values of point k, 18+i coefficient c_i,
-// 27 and 28 the jump point.
-std::size_t point_item(int k, int offset) {
-  return static_cast<std::size_t>(4 * k - 1 + offset);
-}
-std::size_t coefficient_item(int i) {
-  return static_cast<std::size_t>(18 + i);
-}
-
-void store_grid(GridStore& grid, const std::array<CalibrationPoint, 5>& points,
-                const Coefficients& coefficients, double jump_x, double jump_y) {
-  for (int k = 1; k <= 4; ++k) {
-    const CalibrationPoint& p = points[static_cast<std::size_t>(k)];
-    grid.item[point_item(k, 0)] = p.screen_x;
-    grid.item[point_item(k, 1)] = p.screen_y;
-    grid.item[point_item(k, 2)] = p.survey_x;
-    grid.item[point_item(k, 3)] = p.survey_y;
-  }
-  for (int i = 1; i <= 8; ++i) grid.item[coefficient_item(i)] = coefficients[i];
-  grid.item[27] = jump_x;
-  grid.item[28] = jump_y;
-}
 
 int pixels(double twips) {
   return static_cast<int>(std::lround(twips / kTwipsPerPixel));
@@ -106,7 +80,8 @@ std::string text_of(const QLineEdit* box) {
 
 }  // namespace
 
-SetupScreen::SetupScreen(Program& program) : program_(program), state_(program.state()) {
+SetupScreen::SetupScreen(RunState& state)
+    : state_(state), calibration_(state.calibration) {
   setObjectName("Grid_Setup");
   setWindowTitle("Grid Setup");
   build_controls();
@@ -201,12 +176,10 @@ void SetupScreen::build_controls() {
   auto [lrx, lry] = row({"lower_right_x", "lower_right_y", kScreenStart, 7200, 8160, 1440});
   auto [lrsx, lrsy] = row({"lr_survey_x", "lr_survey_y", kSurveyStart, 7200, 8160, 1680});
 
-  buoys_[0] = {upper_left, ulx, uly, ulsx, ulsy, &RunState::ul_screen_x, &RunState::ul_screen_y, 3};
-  buoys_[1] = {
-      upper_right, urx, ury, ursx, ursy, &RunState::ur_screen_x, &RunState::ur_screen_y, 1};
-  buoys_[2] = {lower_left, llx, lly, llsx, llsy, &RunState::ll_screen_x, &RunState::ll_screen_y, 4};
-  buoys_[3] = {
-      lower_right, lrx, lry, lrsx, lrsy, &RunState::lr_screen_x, &RunState::lr_screen_y, 2};
+  buoys_[0] = {upper_left, ulx, uly, ulsx, ulsy, GateBuoy::UpperLeft};
+  buoys_[1] = {upper_right, urx, ury, ursx, ursy, GateBuoy::UpperRight};
+  buoys_[2] = {lower_left, llx, lly, llsx, llsy, GateBuoy::LowerLeft};
+  buoys_[3] = {lower_right, lrx, lry, lrsx, lrsy, GateBuoy::LowerRight};
 
   const char* left_names[4] = {"Label11", "Label14", "Label5", "Label6"};
   const char* right_names[4] = {"Label1", "Label2", "Label3", "Label4"};
@@ -348,26 +321,26 @@ void SetupScreen::connect_controls() {
   for (Buoy& b : buoys_) {
     connect(b.screen_x, &QLineEdit::textChanged, this, [this] { setup_reset(); });
     connect(b.screen_y, &QLineEdit::textChanged, this, [this] { setup_reset(); });
-    const int k = b.point;
-    connect(b.survey_x, &QLineEdit::textChanged, this, [this, k](const QString& text) {
-      state_.point_survey_x.set(k, number_value(text.toStdString()));
+    const GateBuoy id = b.id;
+    connect(b.survey_x, &QLineEdit::textChanged, this, [this, id](const QString& text) {
+      calibration_.point(id).survey_x = number_value(text.toStdString());
       setup_reset();
     });
-    connect(b.survey_y, &QLineEdit::textChanged, this, [this, k](const QString& text) {
-      state_.point_survey_y.set(k, number_value(text.toStdString()));
+    connect(b.survey_y, &QLineEdit::textChanged, this, [this, id](const QString& text) {
+      calibration_.point(id).survey_y = number_value(text.toStdString());
       setup_reset();
     });
   }
   connect(jump_x_, &QLineEdit::textChanged, this, [this](const QString& text) {
-    state_.jump_survey_x = number_value(text.toStdString());
-    state_.grid_jump_x = state_.jump_survey_x;
+    calibration_.jump_x = number_value(text.toStdString());
     setup_reset();
   });
   connect(jump_y_, &QLineEdit::textChanged, this, [this](const QString& text) {
-    state_.jump_survey_y = number_value(text.toStdString());
-    state_.grid_jump_y = state_.jump_survey_y;
+    calibration_.jump_y = number_value(text.toStdString());
     setup_reset();
   });
+  connect(Setup_Cross_size_, &QScrollBar::valueChanged, this,
+          [this](int value) { state_.cross_size = value; });
 
   connect(AdjustUp_, &QToolButton::clicked, this, [this] { adjust_Click(0, -15); });
   connect(AdjustDown_, &QToolButton::clicked, this, [this] { adjust_Click(0, 15); });
@@ -398,7 +371,7 @@ int SetupScreen::cross_size() const {
 }
 
 void SetupScreen::Form_Load() {
-  state_.grid_number = 1;
+  calibration_.grid = 1;
   grid_select_->setText("Grid 1");
   // Maximised; the size is also given, for window systems that leave maximising to a
   // window manager that may not be there.
@@ -406,12 +379,12 @@ void SetupScreen::Form_Load() {
     setGeometry(screen->availableGeometry());
   }
   setWindowState(windowState() | Qt::WindowMaximized);
-  state_.cross_radius = static_cast<std::int16_t>(2 * cross_size());
+  cross_radius_ = static_cast<std::int16_t>(2 * cross_size());
   for (Buoy& b : buoys_) {
-    state_.*b.marker_x = 0;
-    state_.*b.marker_y = 0;
+    calibration_.point(b.id).screen_x = 0;
+    calibration_.point(b.id).screen_y = 0;
   }
-  state_.setup_complete = 0;
+  calibration_.complete = false;
   show_state_icon(kNotComplete);
   btnAccuracyCheck_->hide();
   fmAccuracyDisplay_->hide();
@@ -420,8 +393,8 @@ void SetupScreen::Form_Load() {
   gridLockedLabel_->hide();
   set_colours(AdjustmentLabel_, kWhite, Qt::black);
   set_colours(CrossSizeLabel_, kWhite, Qt::black);
-  const QImage captured = QApplication::clipboard()->image();
-  if (!captured.isNull()) canvas_->set_picture(captured);
+  // The captured setup frame handed to the screen before its first showing.
+  if (!capture_.picture.isNull()) canvas_->set_picture(capture_.picture);
   anchor_controls();
 }
 
@@ -432,7 +405,7 @@ void SetupScreen::anchor_controls() {
   const int sh = area.height() * 15;
   for (QLabel* label : right_labels_) move_to(label, sw - 3360, label->y() * 15);
   for (const Buoy& b : buoys_) {
-    if (b.point == 1 || b.point == 2) {  // the right-hand buoys
+    if (b.id == GateBuoy::UpperRight || b.id == GateBuoy::LowerRight) {
       move_to(b.screen_x, sw - 2400, b.screen_x->y() * 15);
       move_to(b.survey_x, sw - 2400, b.survey_x->y() * 15);
       move_to(b.screen_y, sw - 1440, b.screen_y->y() * 15);
@@ -472,17 +445,16 @@ void SetupScreen::canvas_MouseDown(double x_twips, double y_twips) {
     if (b.option->isChecked()) selected = &b;
   }
   if (!selected) return;
-  state_.click_x = x_twips;
-  state_.click_y = y_twips;
   canvas_->set_draw_width(2);
-  const double dx = state_.click_x - state_.*selected->marker_x;
-  const double dy = state_.click_y - state_.*selected->marker_y;
+  const CalibrationPoint& mark = calibration_.point(selected->id);
+  const double dx = x_twips - mark.screen_x;
+  const double dy = y_twips - mark.screen_y;
   const bool locked = chkboxGridLock_->isChecked();
   for (Buoy& b : buoys_) {
     if (&b == selected) {
-      marker_update(b, state_.click_x, state_.click_y);
+      marker_update(b, x_twips, y_twips);
     } else if (locked) {
-      marker_update(b, state_.*b.marker_x + dx, state_.*b.marker_y + dy);
+      marker_update(b, mark_x(b) + dx, mark_y(b) + dy);
     }
   }
 }
@@ -492,27 +464,25 @@ void SetupScreen::adjust_Click(double dx, double dy) {
   const bool locked = chkboxGridLock_->isChecked();
   for (Buoy& b : buoys_) {
     if (locked || b.option->isChecked()) {
-      marker_update(b, state_.*b.marker_x + dx, state_.*b.marker_y + dy);
+      marker_update(b, mark_x(b) + dx, mark_y(b) + dy);
     }
   }
 }
 
 void SetupScreen::marker_update(Buoy& b, double x, double y) {
-  const double old_x = state_.*b.marker_x;
-  const double old_y = state_.*b.marker_y;
+  const double old_x = mark_x(b);
+  const double old_y = mark_y(b);
   const double m = Setup_Cross_size_->maximum();
-  canvas_->draw_circle(old_x, old_y, state_.cross_radius, kMagenta);
+  canvas_->draw_circle(old_x, old_y, cross_radius_, kMagenta);
   canvas_->draw_line(old_x - m, old_y, old_x + m, old_y, kMagenta);
   canvas_->draw_line(old_x, old_y - m, old_x, old_y + m, kMagenta);
   b.screen_x->setText(QString::fromStdString(number_text(x)));
   b.screen_y->setText(QString::fromStdString(number_text(y)));
-  state_.*b.marker_x = x;
-  state_.*b.marker_y = y;
+  calibration_.point(b.id).screen_x = x;
+  calibration_.point(b.id).screen_y = y;
   const double v = cross_size();
   canvas_->draw_line(x - v, y, x + v, y, kWhite);
   canvas_->draw_line(x, y - v, x, y + v, kWhite);
-  state_.point_screen_x.set(b.point, x);
-  state_.point_screen_y.set(b.point, y);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -520,7 +490,7 @@ void SetupScreen::marker_update(Buoy& b, double x, double y) {
 
 void SetupScreen::show_state_icon(const char* file_name) {
   // A missing or unreadable icon file leaves the image empty.
-  const QPixmap icon(QString::fromStdString(program_.program_file(file_name).string()));
+  const QPixmap icon(QString::fromStdString(state_.folders.program_file(file_name).string()));
   if (icon.isNull()) {
     grid_state_icon_->clear();
   } else {
@@ -535,7 +505,7 @@ void SetupScreen::setup_reset() {
   fmAccuracyDisplay_->hide();
   fmAccuracyConfig_->hide();
   clear_accuracy_indicator();
-  state_.setup_complete = 0;
+  calibration_.complete = false;
 }
 
 void SetupScreen::show_accuracy_controls() {
@@ -579,8 +549,9 @@ SetupBoxTexts SetupScreen::box_texts() const {
 
 void SetupScreen::append_setup_log(ScreenUnitWord unit) {
   const std::vector<std::string> entry =
-      setup_log_entry(now(), state_.grid_number, box_texts(), unit);
-  const FileResult written = append_lines(program_.working_file("results_file.txt"), entry);
+      setup_log_entry(now(), calibration_.grid, box_texts(), unit);
+  const FileResult written =
+      append_lines(state_.folders.working_file("results_file.txt"), entry);
   if (!written.ok)
     show_message("The set-up log could not be written: " + written.error, DialogIcon::Exclamation);
 }
@@ -604,27 +575,26 @@ void SetupScreen::Load_Click() {
     show_state_icon(kComplete);
     show_accuracy_controls();
     canvas_->clear_layer();
-    const SolveResult solved = solve_calibration(calibration_points(state_));
+    const SolveResult solved = solve_calibration(calibration_.points);
     if (!solved.solved) {
       show_message("No Unique Solution - Re-enter data", DialogIcon::Exclamation, "Error Message");
       // The coefficients in use stay as they were; the state icon tells the truth about
       // the set-up rather than showing it complete.
-      if (state_.setup_complete != 1.0) {
+      if (!calibration_.complete) {
         show_state_icon(kNotComplete);
         btnAccuracyCheck_->hide();
         fmAccuracyDisplay_->hide();
         fmAccuracyConfig_->hide();
       }
     } else {
-      set_current_coefficients(state_, solved.coefficients);
-      state_.grid1_set = true;
-      state_.grid_number = 1;
-      GridStore& grid = state_.grids[1];
-      grid.description = text_of(ipt_file_description_);
-      grid.description_2 = text_of(ipt_file_description_2_);
-      store_grid(grid, calibration_points(state_), solved.coefficients, state_.grid_jump_x,
-                 state_.grid_jump_y);
-      state_.setup_complete = 1.0;
+      calibration_.coefficients = solved.coefficients;
+      calibration_.grid1_set = true;
+      calibration_.grid = 1;
+      StoredGrid& grid = calibration_.grids[1];
+      grid.file_name = text_of(ipt_file_description_);
+      grid.description = text_of(ipt_file_description_2_);
+      calibration_.store_grid(1);
+      calibration_.complete = true;
     }
   }
   append_setup_log(ScreenUnitWord::Pixels);
@@ -633,54 +603,37 @@ void SetupScreen::Load_Click() {
 // ---------------------------------------------------------------------------------------
 // Leaving
 
-void SetupScreen::restore_grid(int grid) {
-  const GridStore& g = state_.grids[static_cast<std::size_t>(grid)];
-  for (int k = 1; k <= 4; ++k) {
-    state_.point_screen_x.set(k, g.item[point_item(k, 0)]);
-    state_.point_screen_y.set(k, g.item[point_item(k, 1)]);
-    state_.point_survey_x.set(k, g.item[point_item(k, 2)]);
-    state_.point_survey_y.set(k, g.item[point_item(k, 3)]);
-  }
-  for (int i = 1; i <= 8; ++i) state_.coefficients.set(i, g.item[coefficient_item(i)]);
-  state_.grid_jump_x = g.item[27];
-  state_.grid_jump_y = g.item[28];
-}
-
 void SetupScreen::closeEvent(QCloseEvent* event) {
   event->ignore();
   gridExit_Click();
 }
 
 void SetupScreen::gridExit_Click() {
-  if (state_.setup_complete == 1.0) {
+  if (calibration_.complete) {
     hide();
-    program_.video_screen().show();
-    state_.grid_number = 1;
-    restore_grid(1);
-    for (Buoy& b : buoys_) {
-      state_.*b.marker_x = state_.point_screen_x[b.point];
-      state_.*b.marker_y = state_.point_screen_y[b.point];
-    }
-    state_.jump_survey_x = state_.grid_jump_x;
-    state_.jump_survey_y = state_.grid_jump_y;
+    emit left();
+    calibration_.grid = 1;
+    calibration_.restore_grid(1);
     canvas_->set_draw_width(2);
     for (const Buoy& b : buoys_) {
-      const double x = state_.*b.marker_x;
-      const double y = state_.*b.marker_y;
+      const double x = mark_x(b);
+      const double y = mark_y(b);
       canvas_->draw_line(x - 100, y, x + 100, y, kWhite);
       canvas_->draw_line(x, y - 100, x, y + 100, kWhite);
     }
-    canvas_->draw_line(state_.lr_screen_x, state_.lr_screen_y, state_.ur_screen_x,
-                       state_.ur_screen_y, kWhite);
-    canvas_->draw_line(state_.ll_screen_x, state_.ll_screen_y, state_.ul_screen_x,
-                       state_.ul_screen_y, kWhite);
+    const CalibrationPoint& ur = calibration_.point(GateBuoy::UpperRight);
+    const CalibrationPoint& lr = calibration_.point(GateBuoy::LowerRight);
+    const CalibrationPoint& ul = calibration_.point(GateBuoy::UpperLeft);
+    const CalibrationPoint& ll = calibration_.point(GateBuoy::LowerLeft);
+    canvas_->draw_line(lr.screen_x, lr.screen_y, ur.screen_x, ur.screen_y, kWhite);
+    canvas_->draw_line(ll.screen_x, ll.screen_y, ul.screen_x, ul.screen_y, kWhite);
     return;
   }
   const DialogAnswer answer = ask_yes_no(
       "Do you want to leave the grid setup with the grid setup not complete?", "Grid Setup Error");
   if (answer == DialogAnswer::Yes) {
     hide();
-    program_.video_screen().show();
+    emit left();
   }
 }
 
@@ -695,7 +648,7 @@ void SetupScreen::mnuLoadPicture_Click() {
       "All Files (*.*)|*.*|Text Files (*.txt)|*.txt|Jump Picture Files (*.gif)|*.gif|"
       "Jump Picture Files (*.bmp)|*.bmp|Jump Picture Files (*.jpg)|*.jpg|";
   request.filter_index = 4;
-  request.folder = state_.working_folder;
+  request.folder = state_.folders.working;
   const std::optional<std::string> chosen = dialogs().choose_file(request);
   if (!chosen) return;
   const QImage picture(QString::fromStdString(*chosen));
@@ -774,11 +727,11 @@ void SetupScreen::draw_gate_buoys() {
   canvas_->set_draw_width(2);
   const double r = static_cast<std::int16_t>(2 * cross_size());
   for (const Buoy& b : buoys_)
-    canvas_->draw_circle(state_.*b.marker_x, state_.*b.marker_y, r, kWhite);
-  state_.cross_radius = r;
+    canvas_->draw_circle(mark_x(b), mark_y(b), r, kWhite);
+  cross_radius_ = r;
   for (const Buoy& b : buoys_) {
-    const double x = state_.*b.marker_x;
-    const double y = state_.*b.marker_y;
+    const double x = mark_x(b);
+    const double y = mark_y(b);
     canvas_->draw_point(x, y, kWhite);
     canvas_->draw_point(x + 5, y, kWhite);
     canvas_->draw_point(x - 5, y, kWhite);
@@ -789,7 +742,7 @@ void SetupScreen::draw_gate_buoys() {
 
 void SetupScreen::btnShowAllBuoys_Click() {
   const double s = cross_size();
-  for (const CoursePosition& p : boat_guide_positions(current_coefficients(state_))) {
+  for (const CoursePosition& p : boat_guide_positions(calibration_.coefficients)) {
     canvas_->draw_line(p.screen_x - s, p.screen_y, p.screen_x + s, p.screen_y, kWhite);
     canvas_->draw_line(p.screen_x, p.screen_y - s, p.screen_x, p.screen_y + s, kWhite);
   }
@@ -800,10 +753,10 @@ void SetupScreen::btnShowAllBuoys_Click() {
 
 void SetupScreen::check_view_ratios() {
   const ViewRatios r = pathvane::check_view_ratios(
-      state_.screen_width_px, text_of(buoys_[2].screen_x), text_of(buoys_[3].screen_x),
+      std::to_string(state_.screen_width_px), text_of(buoys_[2].screen_x), text_of(buoys_[3].screen_x),
       text_of(buoys_[0].screen_x), text_of(buoys_[1].screen_x));
-  state_.front_ratio = r.front_ratio;
-  state_.back_ratio = r.back_ratio;
+  calibration_.front_ratio = r.front_ratio;
+  calibration_.back_ratio = r.back_ratio;
   if (r.warning) show_message(*r.warning);
 }
 
@@ -818,50 +771,41 @@ void SetupScreen::show_descriptions_from_start() {
 
 bool SetupScreen::program_folder_usable() {
   std::error_code ec;
-  if (std::filesystem::is_directory(state_.program_folder, ec)) return true;
+  if (std::filesystem::is_directory(state_.folders.program, ec)) return true;
   show_message("Invalid path, change in configuration screen", DialogIcon::Exclamation);
   return false;
 }
 
 void SetupScreen::fill_boxes_from_tables(int grid) {
+  // The calibration is copied first: each box's change handling reads its own text back
+  // into it, which must not see another box's value in between.
+  const Calibration shown = calibration_;
   for (Buoy& b : buoys_) {
-    state_.*b.marker_x = state_.point_screen_x[b.point];
-    state_.*b.marker_y = state_.point_screen_y[b.point];
+    const CalibrationPoint& p = shown.point(b.id);
+    b.screen_x->setText(QString::fromStdString(number_text(p.screen_x)));
+    b.screen_y->setText(QString::fromStdString(number_text(p.screen_y)));
+    b.survey_x->setText(QString::fromStdString(number_text(p.survey_x)));
+    b.survey_y->setText(QString::fromStdString(number_text(p.survey_y)));
   }
-  // Survey values are copied first: each box's change handling reads its own text back
-  // into the tables, which must not see another box's value in between.
-  std::array<double, 5> survey_x{}, survey_y{};
-  for (int k = 1; k <= 4; ++k) {
-    survey_x[static_cast<std::size_t>(k)] = state_.point_survey_x[k];
-    survey_y[static_cast<std::size_t>(k)] = state_.point_survey_y[k];
-  }
-  const double jump_x = state_.jump_survey_x, jump_y = state_.jump_survey_y;
-  for (Buoy& b : buoys_) {
-    b.screen_x->setText(QString::fromStdString(number_text(state_.*b.marker_x)));
-    b.screen_y->setText(QString::fromStdString(number_text(state_.*b.marker_y)));
-    const auto k = static_cast<std::size_t>(b.point);
-    b.survey_x->setText(QString::fromStdString(number_text(survey_x[k])));
-    b.survey_y->setText(QString::fromStdString(number_text(survey_y[k])));
-  }
-  jump_x_->setText(QString::fromStdString(number_text(jump_x)));
-  jump_y_->setText(QString::fromStdString(number_text(jump_y)));
-  const GridStore& g = state_.grids[static_cast<std::size_t>(grid)];
-  ipt_file_description_->setText(QString::fromStdString(g.description));
-  ipt_file_description_2_->setText(QString::fromStdString(g.description_2));
+  jump_x_->setText(QString::fromStdString(number_text(shown.jump_x)));
+  jump_y_->setText(QString::fromStdString(number_text(shown.jump_y)));
+  const StoredGrid& g = calibration_.grids[static_cast<std::size_t>(grid)];
+  ipt_file_description_->setText(QString::fromStdString(g.file_name));
+  ipt_file_description_2_->setText(QString::fromStdString(g.description));
   show_descriptions_from_start();
 }
 
 void SetupScreen::gridLoad_Click() {
   chkboxGridLock_->setChecked(false);
   gridLockedLabel_->hide();
-  state_.grid_number = 1;
+  calibration_.grid = 1;
   if (!program_folder_usable()) return;
   FileRequest request;
   request.mode = FileDialogMode::Open;
   request.title = "Load Setup Data File";
   request.filter = "All Files (*.*)|*.*|Text Files (*.TXT)|*.TXT|Parameter Files (*.ipt)|*.ipt|";
   request.filter_index = 3;
-  request.folder = state_.program_folder;
+  request.folder = state_.folders.program;
   const std::optional<std::string> chosen = dialogs().choose_file(request);
   if (!chosen) return;
 
@@ -871,18 +815,10 @@ void SetupScreen::gridLoad_Click() {
     show_message(read.error, DialogIcon::Exclamation, "Error Message");
     return;
   }
-  const SetupFile& file = *read.setup;
-  GridStore& grid = state_.grids[1];
-  grid.description = *chosen;
-  grid.description_2 = file.description;
-  set_calibration_points(state_, file.points);
-  set_current_coefficients(state_, file.coefficients);
-  state_.grid_jump_x = file.jump_x;
-  state_.grid_jump_y = file.jump_y;
-  store_grid(grid, file.points, file.coefficients, file.jump_x, file.jump_y);
-  for (std::size_t i = 0; i < 3; ++i) grid.item[29 + i] = file.last_values[i];
-  state_.jump_survey_x = state_.grid_jump_x;
-  state_.jump_survey_y = state_.grid_jump_y;
+  StoredGrid& grid = calibration_.grids[1];
+  grid = *read.setup;
+  grid.file_name = *chosen;
+  calibration_.restore_grid(1);
   fill_boxes_from_tables(1);
 
   append_setup_log(ScreenUnitWord::Twips);
@@ -890,9 +826,9 @@ void SetupScreen::gridLoad_Click() {
   check_view_ratios();
   show_state_icon(kComplete);
   show_accuracy_controls();
-  state_.grid1_set = true;
+  calibration_.grid1_set = true;
   grid_select_->setText("Grid 1");
-  state_.setup_complete = 1.0;
+  calibration_.complete = true;
   draw_gate_buoys();
 }
 
@@ -905,7 +841,7 @@ void SetupScreen::gridSave_Click() {
   request.title = "Save Data Setup File";
   request.filter = "All Files (*.*)|*.*|Text Files (*.TXT)|*.TXT|Parameter Files (*.IPT)|*.IPT|";
   request.filter_index = 3;
-  request.folder = state_.program_folder;
+  request.folder = state_.folders.program;
   const std::optional<std::string> chosen = dialogs().choose_file(request);
   if (!chosen) return;
   InputRequest ask;
@@ -917,27 +853,17 @@ void SetupScreen::gridSave_Click() {
     if (ch == '\r' || ch == '\n') ch = ' ';
   }
 
-  const int g = state_.grid_number == 2 ? 2 : 1;
-  GridStore& grid = state_.grids[static_cast<std::size_t>(g)];
-  grid.description_2 = description;
-  grid.description = *chosen;
-  ipt_file_description_->setText(QString::fromStdString(grid.description));
-  ipt_file_description_2_->setText(QString::fromStdString(grid.description_2));
+  const int g = calibration_.grid == 2 ? 2 : 1;
+  StoredGrid& grid = calibration_.grids[static_cast<std::size_t>(g)];
+  grid.description = description;
+  grid.file_name = *chosen;
+  ipt_file_description_->setText(QString::fromStdString(grid.file_name));
+  ipt_file_description_2_->setText(QString::fromStdString(grid.description));
   show_descriptions_from_start();
-  state_.grid_jump_x = state_.jump_survey_x;
-  state_.grid_jump_y = state_.jump_survey_y;
 
-  SetupFile file;
-  file.description = description;
-  file.points = calibration_points(state_);
-  file.coefficients = current_coefficients(state_);
-  file.jump_x = state_.grid_jump_x;
-  file.jump_y = state_.grid_jump_y;
-  store_grid(grid, file.points, file.coefficients, file.jump_x, file.jump_y);
-  file.last_values = {10, 2, static_cast<double>(g)};
-  for (std::size_t i = 0; i < 3; ++i) grid.item[29 + i] = file.last_values[i];
-
-  const FileResult written = write_setup_file(*chosen, file);
+  calibration_.store_grid(g);
+  grid.last_values = {10, 2, static_cast<double>(g)};
+  const FileResult written = write_setup_file(*chosen, grid);
   if (!written.ok) {
     show_message("The setup data file was not saved: " + written.error +
                      ". Any earlier file of that name is unchanged.",
@@ -949,21 +875,19 @@ void SetupScreen::grid_select_Click() {
   canvas_->clear_layer();
   if (grid_select_->text() == "Grid 1") {
     grid_select_->setText("Grid 2");
-    state_.grid_number = 2;
+    calibration_.grid = 2;
   } else {
     grid_select_->setText("Grid 1");
-    state_.grid_number = 1;
+    calibration_.grid = 1;
   }
-  const int g = state_.grid_number == 2 ? 2 : 1;
-  restore_grid(g);
-  state_.jump_survey_x = state_.grid_jump_x;
-  state_.jump_survey_y = state_.grid_jump_y;
+  const int g = calibration_.grid;
+  calibration_.restore_grid(g);
   fill_boxes_from_tables(g);
-  if (g == 1 && state_.grid1_set) {
+  if (g == 1 && calibration_.grid1_set) {
     show_state_icon(kComplete);
     show_accuracy_controls();
   }
-  if (state_.grid1_set) state_.setup_complete = 1.0;
+  if (calibration_.grid1_set) calibration_.complete = true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -979,7 +903,7 @@ void SetupScreen::btnAccuracyCheck_Click() {
   const LocalTime time = now();
   const SetupBoxTexts boxes = box_texts();
   std::vector<std::string> report = accuracy_report_header(
-      time, state_.grid_number, state_.front_ratio, state_.back_ratio, boxes);
+      time, calibration_.grid, calibration_.front_ratio, calibration_.back_ratio, boxes);
 
   const auto corner = [](const std::string& x, const std::string& y) {
     return ScreenCorner{number_value(x), number_value(y)};
@@ -989,7 +913,7 @@ void SetupScreen::btnAccuracyCheck_Click() {
                        corner(boxes.lower_left_x, boxes.lower_left_y),
                        corner(boxes.upper_right_x, boxes.upper_right_y),
                        corner(boxes.lower_right_x, boxes.lower_right_y));
-  const Coefficients c = current_coefficients(state_);
+  const Coefficients c = calibration_.coefficients;
   for (int i = 0; i <= kLatticeSteps; ++i) {
     for (int j = 0; j <= kLatticeSteps; ++j) {
       QLabel* label = AccuracyIndicator_[static_cast<std::size_t>(7 * i + j)];
@@ -997,7 +921,7 @@ void SetupScreen::btnAccuracyCheck_Click() {
       const double x = lattice.x[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
       const double y = lattice.y[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
       const std::optional<LatticeMeasure> m =
-          measure_lattice_point(c, x, y, state_.jump_survey_x, state_.jump_survey_y);
+          measure_lattice_point(c, x, y, calibration_.jump_x, calibration_.jump_y);
       report.push_back(accuracy_report_line(x, y, m));
       // A point without image gets no label; it stays hidden.
       if (!m || !std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e7 ||
@@ -1005,14 +929,13 @@ void SetupScreen::btnAccuracyCheck_Click() {
         label->setText("");
         continue;
       }
-      state_.check_distance = m->dv;
       label->setText(QString::fromStdString(accuracy_label(display, m->d0, m->delta)));
       label->adjustSize();
       label->move(pixels(x), pixels(y + 75));
       if (!standard) label->show();
     }
   }
-  const FileResult written = append_lines(program_.working_file(accuracy_file_name(time)), report);
+  const FileResult written = append_lines(state_.folders.working_file(accuracy_file_name(time)), report);
   if (!written.ok) {
     show_message("The accuracy report could not be written: " + written.error,
                  DialogIcon::Exclamation);

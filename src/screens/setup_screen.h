@@ -10,9 +10,10 @@
 #include <array>
 #include <string>
 
-#include "core/run_state.h"
 #include "core/projective.h"
+#include "core/run_state.h"
 #include "core/setup_log.h"
+#include "platform/captured_frame.h"
 
 class QAction;
 class QCheckBox;
@@ -27,12 +28,16 @@ class QToolButton;
 namespace pathvane {
 
 class DrawingCanvas;
-class Program;
 
 class SetupScreen : public QMainWindow {
   Q_OBJECT
  public:
-  explicit SetupScreen(Program& program);
+  // The screen edits the calibration of state; it reads the folders and the screen width
+  // there and keeps the cross size in it for the measurement screen.
+  explicit SetupScreen(RunState& state);
+
+  // The captured setup frame: the screen shows it from its first showing on.
+  void set_capture(const CapturedFrame& capture) { capture_ = capture; }
 
   // Shows the screen; the first showing runs the load steps. show() does the same.
   void show_screen();
@@ -41,6 +46,9 @@ class SetupScreen : public QMainWindow {
 
   // The value of the cross size control (twips): the half-length of a marker cross's arm.
   int cross_size() const;
+  // The radius of the circle drawn over a marker's old place (twips): twice the cross size
+  // when the screen was loaded or the buoys were last drawn.
+  double cross_radius() const { return cross_radius_; }
 
   DrawingCanvas& canvas() { return *canvas_; }
 
@@ -66,6 +74,10 @@ class SetupScreen : public QMainWindow {
   void draw_gate_buoys();
   void clear_accuracy_indicator();
 
+ signals:
+  // The operator left the screen (E&xit, or closing the window) and the screen is hidden.
+  void left();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   // Closing the window leaves the screen the way E&xit does, so the program never ends
@@ -80,10 +92,10 @@ class SetupScreen : public QMainWindow {
     QLineEdit* screen_y = nullptr;
     QLineEdit* survey_x = nullptr;
     QLineEdit* survey_y = nullptr;
-    double RunState::*marker_x = nullptr;
-    double RunState::*marker_y = nullptr;
-    int point = 0;  // calibration point number
+    GateBuoy id = GateBuoy::UpperLeft;
   };
+  double mark_x(const Buoy& b) const { return calibration_.point(b.id).screen_x; }
+  double mark_y(const Buoy& b) const { return calibration_.point(b.id).screen_y; }
 
   void build_controls();
   void connect_controls();
@@ -98,13 +110,14 @@ class SetupScreen : public QMainWindow {
   void show_accuracy_controls();
   void append_setup_log(ScreenUnitWord unit);
   SetupBoxTexts box_texts() const;
-  void restore_grid(int grid);
   void fill_boxes_from_tables(int grid);
   bool program_folder_usable();
   void show_descriptions_from_start();
 
-  Program& program_;
   RunState& state_;
+  Calibration& calibration_;
+  CapturedFrame capture_;
+  double cross_radius_ = 0;  // radius of the circle over a marker's old place, twips
   bool loaded_ = false;
   DrawingCanvas* canvas_ = nullptr;
 

@@ -1,26 +1,22 @@
 #include "screens/start_screen.h"
 
 #include <QAction>
+#include <QButtonGroup>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "screens/manual_screen.h"
-#include "app/program.h"
-#include "screens/measure_screen.h"
+#include "core/run_state.h"
 #include "platform/operator_dialogs.h"
-#include "screens/video_screen.h"
 
 namespace pathvane {
 namespace {
@@ -39,16 +35,29 @@ QLineEdit* add_field(QGridLayout* grid, int row, const char* caption, const char
   return field;
 }
 
-QRadioButton* add_option(QLayout* layout, const char* caption, const char* name, QWidget* parent) {
+// An option of a frame. The options of one frame exclude each other and nothing else: a
+// frame nested inside another keeps its own choice, and clicking the chosen option
+// leaves it chosen.
+QRadioButton* add_option(QLayout* layout, QButtonGroup* group, const char* caption,
+                         const char* name, QWidget* parent) {
   auto* option = new QRadioButton(QString::fromUtf8(caption), parent);
   option->setObjectName(name);
+  option->setAutoExclusive(false);
+  group->addButton(option);
   layout->addWidget(option);
   return option;
 }
 
+QButtonGroup* exclusive_group(QObject* owner) {
+  auto* group = new QButtonGroup(owner);
+  group->setExclusive(true);
+  return group;
+}
+
 }  // namespace
 
-StartScreen::StartScreen(Program& program) : program_(program) {
+StartScreen::StartScreen(PassDetails& details, const Folders& folders)
+    : details_(details), folders_(folders) {
   setObjectName("Form1");
   setWindowTitle("Video Slalom Pathvane");
 
@@ -70,14 +79,14 @@ StartScreen::StartScreen(Program& program) : program_(program) {
 
   // Left column: the run's details and the file.
   auto* details_box = new QWidget(central);
-  auto* details = new QGridLayout(details_box);
-  txtSkierName_ = add_field(details, 0, "Skier Name", "txtSkierName", details_box);
-  txtTournament_ = add_field(details, 1, "Tournament", "txtTournament", details_box);
-  txtLocation_ = add_field(details, 2, "Location", "txtLocation", details_box);
-  txtDate_ = add_field(details, 3, "Date", "txtDate", details_box);
-  txtBoat_ = add_field(details, 4, "Boat", "txtBoat", details_box);
-  txtDriver_ = add_field(details, 5, "Driver", "txtDriver", details_box);
-  txtCapturedFiles_ = add_field(details, 6, "File Name", "txtCapturedFiles", details_box);
+  auto* details_grid = new QGridLayout(details_box);
+  txtSkierName_ = add_field(details_grid, 0, "Skier Name", "txtSkierName", details_box);
+  txtTournament_ = add_field(details_grid, 1, "Tournament", "txtTournament", details_box);
+  txtLocation_ = add_field(details_grid, 2, "Location", "txtLocation", details_box);
+  txtDate_ = add_field(details_grid, 3, "Date", "txtDate", details_box);
+  txtBoat_ = add_field(details_grid, 4, "Boat", "txtBoat", details_box);
+  txtDriver_ = add_field(details_grid, 5, "Driver", "txtDriver", details_box);
+  txtCapturedFiles_ = add_field(details_grid, 6, "File Name", "txtCapturedFiles", details_box);
   txtCapturedFiles_->setMinimumWidth(320);
   auto* buttons = new QHBoxLayout();
   auto* browse = new QPushButton("Browse", details_box);
@@ -88,17 +97,19 @@ StartScreen::StartScreen(Program& program) : program_(program) {
   buttons->addWidget(browse);
   buttons->addStretch();
   buttons->addWidget(next);
-  details->addLayout(buttons, 7, 1);
-  details->setRowStretch(8, 1);
+  details_grid->addLayout(buttons, 7, 1);
+  details_grid->setRowStretch(8, 1);
   columns->addWidget(details_box, 1);
 
   // Middle column: line length.
   auto* line_frame = new QGroupBox("Line Length", central);
   line_frame->setObjectName("frmLineLength");
   auto* line_layout = new QVBoxLayout(line_frame);
+  QButtonGroup* line_group = exclusive_group(this);
   for (std::size_t i = 0; i < kLineLengthOptions.size(); ++i) {
     const std::string name = "Option" + std::to_string(i + 1);
-    lineOptions_[i] = add_option(line_layout, kLineLengthOptions[i].caption, name.c_str(), line_frame);
+    lineOptions_[i] = add_option(line_layout, line_group, kLineLengthOptions[i].caption,
+                                 name.c_str(), line_frame);
     const int index = static_cast<int>(i) + 1;
     connect(lineOptions_[i], &QRadioButton::toggled, this, [this, index](bool checked) {
       if (checked) option_click(index);
@@ -111,23 +122,32 @@ StartScreen::StartScreen(Program& program) : program_(program) {
   auto* direction = new QGroupBox("Boat Direction", central);
   direction->setObjectName("frmDirection");
   auto* direction_layout = new QVBoxLayout(direction);
-  optTowards_ = add_option(direction_layout, "Coming toward Camera", "optTowards", direction);
-  optAway_ = add_option(direction_layout, "Going away from Camera", "optAway", direction);
+  QButtonGroup* direction_group = exclusive_group(this);
+  optTowards_ = add_option(direction_layout, direction_group, "Coming toward Camera",
+                           "optTowards", direction);
+  optAway_ = add_option(direction_layout, direction_group, "Going away from Camera", "optAway",
+                        direction);
   right->addWidget(direction);
 
   auto* method = new QGroupBox("Measurement Method", central);
   method->setObjectName("frmMethod");
   auto* method_layout = new QVBoxLayout(method);
-  optAllFrames_ = add_option(method_layout, "Full  Path Every Frame", "optAllFrames", method);
-  optRecordPath_ = add_option(method_layout, "Full Record Path", "optRecordPath", method);
-  optShortRecord_ = add_option(method_layout, "Short Record Path", "optShortRecord", method);
+  QButtonGroup* method_group = exclusive_group(this);
+  optAllFrames_ = add_option(method_layout, method_group, "Full  Path Every Frame",
+                             "optAllFrames", method);
+  optRecordPath_ =
+      add_option(method_layout, method_group, "Full Record Path", "optRecordPath", method);
+  optShortRecord_ =
+      add_option(method_layout, method_group, "Short Record Path", "optShortRecord", method);
   auto* interval = new QGroupBox("Frame Interval", method);
   interval->setObjectName("frmInterval");
   auto* interval_layout = new QHBoxLayout(interval);
+  QButtonGroup* interval_group = exclusive_group(this);
   for (std::size_t i = 0; i < kFrameIntervals.size(); ++i) {
     const std::string name = "Option" + std::to_string(11 + i);
     const std::string caption = std::to_string(kFrameIntervals[i]);
-    intervalOptions_[i] = add_option(interval_layout, caption.c_str(), name.c_str(), interval);
+    intervalOptions_[i] =
+        add_option(interval_layout, interval_group, caption.c_str(), name.c_str(), interval);
   }
   method_layout->addWidget(interval);
   right->addWidget(method);
@@ -146,33 +166,26 @@ StartScreen::StartScreen(Program& program) : program_(program) {
   optRecordPath_->setChecked(true);
   intervalOptions_[0]->setChecked(true);
 
+  // Every change of a control is written to the pass details at once.
+  for (QLineEdit* field : {txtSkierName_, txtTournament_, txtLocation_, txtDate_, txtBoat_,
+                           txtDriver_, txtCapturedFiles_}) {
+    connect(field, &QLineEdit::textChanged, this, [this] { store_details(); });
+  }
+  for (QButtonGroup* group : {direction_group, method_group, interval_group}) {
+    connect(group, &QButtonGroup::buttonToggled, this, [this] { store_details(); });
+  }
+  store_details();
+
   connect(browse, &QPushButton::clicked, this, &StartScreen::Command2_Click);
   connect(next, &QPushButton::clicked, this, &StartScreen::Command1_Click);
   connect(manual, &QAction::triggered, this, &StartScreen::mnuManual_Click);
   connect(exit, &QAction::triggered, this, &StartScreen::mnuExit_Click);
 }
 
-void StartScreen::load_and_show() {
-  Form_Load();
-  show();
-}
-
-void StartScreen::Form_Load() {
-  RunState& state = program_.state();
-  // The program folder was given to the program when it started.
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const int width_px = screen ? screen->geometry().width() : 0;
-  state.screen_width_px = std::to_string(width_px);
-  program_.measure_screen();  // loaded hidden: its timers run from now on
-  state.effective_line_length = 12.5;
-  state.pass_measured = 0;
-}
-
 void StartScreen::option_click(int index) {
   if (index < 1 || index > static_cast<int>(kLineLengthOptions.size())) return;
   if (!lineOptions_[static_cast<std::size_t>(index - 1)]->isChecked()) return;
-  program_.state().effective_line_length =
-      kLineLengthOptions[static_cast<std::size_t>(index - 1)].effective_length;
+  store_details();
 }
 
 QString StartScreen::browse_folder() const {
@@ -181,10 +194,10 @@ QString StartScreen::browse_folder() const {
     const QFileInfo info(current);
     if (info.dir().exists()) return info.absolutePath();
   }
-  const std::filesystem::path samples = program_.program_file("samples");
+  const std::filesystem::path samples = folders_.program_file("samples");
   std::error_code ec;
   if (std::filesystem::is_directory(samples, ec)) return QString::fromStdString(samples.string());
-  return QString::fromStdString(program_.state().working_folder);
+  return QString::fromStdString(folders_.working);
 }
 
 void StartScreen::Command2_Click() {
@@ -208,21 +221,19 @@ void StartScreen::Command1_Click() {
     show_message("You must indicate a captured video file before you can proceed.");
     return;
   }
-  VideoScreen& video = program_.video_screen();
-  video.open_from_start_screen(file.toStdString());
-  hide();
+  emit next_requested(file);
 }
 
 void StartScreen::mnuManual_Click() {
-  ManualScreen& manual = program_.manual_screen();
-  manual.show();
-  manual.raise();
+  emit manual_requested();
 }
 
-void StartScreen::mnuExit_Click() { program_.end(); }
+void StartScreen::mnuExit_Click() {
+  emit exit_requested();
+}
 
-PassDetails StartScreen::details() const {
-  PassDetails d;
+void StartScreen::store_details() {
+  PassDetails& d = details_;
   d.skier_name = txtSkierName_->text().toStdString();
   d.tournament = txtTournament_->text().toStdString();
   d.location = txtLocation_->text().toStdString();
@@ -231,7 +242,9 @@ PassDetails StartScreen::details() const {
   d.driver = txtDriver_->text().toStdString();
   d.video_file = txtCapturedFiles_->text().toStdString();
   for (std::size_t i = 0; i < lineOptions_.size(); ++i) {
-    if (lineOptions_[i]->isChecked()) d.line_length_text = kLineLengthOptions[i].caption;
+    if (!lineOptions_[i] || !lineOptions_[i]->isChecked()) continue;
+    d.line_length_text = kLineLengthOptions[i].caption;
+    d.effective_line_length = kLineLengthOptions[i].effective_length;
   }
   d.towards_camera = optTowards_->isChecked();
   d.all_frames = optAllFrames_->isChecked();
@@ -240,7 +253,6 @@ PassDetails StartScreen::details() const {
   for (std::size_t i = 0; i < intervalOptions_.size(); ++i) {
     if (intervalOptions_[i]->isChecked()) d.frame_interval = kFrameIntervals[i];
   }
-  return d;
 }
 
 }  // namespace pathvane

@@ -1,7 +1,7 @@
 #pragma once
 // The start screen "Form1": the run's details, line length, boat direction, measurement
-// method, frame interval and the video file. It stays loaded (hidden after Next Screen)
-// for the whole program run, because later screens read what was entered here.
+// method, frame interval and the video file, kept in the pass details it is given. It stays
+// loaded (hidden after Next Screen) for the whole program run.
 #include <QMainWindow>
 #include <array>
 
@@ -11,21 +11,20 @@ class QLineEdit;
 class QRadioButton;
 class QPushButton;
 class QLabel;
+class QButtonGroup;
 
 namespace pathvane {
 
-class Program;
-
+struct Folders;
 
 class StartScreen : public QMainWindow {
   Q_OBJECT
  public:
-  explicit StartScreen(Program& program);
+  // The screen shows and edits details: every change of a control is written there at
+  // once. Browse opens in the folder of the file named, or the program's samples folder.
+  StartScreen(PassDetails& details, const Folders& folders);
 
-  // Start-up: the load steps, then the screen is shown.
-  void load_and_show();
-
-  PassDetails details() const;
+  const PassDetails& details() const { return details_; }
 
   // Handlers.
   void option_click(int index);  // Option1..Option10, index 1..10
@@ -34,11 +33,18 @@ class StartScreen : public QMainWindow {
   void mnuManual_Click();
   void mnuExit_Click();
 
+ signals:
+  // Next Screen with a file named: the video screen is to open on it.
+  void next_requested(const QString& file);
+  void manual_requested();
+  void exit_requested();
+
  private:
-  void Form_Load();
+  void store_details();
   QString browse_folder() const;
 
-  Program& program_;
+  PassDetails& details_;
+  const Folders& folders_;
   QLineEdit* txtSkierName_;
   QLineEdit* txtTournament_;
   QLineEdit* txtLocation_;

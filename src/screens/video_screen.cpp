@@ -15,20 +15,15 @@
 #include <QSettings>
 #include <cmath>
 
-#include "core/number_text.h"
-#include "app/program.h"
-#include "core/run_state.h"
-#include "screens/start_screen.h"
-#include "screens/setup_screen.h"
+#include "core/capture_geometry.h"
 #include "core/clock.h"
+#include "core/measurement_plan.h"
+#include "core/number_text.h"
+#include "core/run_state.h"
+#include "core/text_file.h"
 #include "platform/operator_dialogs.h"
 #include "platform/picture_clip.h"
 #include "platform/player_widget.h"
-#include "core/text_file.h"
-#include "screens/results_screen.h"
-#include "core/capture_geometry.h"
-#include "core/measurement_plan.h"
-#include "app/sequencer.h"
 
 namespace pathvane {
 namespace {
@@ -92,7 +87,7 @@ void fit_caption(QPushButton* button) {
 
 }  // namespace
 
-VideoScreen::VideoScreen(Program& program) : program_(program) {
+VideoScreen::VideoScreen(RunState& state) : state_(state) {
   setObjectName("fSelect");
   setWindowTitle("Start and End Frame Selection Window");
   QFont small = font();
@@ -277,7 +272,7 @@ void VideoScreen::Form_Load() {
   ezAVIWnd_->setTimeFormat(3);
   select_zoom(0);
   ezAVIWnd_->setZoom(100);
-  file_given_at_load_ = QString::fromStdString(program_.start_screen().details().video_file);
+  file_given_at_load_ = QString::fromStdString(state_.details.video_file);
   give_player_file(file_given_at_load_);
   txtFilename_->setText(ezAVIWnd_->FileName());
   move_filename_field();
@@ -288,7 +283,7 @@ void VideoScreen::Form_Load() {
 void VideoScreen::append_start_banner() {
   const LocalTime t = now();
   const FileResult written = append_lines(
-      program_.working_file("RecordLog.txt"),
+      state_.folders.working_file("RecordLog.txt"),
       {" ", std::string(37, '*'), " ", "Video Slalom Pathvane - Starting Session",
        date_mm_dd_yyyy(t) + "  " + time_hh_mm_ss(t), " ", "Skier Name, Start Frame, Filename"});
   if (!written.ok) {
@@ -358,7 +353,7 @@ void VideoScreen::cmdOpenFile_Click() {
   open_error_.clear();
   open_note_.clear();
   ezAVIWnd_->OpenFile("ezVid File Dialog",
-                      QString::fromStdString(program_.start_screen().details().video_file));
+                      QString::fromStdString(state_.details.video_file));
   collecting_errors_ = false;
   const QString chosen = ezAVIWnd_->FileName();
   if (chosen.isEmpty()) {
@@ -495,14 +490,8 @@ void VideoScreen::ezAVIWnd_PosChanged(double position) {
 }
 
 void VideoScreen::Text1_Change() {
-  txtEndFrame_->setText(text_of(number_in(Text1_)));
-}
-
-double VideoScreen::start_frame_value() const {
-  return number_in(txtStartFrame_);
-}
-double VideoScreen::end_frame_value() const {
-  return number_in(txtEndFrame_);
+  state_.frames.selected = number_in(Text1_);
+  txtEndFrame_->setText(text_of(state_.frames.selected));
 }
 
 void VideoScreen::show_frame(double frame) {
@@ -524,38 +513,53 @@ void VideoScreen::btnForward_Click() {
   show_frame(number_in(Text1_) + 1);
 }
 
+namespace {
+
+// The frame a selection field holds: its number, rounded to a whole frame.
+std::optional<long long> selected_frame(const QLineEdit* field) {
+  if (field->text().isEmpty()) return std::nullopt;
+  return static_cast<long long>(round_half_even(number_in(field)));
+}
+
+}  // namespace
+
 void VideoScreen::btnSelectSetup_Click() {
   txtSetupFrame_->setText(Text1_->text());
+  state_.frames.setup = selected_frame(txtSetupFrame_);
 }
 
 void VideoScreen::btnSelectStart_Click() {
   txtStartFrame_->setText(Text1_->text());
-  apply_start_end_rule(txtStartFrame_);
+  state_.frames.start = selected_frame(txtStartFrame_);
+  apply_start_end_rule(txtStartFrame_, state_.frames.start);
 }
 
 void VideoScreen::btnSelectLast_Click() {
   txtLastFrame_->setText(Text1_->text());
-  apply_start_end_rule(txtLastFrame_);
+  state_.frames.end = selected_frame(txtLastFrame_);
+  apply_start_end_rule(txtLastFrame_, state_.frames.end);
 }
 
-void VideoScreen::apply_start_end_rule(QLineEdit* just_filled) {
-  if (txtStartFrame_->text().isEmpty() || txtLastFrame_->text().isEmpty()) return;
-  const double difference = number_in(txtLastFrame_) - number_in(txtStartFrame_);
+void VideoScreen::apply_start_end_rule(QLineEdit* just_filled,
+                                       std::optional<long long>& selection) {
+  if (!state_.frames.start || !state_.frames.end) return;
+  const long long difference = *state_.frames.end - *state_.frames.start;
   if (difference <= 100) {
     show_message("The ending frame must be 100 greater than the starting frame",
                  DialogIcon::Exclamation);
     just_filled->clear();
+    selection.reset();
     return;
   }
-  RunState& state = program_.state();
-  const double previous_count = state.pass_frame_count;
-  state.pass_frame_count = difference + 1;
-  const PlanOutcome outcome =
-      plan_measurement(state, number_in(txtStartFrame_), program_.working_file("steps.txt"));
+  const long long previous_count = state_.pass_frame_count;
+  state_.pass_frame_count = difference + 1;
+  const PlanOutcome outcome = plan_measurement(state_, static_cast<double>(*state_.frames.start),
+                                               state_.folders.working_file("steps.txt"));
   if (!outcome.stored) {
     // The pass cannot be measured: everything stays as it was before this selection.
-    state.pass_frame_count = previous_count;
+    state_.pass_frame_count = previous_count;
     just_filled->clear();
+    selection.reset();
   }
   if (!outcome.message.empty()) show_message(outcome.message, DialogIcon::Exclamation);
 }
@@ -568,48 +572,39 @@ void VideoScreen::btnGoToSetup_Click() {
   }
   const double frame = round_half_even(setup);
   ezAVIWnd_->SendMCIString("play from " + text_of(frame + 2) + " to " + text_of(frame) + " wait");
-  Capture_Desktop();
-  hide();
-  SetupScreen& setup_screen = program_.setup_screen();
-  setup_screen.show();
-  setup_screen.raise();
+  const std::optional<CapturedFrame> captured = Capture_Desktop();
+  emit setup_requested(captured.value_or(CapturedFrame{}));
 }
 
 void VideoScreen::btnGoToMeasure_Click() {
-  run_sequence(program_);
+  emit measure_requested();
 }
 
 // ---- Leaving the screen ----
 
 void VideoScreen::Command1_Click() {
-  if (program_.state().pass_measured == 0) {
+  if (!state_.pass_measured) {
     show_message("No Pass Measured yet!");
     return;
   }
-  hide();
-  ResultsScreen& results = program_.results_screen();
-  results.show();
-  results.raise();
+  emit results_requested();
 }
 
 void VideoScreen::cmdExit_Click() {
-  hide();
-  QWidget& start = program_.start_screen();
-  start.show();
-  start.raise();
+  emit start_requested();
 }
 
 void VideoScreen::closeEvent(QCloseEvent* event) {
   event->accept();
-  program_.end();
+  emit close_requested();
 }
 
 // ---- Frame capture ----
 
-bool VideoScreen::Capture_Desktop() {
+std::optional<CapturedFrame> VideoScreen::Capture_Desktop() {
   const auto failed = [](int number, const std::string& description) {
     show_message("Error number: " + std::to_string(number) + ". " + description);
-    return false;
+    return std::optional<CapturedFrame>();
   };
   constexpr int kFileError = 75;
 
@@ -646,7 +641,7 @@ bool VideoScreen::Capture_Desktop() {
 
   // The log's block is written in one go once the cut is settled; a step that fails
   // leaves the lines logged before it, as a step-by-step log would.
-  const std::filesystem::path log = program_.working_file("qxvidcapclipdebug.txt");
+  const std::filesystem::path log = state_.folders.working_file("qxvidcapclipdebug.txt");
   PictureClip clip;
   if (const ClipError e =
           clip.set_picture(part.isNull() ? QApplication::clipboard()->image() : part)) {
@@ -672,10 +667,15 @@ bool VideoScreen::Capture_Desktop() {
   if (refused) return failed(refused.number, refused.description);
   QImage picture;
   if (const ClipError e = clip.clipped(picture)) return failed(e.number, e.description);
+  // The clipboard gets a copy for other programs; the program itself passes the picture on.
   QClipboard* clipboard = QApplication::clipboard();
   clipboard->clear();
   clipboard->setImage(picture);
-  return true;
+  CapturedFrame captured;
+  captured.picture = picture;
+  captured.frame = ezAVIWnd_->current_image();
+  if (!ezAVIWnd_->FileName().isEmpty()) captured.frame_number = ezAVIWnd_->position();
+  return captured;
 }
 
 }  // namespace pathvane

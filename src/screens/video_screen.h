@@ -6,8 +6,11 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/captured_frame.h"
 
 class QCheckBox;
 class QFrame;
@@ -18,32 +21,29 @@ class QRadioButton;
 
 namespace pathvane {
 
-class Program;
+struct RunState;
 class PlayerWidget;
 
 class VideoScreen : public QWidget {
   Q_OBJECT
  public:
   // Builds the screen and runs its load steps (once per program start): the player is
-  // set up and given the start screen's file, and the start banner goes to the run log.
-  explicit VideoScreen(Program& program);
+  // set up and given the file named in the pass details, and the start banner goes to the
+  // run log. The screen edits the frame selection and the plan of state.
+  explicit VideoScreen(RunState& state);
   ~VideoScreen() override;
 
   // Next Screen of the start screen: the player's file is set to "" and then to file,
   // so it is opened afresh; then this screen is shown.
   void open_from_start_screen(const std::string& file);
 
-  // Captures the frame the player shows: cuts its picture out of a screen-sized picture,
-  // scales it to the ticked resolution and leaves it on the clipboard. Appends the
-  // diagnostic block to "qxvidcapclipdebug.txt". False (after telling the operator) when
-  // the capture failed.
-  Q_INVOKABLE bool Capture_Desktop();
+  // Captures the frame the player shows: cuts the player's video area out as a picture of
+  // the screen would show it, scales it to the ticked resolution, leaves a copy on the
+  // clipboard and returns it. Appends the diagnostic block to "qxvidcapclipdebug.txt".
+  // Nothing (after telling the operator) when the capture failed.
+  std::optional<CapturedFrame> Capture_Desktop();
 
   PlayerWidget& player() { return *ezAVIWnd_; }
-
-  // Numbers in the frame fields, as the measuring cycle reads them.
-  double start_frame_value() const;
-  double end_frame_value() const;  // the hidden End Frame: always the Selected Frame
 
   // Handlers.
   void Text2_Change();
@@ -70,6 +70,14 @@ class VideoScreen : public QWidget {
   void Command1_Click();
   void cmdExit_Click();
 
+ signals:
+  // Proceed to Setup: the setup frame was captured.
+  void setup_requested(const pathvane::CapturedFrame& setup_frame);
+  void measure_requested();  // Proceed to Measure
+  void results_requested();  // Display Results, with a measured pass
+  void start_requested();    // Return to Start
+  void close_requested();    // the window was closed: the program ends
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
@@ -85,11 +93,11 @@ class VideoScreen : public QWidget {
   void Refresh_Player_Fields();
   void select_zoom(int index);
   void show_frame(double frame);
-  void apply_start_end_rule(QLineEdit* just_filled);
+  void apply_start_end_rule(QLineEdit* just_filled, std::optional<long long>& selection);
   void apply_whole_number(QLineEdit* field, void (PlayerWidget::*setter)(int),
                           int (PlayerWidget::*getter)() const);
 
-  Program& program_;
+  RunState& state_;
   PlayerWidget* ezAVIWnd_;
   QString reveal_word_;
   int zoom_selected_ = 0;

@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/calibration_state.h"
 #include "core/projective.h"
 #include "core/setup_file.h"
 #include "screens/measure_screen.h"
@@ -78,7 +77,7 @@ TEST_F(SamplePassTest, MeasuresEveryBuoyWithinHalfAPixelOfTheTruth) {
   ASSERT_NE(screen("Grid_Setup"), nullptr);
   dialogs_->file_answers.push_back((kSamples / "SlalomOK.ipt").string());
   find<QAction>("Grid_Setup", "gridLoad")->trigger();
-  ASSERT_EQ(program.state().setup_complete, 1.0) << "Complete did not solve the set-up";
+  ASSERT_TRUE(program.state().calibration.complete) << "Complete did not solve the set-up";
   find<QAction>("Grid_Setup", "gridExit")->trigger();
 
   // The operator: on each frame, the arrow key held until the line stands on the pylon,
@@ -106,16 +105,17 @@ TEST_F(SamplePassTest, MeasuresEveryBuoyWithinHalfAPixelOfTheTruth) {
     });
   });
   click("fSelect", "btnGoToMeasure");
+  wait_for_measurement();
   ASSERT_TRUE(keys_reached_the_window);
   EXPECT_EQ(shown, static_cast<int>(program.state().sample_count));
   EXPECT_GT(moved, 0);
-  EXPECT_EQ(program.state().pass_measured, 1);
+  EXPECT_TRUE(program.state().pass_measured);
   // Every capture worked: the completion is the only message of the whole pass.
   EXPECT_EQ(dialogs_->message_texts(),
             std::vector<std::string>{"Measurement Complete - See Results on Results Screen"});
 
   // Per buoy: the mean of the stored deviations against the truth over the same frames.
-  const Coefficients c = current_coefficients(program.state());
+  const Coefficients c = program.state().calibration.coefficients;
   for (int b = 1; b <= 6; ++b) {
     const BuoyTruth& buoy = truth.buoys[static_cast<std::size_t>(b - 1)];
     const BuoySamples& stored = program.state().buoys;

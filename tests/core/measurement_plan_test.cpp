@@ -104,7 +104,7 @@ TEST(MeasurementPlan, StoresThePlanAndWritesStepsOrLeavesBothUntouched) {
   TempFolder folder;
   const auto steps = folder / "steps.txt";
   RunState state;
-  state.effective_line_length = 18.25;
+  state.details.effective_line_length = 18.25;
   state.pass_frame_count = 480;
   PlanOutcome outcome = plan_measurement(state, 1000, steps);
   EXPECT_TRUE(outcome.stored);
@@ -126,7 +126,7 @@ TEST(MeasurementPlan, StoresThePlanAndWritesStepsOrLeavesBothUntouched) {
   EXPECT_EQ(file_bytes(steps), written);
 
   // A shorter plan replaces the listing entirely.
-  state.effective_line_length = 12.5;
+  state.details.effective_line_length = 12.5;
   state.pass_frame_count = 102;
   outcome = plan_measurement(state, 0, steps);
   EXPECT_TRUE(outcome.stored);
@@ -136,7 +136,7 @@ TEST(MeasurementPlan, StoresThePlanAndWritesStepsOrLeavesBothUntouched) {
 TEST(MeasurementPlan, AListingThatCannotBeWrittenIsReportedAndThePlanKept) {
   TempFolder folder;
   RunState state;
-  state.effective_line_length = 18.25;
+  state.details.effective_line_length = 18.25;
   state.pass_frame_count = 480;
   const PlanOutcome outcome = plan_measurement(state, 1000, folder / "missing" / "steps.txt");
   EXPECT_TRUE(outcome.stored);

@@ -47,11 +47,51 @@ TEST(RunState, ClearingCountsStartsANewMeasurement) {
 
 TEST(RunState, StartValues) {
   RunState state;
-  EXPECT_EQ(state.effective_line_length, 12.5);
-  EXPECT_EQ(state.pass_measured, 0);
-  EXPECT_EQ(state.setup_complete, 0);
-  EXPECT_EQ(state.grid_number, 1);
+  EXPECT_EQ(state.details.effective_line_length, 12.5);
+  EXPECT_FALSE(state.pass_measured);
+  EXPECT_FALSE(state.calibration.complete);
+  EXPECT_EQ(state.calibration.grid, 1);
   EXPECT_EQ(state.current_buoy, 0);
+  EXPECT_FALSE(state.frames.start.has_value());
+}
+
+TEST(Calibration, MapsBothWaysAndStoresGrids) {
+  Calibration c;
+  c.points[1] = {6000, 2000, 2.5, 0};     // upper right
+  c.points[2] = {9000, 6000, 2.5, -259};  // lower right
+  c.points[3] = {4000, 2000, 0, 0};       // upper left
+  c.points[4] = {1000, 6000, 0, -259};    // lower left
+  EXPECT_FALSE(c.picture_to_course(5000, 4000));  // no coefficients: no mapping
+  const SolveResult solved = solve_calibration(c.points);
+  ASSERT_TRUE(solved.solved);
+  c.coefficients = solved.coefficients;
+  EXPECT_EQ(&c.point(GateBuoy::UpperLeft), &c.points[3]);
+  EXPECT_EQ(&c.point(GateBuoy::LowerRight), &c.points[2]);
+  for (int k = 1; k <= 4; ++k) {
+    const auto course = c.picture_to_course(c.points[k].screen_x, c.points[k].screen_y);
+    ASSERT_TRUE(course);
+    EXPECT_NEAR(course->x, c.points[k].survey_x, 1e-9);
+    EXPECT_NEAR(course->y, c.points[k].survey_y, 1e-9);
+    const auto back = c.course_to_picture(course->x, course->y);
+    ASSERT_TRUE(back);
+    EXPECT_NEAR(back->x, c.points[k].screen_x, 1e-6);
+    EXPECT_NEAR(back->y, c.points[k].screen_y, 1e-6);
+  }
+  EXPECT_EQ(c.course_y_sign(), -1.0);
+
+  c.jump_x = 3;
+  c.store_grid(2);
+  const Calibration solved_one = c;
+  c.points[1].screen_x = 1;
+  c.coefficients = {};
+  c.jump_x = 0;
+  c.restore_grid(2);
+  EXPECT_EQ(c.points[1].screen_x, 6000);
+  EXPECT_EQ(c.coefficients.c, solved_one.coefficients.c);
+  EXPECT_EQ(c.jump_x, 3);
+  c.store_grid(3);  // no such grid: nothing happens
+  c.restore_grid(0);
+  EXPECT_EQ(c.points[1].screen_x, 6000);
 }
 
 }  // namespace

@@ -19,7 +19,11 @@ TEST(DeviationText, RoundsToWholeCentimetresHalvesUp) {
       {1.25, "0"},   {1.3349, "0.08"}, {1.1651, "-0.08"}, {1.2551, "0.01"}, {1.2449, "-0.01"},
       {2.0, "0.75"}, {0.0, "-1.25"},   {1.249, "0"},      {-3.5, "-4.75"},  {1.3351, "0.09"},
   };
-  for (const auto& c : cases) EXPECT_EQ(deviation_text(c.course_x), c.shown) << c.course_x;
+  for (const auto& c : cases) {
+    EXPECT_EQ(deviation_text(c.course_x), c.shown) << c.course_x;
+    // The value stored for a sample is the number shown, exactly as the text reads.
+    EXPECT_EQ(stored_deviation(c.course_x), std::stod(c.shown)) << c.course_x;
+  }
 }
 
 TEST(DistanceText, OneDecimalHalvesUp) {
@@ -82,18 +86,18 @@ TEST(StoreSample, AFullBuoyRefusesAndCounts) {
   EXPECT_DOUBLE_EQ(r.sample_deviation[52], 0.52);
 }
 
-// The standard survey frame: far gate at y = 0, near gate at y = -259.
-Indexed<kCalibrationPoints> survey_y(double far_gate, double near_gate) {
-  Indexed<kCalibrationPoints> y;
-  y.set(1, far_gate);   // upper right
-  y.set(2, near_gate);  // lower right
-  y.set(3, far_gate);   // upper left
-  y.set(4, near_gate);  // lower left
-  return y;
+// A calibration whose far gate lies at survey y far_gate and whose near gate at near_gate.
+Calibration survey_y(double far_gate, double near_gate) {
+  Calibration c;
+  c.points[1].survey_y = far_gate;   // upper right
+  c.points[2].survey_y = near_gate;  // lower right
+  c.points[3].survey_y = far_gate;   // upper left
+  c.points[4].survey_y = near_gate;  // lower left
+  return c;
 }
 
 TEST(GuideLine, StandardFrameFollowsTheBoatInBothDirections) {
-  const double s = course_y_sign(survey_y(0, -259));
+  const double s = survey_y(0, -259).course_y_sign();
   EXPECT_EQ(s, -1.0);
   // Toward the camera the boat enters at the far gate (y = 0) and runs toward y = -259.
   EXPECT_DOUBLE_EQ(start_line_course_y(true, s), 0.0);
@@ -113,7 +117,7 @@ TEST(GuideLine, StandardFrameFollowsTheBoatInBothDirections) {
 }
 
 TEST(GuideLine, FrameWithThePositiveNearGate) {
-  const double s = course_y_sign(survey_y(0, 259));
+  const double s = survey_y(0, 259).course_y_sign();
   EXPECT_EQ(s, 1.0);
   EXPECT_DOUBLE_EQ(guide_line_course_y(true, s, 100), 100.0);
   EXPECT_DOUBLE_EQ(start_line_course_y(false, s), 259.0);

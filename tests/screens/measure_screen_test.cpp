@@ -32,10 +32,10 @@ class MeasureScreenTest : public ProgramTest {
 
   // course x = sx / 1000, course y = -sy / 100: 1 twip is 1 mm across, 1 cm along.
   void set_linear_mapping() {
-    RunState& s = program_->state();
-    for (int i = 1; i <= 8; ++i) s.coefficients.set(i, 0);
-    s.coefficients.set(2, 0.001);
-    s.coefficients.set(8, -0.01);
+    Coefficients& c = program_->state().calibration.coefficients;
+    c = {};
+    c[2] = 0.001;
+    c[8] = -0.01;
   }
 
   double line_x(const char* name) const {
@@ -49,6 +49,8 @@ class MeasureScreenTest : public ProgramTest {
     measure_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(measure_));
   }
+
+  void show_picture(const QImage& picture) { measure_->show_frame({picture, picture, 0}); }
 
   std::int64_t now_ = 0;
   MeasureScreen* measure_ = nullptr;
@@ -100,26 +102,26 @@ TEST_F(MeasureScreenTest, TimerMapsTheCrossingPointToTheDeviation) {
     measure_->Timer1_Timer();
     EXPECT_EQ(control<QLineEdit>("Measure", "txtDeviation")->text(), shown) << x;
   }
-  const RunState& s = program_->state();
-  EXPECT_DOUBLE_EQ(s.screen_x, 3000);
-  EXPECT_DOUBLE_EQ(s.screen_y, 5000);
-  EXPECT_DOUBLE_EQ(s.course_x, 3.0);
-  EXPECT_DOUBLE_EQ(s.course_y, -50.0);
+  const std::optional<LineReading>& r = measure_->reading();
+  ASSERT_TRUE(r);
+  EXPECT_DOUBLE_EQ(r->line_x, 3000);
+  EXPECT_DOUBLE_EQ(r->guide_y, 5000);
+  EXPECT_DOUBLE_EQ(r->course_x, 3.0);
+  EXPECT_DOUBLE_EQ(r->course_y, -50.0);
 }
 
 TEST_F(MeasureScreenTest, NoImageShowsNothingAndRecordIsRefused) {
   set_linear_mapping();
-  RunState& s = program_->state();
-  s.coefficients.set(4, -0.001);  // w = 0 at x = 1000 twips
-  s.course_x = 7;
+  program_->state().calibration.coefficients[4] = -0.001;  // w = 0 at x = 1000 twips
   measure_->findChild<QObject*>("lnMeasure")->setProperty("x1", 1000.0);
   measure_->Timer1_Timer();
   EXPECT_TRUE(control<QLineEdit>("Measure", "txtDeviation")->text().isEmpty());
-  EXPECT_EQ(s.course_x, 7);  // nothing infinite stored
-  s.deviation_recorded = 0;
+  EXPECT_FALSE(measure_->reading());  // nothing infinite kept
+  int recorded = 0;
+  QObject::connect(measure_, &MeasureScreen::recorded, [&] { ++recorded; });
   measure_->show();
   QTest::mouseClick(control<QPushButton>("Measure", "Command1"), Qt::LeftButton);
-  EXPECT_EQ(s.deviation_recorded, 0);
+  EXPECT_EQ(recorded, 0);
   EXPECT_TRUE(measure_->isVisible());
   ASSERT_EQ(dialogs_->questions.size(), 1u);
 }
@@ -131,7 +133,6 @@ TEST_F(MeasureScreenTest, RecordDeviationSignalsHidesAndShowsTheVideoScreen) {
   QObject::connect(measure_, &MeasureScreen::recorded, [&] { recorded = true; });
   QTest::mouseClick(control<QPushButton>("Measure", "Command1"), Qt::LeftButton);
   EXPECT_TRUE(recorded);
-  EXPECT_EQ(program_->state().deviation_recorded, 1);
   EXPECT_FALSE(measure_->isVisible());
   ASSERT_NE(screen("fSelect"), nullptr);
   EXPECT_TRUE(screen("fSelect")->isVisible());
@@ -186,15 +187,14 @@ TEST_F(MeasureScreenTest, KeyHeldWhenTheWindowLosesTheKeyboardStops) {
   EXPECT_DOUBLE_EQ(line_x("lnMeasure"), x0 + 45);  // 120 ms held: three steps
 }
 
-TEST_F(MeasureScreenTest, PictureFromTheClipboardWithTheOverlayInWhite) {
+TEST_F(MeasureScreenTest, PictureHandedInWithTheOverlayInWhite) {
   set_linear_mapping();
-  RunState& s = program_->state();
-  s.ul_screen_x = 1500;  // a gate marker at pixel (100, 50)
-  s.ul_screen_y = 750;
+  CalibrationPoint& upper_left = program_->state().calibration.point(GateBuoy::UpperLeft);
+  upper_left.screen_x = 1500;  // a gate marker at pixel (100, 50)
+  upper_left.screen_y = 750;
   QImage frame(320, 240, QImage::Format_RGB32);
   frame.fill(QColor(10, 40, 90));
-  QApplication::clipboard()->setImage(frame);
-  measure_->Timer2_Timer();
+  show_picture(frame);
   ASSERT_EQ(measure_->picture().size(), frame.size());
   measure_->findChild<QObject*>("lnMeasure")->setProperty("x1", 3000.0);
   measure_->findChild<QObject*>("lnMeasure")->setProperty("x2", 3000.0);
@@ -207,13 +207,21 @@ TEST_F(MeasureScreenTest, PictureFromTheClipboardWithTheOverlayInWhite) {
   // The gate marker's circle of radius 180 twips (12 px) and its centre dot.
   EXPECT_EQ(shot.pixelColor(100, 50), QColor(Qt::white));
   EXPECT_EQ(shot.pixelColor(112, 50), QColor(Qt::white));
-  EXPECT_EQ(s.cross_radius, 180);
   // The measurement line in black at pixel x 200.
   EXPECT_EQ(shot.pixelColor(200, 120), QColor(Qt::black));
 
-  // An empty clipboard: no picture, the overlay is still drawn.
-  QApplication::clipboard()->clear();
+  // Whatever another program puts on the clipboard changes nothing here.
+  QImage other(50, 50, QImage::Format_RGB32);
+  other.fill(Qt::red);
+  QApplication::clipboard()->setImage(other);
   measure_->Timer2_Timer();
+  EXPECT_EQ(measure_->picture().size(), frame.size());
+  QApplication::clipboard()->setText("copied elsewhere");
+  measure_->Timer2_Timer();
+  EXPECT_EQ(measure_->grab().toImage().pixelColor(5, 230), QColor(10, 40, 90));
+
+  // A frame without a picture: none shown, the overlay is still drawn.
+  show_picture(QImage());
   EXPECT_TRUE(measure_->picture().isNull());
   const QImage bare = measure_->grab().toImage();
   EXPECT_NE(bare.pixelColor(5, 230), QColor(10, 40, 90));
@@ -226,8 +234,7 @@ TEST_F(MeasureScreenTest, ANewFrameOrAMovedLineRepaintsOnlyWhatChanged) {
   set_linear_mapping();
   QImage frame(320, 240, QImage::Format_RGB32);
   frame.fill(QColor(10, 40, 90));
-  QApplication::clipboard()->setImage(frame);
-  measure_->Timer2_Timer();
+  show_picture(frame);
   QObject* line = measure_->findChild<QObject*>("lnMeasure");
   line->setProperty("x1", 3000.0);  // pixel x 200
   line->setProperty("x2", 3000.0);
@@ -258,8 +265,7 @@ TEST_F(MeasureScreenTest, ANewFrameOrAMovedLineRepaintsOnlyWhatChanged) {
   EXPECT_EQ(moved.pixelColor(200, 120), QColor(10, 40, 90));
 
   frame.fill(QColor(200, 150, 30));
-  QApplication::clipboard()->setImage(frame);
-  measure_->Timer2_Timer();
+  show_picture(frame);
   const QImage next = on_screen();
   EXPECT_EQ(next.pixelColor(5, 230), QColor(200, 150, 30));
   EXPECT_EQ(next.pixelColor(200, 120), QColor(200, 150, 30));
@@ -276,7 +282,14 @@ TEST_F(MeasureScreenTest, ClosingWhileWaitingAsksBeforeAbandoning) {
   measure_->show();
   measure_->set_waiting(true);
   int abandoned = 0;
-  QObject::connect(measure_, &MeasureScreen::abandon_requested, [&] { ++abandoned; });
+  // Whoever drives the screen brings another window up on this signal; the screen is
+  // still up when it comes, so the program never stands without a window.
+  QWidget stand_in;
+  QObject::connect(measure_, &MeasureScreen::abandon_requested, [&] {
+    ++abandoned;
+    EXPECT_TRUE(measure_->isVisible());
+    stand_in.show();
+  });
   dialogs_->message_answers.push_back(DialogAnswer::No);
   measure_->close();
   EXPECT_TRUE(measure_->isVisible());
@@ -285,9 +298,6 @@ TEST_F(MeasureScreenTest, ClosingWhileWaitingAsksBeforeAbandoning) {
   measure_->close();
   EXPECT_FALSE(measure_->isVisible());
   EXPECT_EQ(abandoned, 1);
-  // The video screen is back before this window goes: the program does not end.
-  ASSERT_NE(screen("fSelect"), nullptr);
-  EXPECT_TRUE(screen("fSelect")->isVisible());
   EXPECT_EQ(last_window_closed, 0);
   ASSERT_EQ(dialogs_->questions.size(), 2u);
   EXPECT_EQ(dialogs_->questions[0].message.buttons, DialogButtons::YesNo);
@@ -303,8 +313,7 @@ TEST_F(MeasureScreenTest, CrossesTakeTheSetupScreensCrossSize) {
   EXPECT_EQ(measure_->cross_size(), 30);
   QImage frame(320, 240, QImage::Format_RGB32);
   frame.fill(QColor(10, 40, 90));
-  QApplication::clipboard()->setImage(frame);
-  measure_->Timer2_Timer();
+  show_picture(frame);
   const QImage shot = measure_->grab().toImage();
   // Lane centre at skier buoy 1, pixel (83, 180): arms of 30 twips reach 2 pixels.
   EXPECT_EQ(shot.pixelColor(83 + 2, 180), QColor(Qt::white));
@@ -315,8 +324,7 @@ TEST_F(MeasureScreenTest, ControlsNeverCoverThePicture) {
   for (QSize size : {QSize(320, 240), QSize(800, 600), QSize(1024, 768)}) {
     QImage frame(size, QImage::Format_RGB32);
     frame.fill(Qt::darkBlue);
-    QApplication::clipboard()->setImage(frame);
-    measure_->Timer2_Timer();
+    show_picture(frame);
     const QRect picture(QPoint(0, 0), size);
     for (const char* name : {"Command1", "txtDeviation", "txtSample", "Label5"}) {
       const QWidget* w = measure_->findChild<QWidget*>(name);

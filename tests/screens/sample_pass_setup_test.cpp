@@ -42,14 +42,14 @@ class SamplePassSetupTest : public ProgramTest {
     EXPECT_EQ(player.position(), frame);
     const QImage shown = player.current_image();
     EXPECT_EQ(shown.size(), QSize(720, 480));
-    QApplication::clipboard()->setImage(
-        shown.scaled(800, 600, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    const QImage capture = shown.scaled(800, 600, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     program_->video_screen().hide();
+    program_->setup_screen().set_capture({capture, shown, frame});
     program_->setup_screen().show();
     return program_->setup_screen();
   }
 
-  Coefficients coefficients() const { return current_coefficients(program_->state()); }
+  Coefficients coefficients() const { return program_->state().calibration.coefficients; }
 
   SetupFile standard_;
 };
@@ -84,7 +84,7 @@ TEST_F(SamplePassSetupTest, PickedGateBuoysMapBackWithinAMillimetre) {
   }
   QTest::mouseClick(control<QPushButton>("Grid_Setup", "Load"), Qt::LeftButton);
   ASSERT_TRUE(dialogs_->questions.empty()) << dialogs_->questions[0].message.text;
-  EXPECT_EQ(program_->state().setup_complete, 1.0);
+  EXPECT_EQ(program_->state().calibration.complete, true);
   EXPECT_EQ(control<QLabel>("Grid_Setup", "grid_state_icon")->property("picture_file"),
             "face02.ico");
   for (int k = 1; k <= 4; ++k) {
@@ -111,7 +111,7 @@ TEST_F(SamplePassSetupTest, StandardFileShowsTheCourseChecksAccuracyAndSavesAgai
   dialogs_->file_answers.push_back(standard.string());
   setup.gridLoad_Click();
   ASSERT_TRUE(dialogs_->message_texts().empty()) << dialogs_->message_texts()[0];
-  EXPECT_EQ(program_->state().setup_complete, 1.0);
+  EXPECT_EQ(program_->state().calibration.complete, true);
   for (int i = 1; i <= 8; ++i) EXPECT_EQ(coefficients()[i], standard_.coefficients[i]);
 
   // Every boat-guide buoy has an image inside the captured picture, and Show Course puts a
@@ -151,13 +151,13 @@ TEST_F(SamplePassSetupTest, StandardFileShowsTheCourseChecksAccuracyAndSavesAgai
   dialogs_->file_answers.push_back(copy.string());
   dialogs_->input_answers.push_back(std::string("sample pass, standard set-up"));
   setup.gridSave_Click();
-  for (int i = 1; i <= 8; ++i) program_->state().coefficients.set(i, 0);
+  for (int i = 1; i <= 8; ++i) program_->state().calibration.coefficients[i] = 0;
   dialogs_->file_answers.push_back(copy.string());
   setup.gridLoad_Click();
   for (int i = 1; i <= 8; ++i) EXPECT_EQ(coefficients()[i], standard_.coefficients[i]) << i;
   EXPECT_EQ(control<QLineEdit>("Grid_Setup", "ipt_file_description_2")->text(),
             "sample pass, standard set-up");
-  EXPECT_EQ(program_->state().setup_complete, 1.0);
+  EXPECT_EQ(program_->state().calibration.complete, true);
 }
 
 }  // namespace

@@ -14,13 +14,13 @@ namespace {
 class SetupFilesTest : public SetupScreenTest {
  protected:
   void complete_gate() {
-    state().screen_width_px = "100";  // every pick spans enough of this screen
+    state().screen_width_px = 100;  // every pick spans enough of this screen
     pick_all(gate_);
     type_survey("0", "259", "2.5", "259", "0", "0", "2.5", "0");
     type("jump_x", "1.25");
     type("jump_y", "-20");
     press("Load");
-    ASSERT_EQ(state().setup_complete, 1.0);
+    ASSERT_EQ(state().calibration.complete, true);
   }
   void save_as(const std::filesystem::path& file, std::optional<std::string> description) {
     dialogs_->file_answers.push_back(file.string());
@@ -37,21 +37,22 @@ class SetupFilesTest : public SetupScreenTest {
   struct Snapshot {
     std::array<double, 17> points{};
     Coefficients c;
-    double jump_x = 0, jump_y = 0, complete = 0;
+    double jump_x = 0, jump_y = 0;
+    bool complete = false;
     std::vector<std::string> boxes;
   };
   Snapshot snapshot() {
     Snapshot s;
     for (int k = 1; k <= 4; ++k) {
-      s.points[static_cast<std::size_t>(4 * k - 4)] = state().point_screen_x[k];
-      s.points[static_cast<std::size_t>(4 * k - 3)] = state().point_screen_y[k];
-      s.points[static_cast<std::size_t>(4 * k - 2)] = state().point_survey_x[k];
-      s.points[static_cast<std::size_t>(4 * k - 1)] = state().point_survey_y[k];
+      s.points[static_cast<std::size_t>(4 * k - 4)] = state().calibration.points[k].screen_x;
+      s.points[static_cast<std::size_t>(4 * k - 3)] = state().calibration.points[k].screen_y;
+      s.points[static_cast<std::size_t>(4 * k - 2)] = state().calibration.points[k].survey_x;
+      s.points[static_cast<std::size_t>(4 * k - 1)] = state().calibration.points[k].survey_y;
     }
     s.c = coefficients();
-    s.jump_x = state().grid_jump_x;
-    s.jump_y = state().grid_jump_y;
-    s.complete = state().setup_complete;
+    s.jump_x = state().calibration.jump_x;
+    s.jump_y = state().calibration.jump_y;
+    s.complete = state().calibration.complete;
     for (const char* name : {"upper_left_x", "lower_right_y", "ul_survey_x", "lr_survey_y",
                              "jump_x", "ipt_file_description", "ipt_file_description_2"})
       s.boxes.push_back(text(name));
@@ -106,14 +107,14 @@ TEST_F(SetupFilesTest, SaveThenLoadReproducesTheSetUp) {
   EXPECT_EQ(lines[1], "north end, 10 am second line");
   EXPECT_EQ(lines[2], " 6195 , 2400 , 2.5 , 259 ");
   EXPECT_EQ(lines[18], " 1 ");
-  EXPECT_EQ(state().grids[1].item[31], 1.0);
+  EXPECT_EQ(state().calibration.grids[1].last_values[2], 1.0);
 
   // Something else on the screen, then the file again.
   select("upper_left_button");
   click_at_twips(300, 300);
   type("ul_survey_x", "7");
   type("jump_x", "9");
-  ASSERT_EQ(state().setup_complete, 0.0);
+  ASSERT_EQ(state().calibration.complete, false);
   const std::size_t log_size = file_bytes(folder_ / "results_file.txt").size();
   load(file);
   ASSERT_EQ(dialogs_->questions.back().kind, RecordedQuestion::Kind::File);
@@ -130,7 +131,7 @@ TEST_F(SetupFilesTest, SaveThenLoadReproducesTheSetUp) {
     EXPECT_NEAR(loaded.c[i], saved.c[i], std::fabs(saved.c[i]) * 1e-14) << "c" << i;
   }
   EXPECT_EQ(loaded.jump_x, 1.25);
-  EXPECT_EQ(state().jump_survey_y, -20.0);
+  EXPECT_EQ(state().calibration.jump_y, -20.0);
   for (double sx = 1500; sx <= 9000; sx += 1500) {
     const auto before = screen_to_course(saved.c, sx, 4500);
     const auto after = screen_to_course(loaded.c, sx, 4500);
@@ -142,11 +143,11 @@ TEST_F(SetupFilesTest, SaveThenLoadReproducesTheSetUp) {
   EXPECT_EQ(text("ul_survey_x"), " 0");
   EXPECT_EQ(text("jump_x"), " 1.25");
   EXPECT_EQ(text("ipt_file_description_2"), "north end, 10 am second line");
-  EXPECT_EQ(state().setup_complete, 1.0);
-  EXPECT_TRUE(state().grid1_set);
+  EXPECT_EQ(state().calibration.complete, true);
+  EXPECT_TRUE(state().calibration.grid1_set);
   EXPECT_EQ(icon(), "face02.ico");
   EXPECT_TRUE(visible("btnAccuracyCheck"));
-  EXPECT_EQ(state().ul_screen_x, 4560.0);
+  EXPECT_EQ(state().calibration.point(GateBuoy::UpperLeft).screen_x, 4560.0);
   // The gate circles are drawn at the markers.
   EXPECT_EQ(layer_at_twips(4560 + 180, 2400), kWhite);
   const std::string log = file_bytes(folder_ / "results_file.txt").substr(log_size);
@@ -156,38 +157,38 @@ TEST_F(SetupFilesTest, SaveThenLoadReproducesTheSetUp) {
 }
 
 TEST_F(SetupFilesTest, HandWrittenFileLoadsIntoGridOneWhateverLineNineteenSays) {
-  state().screen_width_px = "100";
+  state().screen_width_px = 100;
   press("grid_select");
-  ASSERT_EQ(state().grid_number, 2.0);
+  ASSERT_EQ(state().calibration.grid, 2);
   const auto file = folder_ / "hand.ipt";
   write(file, hand_written_);
   load(file);
   ASSERT_TRUE(dialogs_->message_texts().empty()) << dialogs_->message_texts()[0];
-  EXPECT_EQ(state().grid_number, 1.0);
+  EXPECT_EQ(state().calibration.grid, 1);
   EXPECT_EQ(control<QPushButton>("Grid_Setup", "grid_select")->text(), "Grid 1");
-  EXPECT_EQ(state().point_screen_x[1], 6195.0);
-  EXPECT_EQ(state().point_survey_x[3], -0.5);
-  EXPECT_EQ(state().point_screen_x[4], 1500.0);
-  EXPECT_EQ(state().point_screen_y[4], 6600.0);
+  EXPECT_EQ(state().calibration.points[1].screen_x, 6195.0);
+  EXPECT_EQ(state().calibration.points[3].survey_x, -0.5);
+  EXPECT_EQ(state().calibration.points[4].screen_x, 1500.0);
+  EXPECT_EQ(state().calibration.points[4].screen_y, 6600.0);
   const double c[9] = {0, 1.5, -2.5e-4, 0.125, 0, -0.0015, -777, 0, 0.1295};
-  for (int i = 1; i <= 8; ++i) EXPECT_EQ(state().coefficients[i], c[i]) << "c" << i;
-  EXPECT_EQ(state().grids[1].item[31], 2.0);
-  EXPECT_EQ(state().grids[2].item[3], 0.0);
-  EXPECT_EQ(state().grid_jump_x, 1.25);
+  for (int i = 1; i <= 8; ++i) EXPECT_EQ(state().calibration.coefficients[i], c[i]) << "c" << i;
+  EXPECT_EQ(state().calibration.grids[1].last_values[2], 2.0);
+  EXPECT_EQ(state().calibration.grids[2].points[1].screen_x, 0.0);
+  EXPECT_EQ(state().calibration.jump_x, 1.25);
   EXPECT_EQ(text("ul_survey_x"), "-.5");
   EXPECT_EQ(text("ipt_file_description_2"), "lake, north end");
   EXPECT_EQ(text("ipt_file_description"), file.string());
-  EXPECT_EQ(state().setup_complete, 1.0);
+  EXPECT_EQ(state().calibration.complete, true);
 
   // The same file with LF line ends reads the same.
   std::string lf;
   for (char ch : hand_written_)
     if (ch != '\r') lf += ch;
   write(file, lf);
-  state().coefficients.set(1, 0);
+  state().calibration.coefficients[1] = 0;
   load(file);
   EXPECT_TRUE(dialogs_->message_texts().empty());
-  EXPECT_EQ(state().coefficients[1], 1.5);
+  EXPECT_EQ(state().calibration.coefficients[1], 1.5);
 }
 
 TEST_F(SetupFilesTest, BadFilesAreRefusedAndChangeNothing) {
@@ -234,7 +235,7 @@ TEST_F(SetupFilesTest, BadFilesAreRefusedAndChangeNothing) {
 }
 
 TEST_F(SetupFilesTest, BackRatioWarningAfterLoad) {
-  state().screen_width_px = "1000";  // 15000 twips
+  state().screen_width_px = 1000;  // 15000 twips
   const auto file = folder_ / "narrow.ipt";
   SetupFile setup;
   setup.points[1] = {7385, 2400, 2.5, 259};  // upper right: 2385 twips from upper left
@@ -250,9 +251,9 @@ TEST_F(SetupFilesTest, BackRatioWarningAfterLoad) {
             "Warning - back ratio is 15% where 16% minimum is required");
   EXPECT_EQ(dialogs_->questions.back().message.icon, DialogIcon::None);
   EXPECT_EQ(dialogs_->questions.back().message.title, kApplicationTitle);
-  EXPECT_NEAR(state().back_ratio, 15.9, 1e-9);
-  EXPECT_NEAR(state().front_ratio, 7800 * 100.0 / 15000, 1e-9);
-  EXPECT_EQ(state().setup_complete, 1.0);
+  EXPECT_NEAR(state().calibration.back_ratio, 15.9, 1e-9);
+  EXPECT_NEAR(state().calibration.front_ratio, 7800 * 100.0 / 15000, 1e-9);
+  EXPECT_EQ(state().calibration.complete, true);
 
   setup.points[1].screen_x = 7505;  // 16.7 %
   ASSERT_TRUE(write_setup_file(file, setup).ok);
@@ -269,7 +270,7 @@ TEST_F(SetupFilesTest, CancelsAndFailedSaves) {
   setup().gridSave_Click();  // cancelled: no description asked, nothing written
   EXPECT_EQ(dialogs_->questions.size(), 2u);
   EXPECT_TRUE(dialogs_->message_texts().empty());
-  EXPECT_EQ(state().setup_complete, 1.0);
+  EXPECT_EQ(state().calibration.complete, true);
 
   // A cancelled description saves with an empty one.
   const auto file = folder_ / "blank.ipt";
@@ -293,11 +294,11 @@ TEST_F(SetupFilesTest, GridTwoThatWasNeverSavedMapsNothing) {
   const Coefficients grid1 = coefficients();
   press("grid_select");
   EXPECT_EQ(control<QPushButton>("Grid_Setup", "grid_select")->text(), "Grid 2");
-  EXPECT_EQ(state().grid_number, 2.0);
-  EXPECT_EQ(state().point_screen_x[3], 0.0);
+  EXPECT_EQ(state().calibration.grid, 2);
+  EXPECT_EQ(state().calibration.points[3].screen_x, 0.0);
   EXPECT_EQ(text("upper_left_x"), " 0");
   EXPECT_EQ(text("ul_survey_y"), " 0");
-  EXPECT_EQ(state().setup_complete, 1.0);  // the completion follows grid 1
+  EXPECT_EQ(state().calibration.complete, true);  // the completion follows grid 1
   EXPECT_FALSE(screen_to_course(coefficients(), 4500, 3000).has_value());
   setup().btnShowAllBuoys_Click();
   const QImage layer = canvas()->layer();
@@ -308,12 +309,12 @@ TEST_F(SetupFilesTest, GridTwoThatWasNeverSavedMapsNothing) {
   pick_all({{{4500, 2700}, {6300, 2700}, {1200, 6900}, {9600, 6900}}});
   type_survey("0", "259", "2.5", "259", "0", "0", "2.5", "0");
   save_as(folder_ / "grid2.ipt", "second");
-  EXPECT_EQ(state().grids[2].item[11], 4500.0);  // point 3 screen x
-  EXPECT_EQ(state().grids[2].item[31], 2.0);
+  EXPECT_EQ(state().calibration.grids[2].points[3].screen_x, 4500.0);  // point 3 screen x
+  EXPECT_EQ(state().calibration.grids[2].last_values[2], 2.0);
   EXPECT_EQ(split_lines(file_bytes(folder_ / "grid2.ipt")).at(18), " 2 ");
   press("grid_select");
-  EXPECT_EQ(state().grid_number, 1.0);
-  EXPECT_EQ(state().point_screen_x[3], 4560.0);
+  EXPECT_EQ(state().calibration.grid, 1);
+  EXPECT_EQ(state().calibration.points[3].screen_x, 4560.0);
   for (int i = 1; i <= 8; ++i) EXPECT_EQ(coefficients()[i], grid1[i]);
   EXPECT_EQ(text("upper_left_x"), " 4560");
   EXPECT_EQ(text("jump_y"), "-20");
@@ -321,7 +322,7 @@ TEST_F(SetupFilesTest, GridTwoThatWasNeverSavedMapsNothing) {
   EXPECT_TRUE(visible("btnAccuracyCheck"));
   EXPECT_TRUE(visible("fmAccuracyDisplay"));
   press("grid_select");
-  EXPECT_EQ(state().point_screen_x[3], 4500.0);
+  EXPECT_EQ(state().calibration.points[3].screen_x, 4500.0);
   EXPECT_EQ(text("ipt_file_description_2"), "second");
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The setup screen, shown with a captured frame on the clipboard and the two state icons
+// The setup screen, shown with a captured frame handed to it and the two state icons
 // in the program folder, and helpers to drive it.
 #include <QApplication>
 #include <QCheckBox>
@@ -15,9 +15,8 @@
 #include <QToolButton>
 #include <filesystem>
 
-#include "core/calibration_state.h"
-#include "screens/drawing_canvas.h"
 #include "core/projective.h"
+#include "screens/drawing_canvas.h"
 #include "screens/setup_screen.h"
 #include "support/program_fixture.h"
 
@@ -36,8 +35,8 @@ class SetupScreenTest : public ProgramTest {
     }
     QImage frame(720, 480, QImage::Format_RGB32);
     frame.fill(kWater);
-    QApplication::clipboard()->setImage(frame);
     start();
+    setup().set_capture({frame, frame, 0});
     setup().show();
     QApplication::processEvents();
     ASSERT_TRUE(setup().loaded());
@@ -88,7 +87,8 @@ class SetupScreenTest : public ProgramTest {
     type("lr_survey_y", lr_y);
   }
   std::string log() { return file_bytes(folder_ / "results_file.txt"); }
-  Coefficients coefficients() { return current_coefficients(state()); }
+  Calibration& calibration() { return state().calibration; }
+  Coefficients coefficients() { return calibration().coefficients; }
 
   // A camera behind the lower gate; upper left, upper right, lower left, lower right.
   const std::array<std::array<int, 2>, 4> gate_{

@@ -17,9 +17,9 @@ TEST_F(SetupScreenTest, OpensWithItsStartingState) {
     EXPECT_EQ(text(name), "auto");
   for (const char* name : {"ul_survey_x", "lr_survey_y"}) EXPECT_EQ(text(name), "input");
   EXPECT_EQ(text("jump_x"), "jump x");
-  EXPECT_EQ(state().setup_complete, 0.0);
-  EXPECT_EQ(state().grid_number, 1.0);
-  EXPECT_EQ(state().cross_radius, 180.0);
+  EXPECT_EQ(state().calibration.complete, false);
+  EXPECT_EQ(state().calibration.grid, 1);
+  EXPECT_EQ(setup().cross_radius(), 180.0);
   EXPECT_EQ(setup().cross_size(), 90);
   EXPECT_EQ(icon(), "msgbox03.ico");
   EXPECT_TRUE(icon_shown());
@@ -80,7 +80,7 @@ TEST_F(SetupScreenTest, ControlsStandAtTheirPlaces) {
 TEST_F(SetupScreenTest, ClickWithoutSelectedBuoyChangesNothing) {
   click_at_twips(4560, 3015);
   EXPECT_EQ(text("upper_left_x"), "auto");
-  EXPECT_EQ(state().click_x, 0.0);
+  for (const CalibrationPoint& p : calibration().points) EXPECT_EQ(p.screen_x, 0.0);
   EXPECT_EQ(canvas()->layer().pixel(304, 201), qRgba(0, 0, 0, 0));
   EXPECT_EQ(canvas()->layer().pixel(0, 0), qRgba(0, 0, 0, 0));
 }
@@ -90,10 +90,9 @@ TEST_F(SetupScreenTest, PickingMovesTheMarkerAndOverpaintsTheOldOne) {
   click_at_twips(4560, 3015);
   EXPECT_EQ(text("upper_left_x"), " 4560");
   EXPECT_EQ(text("upper_left_y"), " 3015");
-  EXPECT_EQ(state().point_screen_x[3], 4560.0);
-  EXPECT_EQ(state().point_screen_y[3], 3015.0);
-  EXPECT_EQ(state().ul_screen_x, 4560.0);
-  EXPECT_EQ(state().click_y, 3015.0);
+  EXPECT_EQ(state().calibration.points[3].screen_x, 4560.0);
+  EXPECT_EQ(state().calibration.points[3].screen_y, 3015.0);
+  EXPECT_EQ(state().calibration.point(GateBuoy::UpperLeft).screen_x, 4560.0);
   EXPECT_EQ(text("upper_right_x"), "auto");
   // White cross of arm 90 twips (6 pixels) at the click; nothing at 9 pixels.
   EXPECT_EQ(layer_at_twips(4560 + 60, 3015), kWhite);
@@ -103,7 +102,7 @@ TEST_F(SetupScreenTest, PickingMovesTheMarkerAndOverpaintsTheOldOne) {
   EXPECT_EQ(canvas()->layer().pixel(6, 0), kMagenta);
   EXPECT_EQ(canvas()->layer().pixel(0, 6), kMagenta);
   EXPECT_EQ(canvas()->layer().pixel(12, 0), kMagenta);
-  EXPECT_EQ(state().setup_complete, 0.0);
+  EXPECT_EQ(state().calibration.complete, false);
   EXPECT_EQ(icon(), "msgbox03.ico");
 
   // A second pick overpaints the first cross in magenta.
@@ -123,6 +122,10 @@ TEST_F(SetupScreenTest, DrawingSurvivesRepaintsAndClearingKeepsThePicture) {
   EXPECT_TRUE(canvas()->picture().isNull());
   EXPECT_EQ(canvas()->composed().pixel(204, 200), kWhite);
   EXPECT_EQ(canvas()->composed().pixel(100, 100), kMagenta);
+  // Paste takes the picture the clipboard holds, such as the copy a capture leaves there.
+  QImage water(720, 480, QImage::Format_RGB32);
+  water.fill(kWater);
+  QApplication::clipboard()->setImage(water);
   setup().mnuPaste_Click();
   canvas()->clear_layer();
   EXPECT_EQ(canvas()->composed().pixel(204, 200), kWater);
@@ -135,12 +138,12 @@ TEST_F(SetupScreenTest, EveryBoxEditResetsTheSetUp) {
                          "ll_survey_x",  "ll_survey_y",  "lr_survey_x",   "lr_survey_y",
                          "jump_x",       "jump_y"};
   for (const char* name : boxes) {
-    state().setup_complete = 1.0;
+    state().calibration.complete = true;
     control<QLabel>("Grid_Setup", "grid_state_icon")->setProperty("picture_file", "face02.ico");
     control<QPushButton>("Grid_Setup", "btnAccuracyCheck")->show();
     control<QLabel>("Grid_Setup", "AccuracyIndicator_12")->show();
     QTest::keyClick(box(name), Qt::Key_5);
-    EXPECT_EQ(state().setup_complete, 0.0) << name;
+    EXPECT_EQ(state().calibration.complete, false) << name;
     EXPECT_EQ(icon(), "msgbox03.ico") << name;
     EXPECT_FALSE(visible("btnAccuracyCheck")) << name;
     EXPECT_FALSE(visible("AccuracyIndicator_12")) << name;
@@ -149,24 +152,24 @@ TEST_F(SetupScreenTest, EveryBoxEditResetsTheSetUp) {
 
 TEST_F(SetupScreenTest, BoxFamiliesUpdateWhatTheyOwn) {
   type("upper_left_x", " 777");
-  EXPECT_EQ(state().point_screen_x[3], 0.0);
-  EXPECT_EQ(state().ul_screen_x, 0.0);
+  EXPECT_EQ(state().calibration.points[3].screen_x, 0.0);
+  EXPECT_EQ(state().calibration.point(GateBuoy::UpperLeft).screen_x, 0.0);
   type("ul_survey_x", "12.5abc");
-  EXPECT_EQ(state().point_survey_x[3], 12.5);
+  EXPECT_EQ(state().calibration.points[3].survey_x, 12.5);
   type("ul_survey_x", "");
-  EXPECT_EQ(state().point_survey_x[3], 0.0);
+  EXPECT_EQ(state().calibration.points[3].survey_x, 0.0);
   type("lr_survey_y", " -259");
-  EXPECT_EQ(state().point_survey_y[2], -259.0);
+  EXPECT_EQ(state().calibration.points[2].survey_y, -259.0);
   type("ur_survey_x", "2.5");
-  EXPECT_EQ(state().point_survey_x[1], 2.5);
+  EXPECT_EQ(state().calibration.points[1].survey_x, 2.5);
   type("ll_survey_y", "  -.5e1");
-  EXPECT_EQ(state().point_survey_y[4], -5.0);
+  EXPECT_EQ(state().calibration.points[4].survey_y, -5.0);
   type("jump_x", "30.5");
   type("jump_y", "x");
-  EXPECT_EQ(state().jump_survey_x, 30.5);
-  EXPECT_EQ(state().grid_jump_x, 30.5);
-  EXPECT_EQ(state().jump_survey_y, 0.0);
-  EXPECT_EQ(state().grid_jump_y, 0.0);
+  EXPECT_EQ(state().calibration.jump_x, 30.5);
+  EXPECT_EQ(state().calibration.jump_x, 30.5);
+  EXPECT_EQ(state().calibration.jump_y, 0.0);
+  EXPECT_EQ(state().calibration.jump_y, 0.0);
 }
 
 TEST_F(SetupScreenTest, CompleteSolvesRecordsGridOneAndLogs) {
@@ -178,8 +181,8 @@ TEST_F(SetupScreenTest, CompleteSolvesRecordsGridOneAndLogs) {
   setup().show_alignment_Click();
   press("Load");
   EXPECT_TRUE(dialogs_->questions.empty());
-  EXPECT_EQ(state().setup_complete, 1.0);
-  EXPECT_TRUE(state().grid1_set);
+  EXPECT_EQ(state().calibration.complete, true);
+  EXPECT_TRUE(state().calibration.grid1_set);
   EXPECT_EQ(icon(), "face02.ico");
   EXPECT_TRUE(visible("btnAccuracyCheck"));
   // The drawing is cleared.
@@ -192,15 +195,14 @@ TEST_F(SetupScreenTest, CompleteSolvesRecordsGridOneAndLogs) {
     EXPECT_NEAR(course->x, survey[i][0], 1e-9);
     EXPECT_NEAR(course->y, survey[i][1], 1e-9);
   }
-  const GridStore& g = state().grids[1];
-  EXPECT_EQ(g.item[3], 6195.0);  // point 1, upper right
-  EXPECT_EQ(g.item[6], 259.0);
-  EXPECT_EQ(g.item[15], 1500.0);  // point 4, lower left
-  for (int i = 1; i <= 8; ++i)
-    EXPECT_EQ(g.item[static_cast<std::size_t>(18 + i)], coefficients()[i]);
-  EXPECT_EQ(g.item[27], 1.25);
-  EXPECT_EQ(g.item[28], -20.0);
-  EXPECT_EQ(g.description_2, "north end");
+  const StoredGrid& g = calibration().grids[1];
+  EXPECT_EQ(g.points[1].screen_x, 6195.0);  // point 1, upper right
+  EXPECT_EQ(g.points[1].survey_y, 259.0);
+  EXPECT_EQ(g.points[4].screen_x, 1500.0);  // point 4, lower left
+  for (int i = 1; i <= 8; ++i) EXPECT_EQ(g.coefficients[i], coefficients()[i]);
+  EXPECT_EQ(g.jump_x, 1.25);
+  EXPECT_EQ(g.jump_y, -20.0);
+  EXPECT_EQ(g.description, "north end");
   EXPECT_EQ(log(),
             "03-07-2026 09:05:00 New Set-up now in place\r\n"
             "\r\n"
@@ -240,7 +242,7 @@ TEST_F(SetupScreenTest, CompleteRefusesBoxesStillHoldingTheirStartingText) {
     pick_all(gate_);
     type_survey("0", "259", "2.5", "259", "0", "0", "2.5", "0");
     type(c.box, c.value);
-    state().grid1_set = false;
+    state().calibration.grid1_set = false;
     const std::size_t asked = dialogs_->questions.size();
     const std::size_t log_size = log().size();
     press("Load");
@@ -252,13 +254,13 @@ TEST_F(SetupScreenTest, CompleteRefusesBoxesStillHoldingTheirStartingText) {
       EXPECT_EQ(m.text, "Warning - Not all parameters have been set up on grid");
       EXPECT_EQ(m.title, "Error Message");
       EXPECT_EQ(m.icon, DialogIcon::Exclamation);
-      EXPECT_EQ(state().setup_complete, 0.0);
-      EXPECT_FALSE(state().grid1_set);
+      EXPECT_EQ(state().calibration.complete, false);
+      EXPECT_FALSE(state().calibration.grid1_set);
       EXPECT_EQ(icon(), "msgbox03.ico");
     } else {
       EXPECT_EQ(dialogs_->questions.size(), asked);
-      EXPECT_EQ(state().setup_complete, 1.0);
-      EXPECT_TRUE(state().grid1_set);
+      EXPECT_EQ(state().calibration.complete, true);
+      EXPECT_TRUE(state().calibration.grid1_set);
     }
   }
 }
@@ -267,7 +269,7 @@ TEST_F(SetupScreenTest, SingularSystemKeepsThePreviousCoefficients) {
   pick_all(gate_);
   type_survey("0", "259", "2.5", "259", "0", "0", "2.5", "0");
   press("Load");
-  ASSERT_EQ(state().setup_complete, 1.0);
+  ASSERT_EQ(state().calibration.complete, true);
   const Coefficients before = coefficients();
   // Upper right picked on top of upper left.
   select("upper_right_button");
@@ -278,7 +280,7 @@ TEST_F(SetupScreenTest, SingularSystemKeepsThePreviousCoefficients) {
   EXPECT_EQ(dialogs_->message_texts()[0], "No Unique Solution - Re-enter data");
   EXPECT_EQ(dialogs_->questions[0].message.title, "Error Message");
   for (int i = 1; i <= 8; ++i) EXPECT_EQ(coefficients()[i], before[i]) << "c" << i;
-  EXPECT_EQ(state().setup_complete, 0.0);
+  EXPECT_EQ(state().calibration.complete, false);
   EXPECT_EQ(icon(), "msgbox03.ico");
   EXPECT_FALSE(visible("btnAccuracyCheck"));
   EXPECT_GT(log().size(), log_size);
@@ -326,9 +328,9 @@ TEST_F(SetupScreenTest, LockedPickMovesAllFourMarkers) {
   EXPECT_EQ(text("lower_left_x"), " 1650");
   EXPECT_EQ(text("lower_right_x"), " 9450");
   EXPECT_EQ(text("lower_right_y"), " 6600");
-  EXPECT_EQ(state().point_screen_x[2], 9450.0);
-  EXPECT_EQ(state().lr_screen_x, 9450.0);
-  EXPECT_EQ(state().point_screen_x[4], 1650.0);
+  EXPECT_EQ(state().calibration.points[2].screen_x, 9450.0);
+  EXPECT_EQ(state().calibration.point(GateBuoy::LowerRight).screen_x, 9450.0);
+  EXPECT_EQ(state().calibration.points[4].screen_x, 1650.0);
 }
 
 TEST_F(SetupScreenTest, MicroAdjustMovesSelectedOrAllLocked) {
@@ -339,7 +341,7 @@ TEST_F(SetupScreenTest, MicroAdjustMovesSelectedOrAllLocked) {
   press("AdjustRight");
   EXPECT_EQ(text("lower_right_x"), " 9315");
   EXPECT_EQ(text("upper_left_x"), " 4560");
-  EXPECT_EQ(state().point_screen_x[2], 9315.0);
+  EXPECT_EQ(state().calibration.points[2].screen_x, 9315.0);
 
   // Locked with no option selected: all four move up 15 twips; a click does nothing.
   auto* lr = control<QRadioButton>("Grid_Setup", "lower_right_button");
@@ -347,14 +349,14 @@ TEST_F(SetupScreenTest, MicroAdjustMovesSelectedOrAllLocked) {
   lr->setChecked(false);
   lr->setAutoExclusive(true);
   control<QCheckBox>("Grid_Setup", "chkboxGridLock")->setChecked(true);
-  state().setup_complete = 1.0;
+  state().calibration.complete = true;
   press("AdjustUp");
   EXPECT_EQ(text("upper_left_y"), " 2385");
   EXPECT_EQ(text("upper_right_y"), " 2385");
   EXPECT_EQ(text("lower_left_y"), " 6585");
   EXPECT_EQ(text("lower_right_y"), " 6585");
-  EXPECT_EQ(state().point_screen_y[3], 2385.0);
-  EXPECT_EQ(state().setup_complete, 0.0);
+  EXPECT_EQ(state().calibration.points[3].screen_y, 2385.0);
+  EXPECT_EQ(state().calibration.complete, false);
   click_at_twips(300, 300);
   EXPECT_EQ(text("upper_left_x"), " 4560");
 
@@ -384,7 +386,7 @@ TEST_F(SetupScreenTest, CrossSizeSetsNewCrossesOnly) {
   EXPECT_EQ(size->pageStep(), 15);
   size->setValue(15);
   EXPECT_EQ(setup().cross_size(), 15);
-  EXPECT_EQ(state().cross_radius, 180.0);  // captured at load, not when the value changes
+  EXPECT_EQ(setup().cross_radius(), 180.0);  // captured at load, not when the value changes
   select("upper_left_button");
   click_at_twips(3000, 3000);
   EXPECT_EQ(canvas()->layer().pixel(201, 200), kWhite);
@@ -430,20 +432,20 @@ TEST_F(SetupScreenTest, ExitWhenCompleteRestoresGridOneAndDrawsTheGate) {
   press("Load");
   const Coefficients solved = coefficients();
   // Grid 2 being edited: other points and coefficients in place.
-  state().grid_number = 2;
-  for (int i = 1; i <= 8; ++i) state().coefficients.set(i, 0);
-  state().point_screen_x.set(1, 1);
-  state().jump_survey_x = 99;
-  state().setup_complete = 1.0;
+  state().calibration.grid = 2;
+  for (int i = 1; i <= 8; ++i) state().calibration.coefficients[i] = 0;
+  state().calibration.points[1].screen_x = 1;
+  state().calibration.jump_x = 99;
+  state().calibration.complete = true;
   setup().gridExit_Click();
   EXPECT_FALSE(screen("Grid_Setup")->isVisible());
   EXPECT_TRUE(screen("fSelect")->isVisible());
   EXPECT_TRUE(dialogs_->questions.empty());
-  EXPECT_EQ(state().grid_number, 1.0);
+  EXPECT_EQ(state().calibration.grid, 1);
   for (int i = 1; i <= 8; ++i) EXPECT_EQ(coefficients()[i], solved[i]);
-  EXPECT_EQ(state().point_screen_x[1], 6195.0);
-  EXPECT_EQ(state().ur_screen_x, 6195.0);
-  EXPECT_EQ(state().jump_survey_x, 3.0);
+  EXPECT_EQ(state().calibration.points[1].screen_x, 6195.0);
+  EXPECT_EQ(state().calibration.point(GateBuoy::UpperRight).screen_x, 6195.0);
+  EXPECT_EQ(state().calibration.jump_x, 3.0);
   // Crosses of 100 twips and the two side lines.
   EXPECT_EQ(layer_at_twips(6195 + 90, 2400), kWhite);
   EXPECT_EQ(canvas()->layer().pixel((6195 + 9300) / 30, (2400 + 6600) / 30), kWhite);
@@ -470,7 +472,7 @@ TEST_F(SetupScreenTest, ExitWhenNotCompleteAsks) {
   // Shown again, the load steps do not run a second time.
   setup().show();
   EXPECT_EQ(text("upper_left_x"), " 4560");
-  EXPECT_EQ(state().ul_screen_x, 4560.0);
+  EXPECT_EQ(state().calibration.point(GateBuoy::UpperLeft).screen_x, 4560.0);
 }
 
 TEST_F(SetupScreenTest, ClosingTheWindowLeavesLikeExit) {
@@ -526,14 +528,14 @@ TEST_F(SetupScreenTest, PictureCommands) {
   QApplication::clipboard()->setImage(newer);
   setup().mnuPaste_Click();
   EXPECT_EQ(canvas()->picture().size(), QSize(100, 50));
-  EXPECT_EQ(state().setup_complete, 0.0);
+  EXPECT_EQ(state().calibration.complete, false);
 }
 
 TEST_F(SetupScreenTest, DrawBuoysDrawsCirclesAndCentreMarks) {
   pick_all(gate_);
   control<QScrollBar>("Grid_Setup", "Setup_Cross_size")->setValue(60);
   setup().show_alignment_Click();
-  EXPECT_EQ(state().cross_radius, 120.0);
+  EXPECT_EQ(setup().cross_radius(), 120.0);
   EXPECT_EQ(layer_at_twips(4560 + 120, 2400), kWhite);            // circle
   EXPECT_EQ(layer_at_twips(4560, 2400), kWhite);                  // centre dot
   EXPECT_EQ(layer_at_twips(4560 + 60, 2400), qRgba(0, 0, 0, 0));  // no cross any more
@@ -550,8 +552,10 @@ TEST_F(SetupScreenTest, ShowCourseSkipsPositionsWithoutImage) {
 class SetupScreenWithoutIcons : public ProgramTest {};
 
 TEST_F(SetupScreenWithoutIcons, MissingIconLeavesTheImageEmpty) {
-  QApplication::clipboard()->clear();  // an empty clipboard at load: no picture
-  start();
+  QImage elsewhere(40, 30, QImage::Format_RGB32);
+  elsewhere.fill(Qt::blue);
+  QApplication::clipboard()->setImage(elsewhere);  // the clipboard is not the screen's source
+  start();  // no frame handed to the screen: no picture
   SetupScreen& setup = program_->setup_screen();
   setup.show();
   auto* icon = control<QLabel>("Grid_Setup", "grid_state_icon");

@@ -30,11 +30,11 @@ TEST_F(StartScreenTest, OpensWithItsCaptionAndDefaults) {
   EXPECT_TRUE(control<QRadioButton>("Form1", "optRecordPath")->isChecked());
   EXPECT_TRUE(control<QRadioButton>("Form1", "Option11")->isChecked());
   EXPECT_EQ(control<QRadioButton>("Form1", "optAllFrames")->text(), "Full  Path Every Frame");
-  EXPECT_EQ(program.state().effective_line_length, 12.5);
-  EXPECT_EQ(program.state().pass_measured, 0);
-  EXPECT_EQ(program.state().program_folder, folder_.str());
-  EXPECT_EQ(program.state().working_folder, folder_.str());
-  EXPECT_FALSE(program.state().screen_width_px.empty());
+  EXPECT_EQ(program.state().details.effective_line_length, 12.5);
+  EXPECT_FALSE(program.state().pass_measured);
+  EXPECT_EQ(program.state().folders.program, folder_.str());
+  EXPECT_EQ(program.state().folders.working, folder_.str());
+  EXPECT_GT(program.state().screen_width_px, 0);
   // The measurement screen is loaded, hidden.
   QWidget* measure = screen("Measure");
   ASSERT_NE(measure, nullptr);
@@ -67,7 +67,7 @@ TEST_F(StartScreenTest, LineLengthOptionsStoreTheirEffectiveLength) {
     EXPECT_EQ(option->text(), c.caption);
     QTest::mouseClick(option, Qt::LeftButton);
     EXPECT_TRUE(option->isChecked());
-    EXPECT_DOUBLE_EQ(program.state().effective_line_length, c.stored) << c.caption;
+    EXPECT_DOUBLE_EQ(program.state().details.effective_line_length, c.stored) << c.caption;
     EXPECT_EQ(program.start_screen().details().line_length_text, c.caption);
   }
 }
@@ -109,6 +109,51 @@ TEST_F(StartScreenTest, NextScreenHandsTheFileToTheVideoScreen) {
   EXPECT_FALSE(d.towards_camera);
   EXPECT_TRUE(d.all_frames);
   EXPECT_EQ(d.frame_interval, 6);
+}
+
+// Each frame's options exclude each other only: the frame interval options nested in the
+// measurement method's frame leave the method as chosen, and a click on the chosen option
+// keeps it chosen. The pass details follow every click.
+TEST_F(StartScreenTest, NestedFramesKeepTheirOwnChoiceUnderRealClicks) {
+  Program& program = start();
+  auto* all_frames = control<QRadioButton>("Form1", "optAllFrames");
+  auto* record = control<QRadioButton>("Form1", "optRecordPath");
+  auto* every_second = control<QRadioButton>("Form1", "Option12");
+  auto* every_sixth = control<QRadioButton>("Form1", "Option14");
+  auto* towards = control<QRadioButton>("Form1", "optTowards");
+  const auto method_and_interval = [&] {
+    return std::pair{program.state().details.all_frames, program.state().details.frame_interval};
+  };
+
+  QTest::mouseClick(all_frames, Qt::LeftButton);
+  EXPECT_EQ(method_and_interval(), std::pair(true, 1));
+  for (int i = 0; i < 2; ++i) {  // clicking the chosen option again changes nothing
+    QTest::mouseClick(all_frames, Qt::LeftButton);
+    EXPECT_TRUE(all_frames->isChecked());
+    EXPECT_FALSE(record->isChecked());
+    EXPECT_EQ(method_and_interval(), std::pair(true, 1));
+  }
+  QTest::mouseClick(every_second, Qt::LeftButton);
+  QTest::mouseClick(every_second, Qt::LeftButton);
+  EXPECT_TRUE(all_frames->isChecked());
+  EXPECT_TRUE(every_second->isChecked());
+  EXPECT_EQ(method_and_interval(), std::pair(true, 2));
+  QTest::mouseClick(all_frames, Qt::LeftButton);
+  EXPECT_TRUE(all_frames->isChecked());
+  EXPECT_TRUE(every_second->isChecked());
+  QTest::mouseClick(every_sixth, Qt::LeftButton);
+  EXPECT_FALSE(every_second->isChecked());
+  EXPECT_EQ(method_and_interval(), std::pair(true, 6));
+  QTest::mouseClick(towards, Qt::LeftButton);
+  EXPECT_TRUE(towards->isChecked());
+  EXPECT_TRUE(program.state().details.towards_camera);
+
+  // Switching the method keeps the interval, and the other way round.
+  QTest::mouseClick(record, Qt::LeftButton);
+  EXPECT_FALSE(all_frames->isChecked());
+  EXPECT_TRUE(every_sixth->isChecked());
+  EXPECT_EQ(method_and_interval(), std::pair(false, 6));
+  EXPECT_TRUE(program.state().details.record_path);
 }
 
 TEST_F(StartScreenTest, BrowseFillsTheFileNameAndCancelKeepsIt) {
@@ -184,7 +229,7 @@ class UnwritableProgramFolderTest : public ProgramTest {
 
 TEST_F(UnwritableProgramFolderTest, LogsGoToTheUserFolderAndTheOperatorIsToldOnce) {
   Program& program = start();
-  EXPECT_EQ(program.state().working_folder, user_folder_.str());
+  EXPECT_EQ(program.state().folders.working, user_folder_.str());
   EXPECT_EQ(program.working_file("RecordLog.txt"), user_folder_.path() / "RecordLog.txt");
   ASSERT_EQ(dialogs_->questions.size(), 1u);
   EXPECT_NE(dialogs_->questions[0].message.text.find(user_folder_.str()), std::string::npos);

@@ -275,7 +275,7 @@ TEST_F(VideoScreenTest, DisplayResultsNeedsAMeasuredPass) {
   EXPECT_TRUE(screen.isVisible());
   EXPECT_FALSE(program_->has_results_screen());
 
-  program_->state().pass_measured = 1;
+  program_->state().pass_measured = true;
   click("Command1");
   EXPECT_FALSE(screen.isVisible());
   ASSERT_TRUE(program_->has_results_screen());
@@ -360,6 +360,12 @@ TEST_F(VideoScreenTest, StartEndRule) {
     }
     EXPECT_EQ(text("txtStartFrame"), k.start);
     EXPECT_EQ(text("txtLastFrame"), k.last);
+    // The frame selection holds what the fields show.
+    const FrameSelection& frames = program_->state().frames;
+    EXPECT_EQ(frames.start.has_value(), *k.start != 0);
+    if (frames.start) EXPECT_EQ(std::to_string(*frames.start), k.start);
+    EXPECT_EQ(frames.end.has_value(), *k.last != 0);
+    if (frames.end) EXPECT_EQ(std::to_string(*frames.end), k.last);
     EXPECT_EQ(program_->state().pass_frame_count, k.pass_frame_count);
     EXPECT_EQ(std::filesystem::exists(folder_ / "steps.txt"), k.pass_frame_count > 0);
   }
@@ -377,8 +383,9 @@ TEST_F(VideoScreenTest, AValidPassIsPlannedAndATooLongOneRefused) {
   EXPECT_EQ(state.sample_frame[54], 1456);
   const std::string steps = file_bytes(folder_ / "steps.txt");
   EXPECT_EQ(steps.substr(0, 48), " 1             1068          37.1708327207684 \r\n");
-  EXPECT_EQ(program_->video_screen().start_frame_value(), 1000);
-  EXPECT_EQ(program_->video_screen().end_frame_value(), 1479);
+  EXPECT_EQ(state.frames.start, 1000);
+  EXPECT_EQ(state.frames.end, 1479);
+  EXPECT_EQ(state.frames.selected, 1479);  // the hidden End Frame: the Selected Frame
 
   // An end frame far beyond: refused with its reason, the end field cleared, the plan and
   // its listing as they were.
@@ -426,11 +433,12 @@ TEST_F(VideoScreenTest, CaptureLogsTheBlockAndLeavesTheCropOnTheClipboard) {
   const auto zone = [](const std::string& field) {
     return field + std::string(14 - field.size(), ' ');
   };
-  // The measuring cycle reaches the capture through the meta-object system.
-  bool invoked = false;
-  ASSERT_TRUE(QMetaObject::invokeMethod(&screen, "Capture_Desktop", Qt::DirectConnection,
-                                        Q_RETURN_ARG(bool, invoked)));
-  EXPECT_TRUE(invoked);
+  // The capture hands its picture back; the clipboard holds a copy of it.
+  const std::optional<CapturedFrame> third = screen.Capture_Desktop();
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->picture.size(), QSize(640, 480));
+  EXPECT_EQ(third->picture, QApplication::clipboard()->image().convertToFormat(
+                                third->picture.format()));
 
   const QSize s = screen.screen()->geometry().size();
   const std::string sw = " " + std::to_string(s.width()) + " ";

@@ -1,5 +1,7 @@
 #include "support/program_fixture.h"
 
+#include "app/measuring_cycle.h"
+
 namespace pathvane::testing {
 
 void ProgramTest::SetUp() {
@@ -19,6 +21,14 @@ void ProgramTest::TearDown() {
 Program& ProgramTest::start() {
   program_ = &start_program();
   return *program_;
+}
+
+void ProgramTest::wait_for_measurement() {
+  const MeasuringCycle& cycle = program_->cycle();
+  for (int i = 0; i < 1000000 && cycle.running() && !program_->ended(); ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  ASSERT_FALSE(cycle.running()) << "the measurement did not end";
 }
 
 QWidget* ProgramTest::screen(const char* name) const {

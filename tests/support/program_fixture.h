@@ -21,6 +21,10 @@ class ProgramTest : public ::testing::Test {
   // the program folder.
   Program& start();
 
+  // Lets the event loop run until the program's measurement has ended (the operator's
+  // actions come from the event loop meanwhile); fails the test if it does not end.
+  void wait_for_measurement();
+
   // A top-level screen by its objectName.
   QWidget* screen(const char* name) const;
 

@@ -182,7 +182,7 @@ class WholePassTest : public ProgramTest {
   // boat's reference line at course y: the most a line moving by whole pixels can miss.
   double half_pixel_metres(double course_y) const {
     Coefficients co;
-    for (int i = 1; i <= 8; ++i) co[i] = program_->state().coefficients[i];
+    for (int i = 1; i <= 8; ++i) co[i] = program_->state().calibration.coefficients[i];
     const auto at = course_to_screen(co, 1.25, course_y);
     EXPECT_TRUE(at.has_value());
     if (!at) return 0;
@@ -250,7 +250,7 @@ class WholePassTest : public ProgramTest {
       mark_gate_buoys(road.gate);
     }
     click("Grid_Setup", "Load");  // Complete
-    EXPECT_EQ(program_->state().setup_complete, 1.0);
+    EXPECT_TRUE(program_->state().calibration.complete);
     if (road.save_setup_as) {
       dialogs_->file_answers.push_back(road.save_setup_as->string());
       dialogs_->input_answers.push_back(std::string("Away pass, second camera"));
@@ -274,10 +274,11 @@ class WholePassTest : public ProgramTest {
     });
     const std::size_t before_measuring = dialogs_->message_texts().size();
     click("fSelect", "btnGoToMeasure");
+    wait_for_measurement();
     QObject::disconnect(connection);
     hand_ = nullptr;
     EXPECT_EQ(messages_since(before_measuring), std::vector<std::string>{kCompletionMessage});
-    EXPECT_EQ(program_->state().pass_measured, 1);
+    EXPECT_TRUE(program_->state().pass_measured);
 
     // 6. Display Results.
     click("fSelect", "Command1");
@@ -648,7 +649,7 @@ TEST_F(WholePassTest, PassGoingAwayMarkedByHandBreaksOneCumulativeLimit) {
     const std::string& line = saved.lines[static_cast<std::size_t>(5 + i)];
     EXPECT_TRUE(std::regex_match(line, number_field_form)) << "c" << i << ": \"" << line << "\"";
     const double written = std::stod(line);
-    const double used = program_->state().coefficients[i];
+    const double used = program_->state().calibration.coefficients[i];
     EXPECT_NEAR(written, used, std::fabs(used) * 1e-14) << "c" << i;
   }
   EXPECT_EQ(saved.lines[14], " 0 ");

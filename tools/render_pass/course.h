@@ -18,19 +18,21 @@
 #include <string>
 #include <vector>
 
+#include "core/course_geometry.h"
+
 namespace pathvane::render {
 
-inline constexpr double kCourseLength = 259.0;
-inline constexpr double kFirstBuoy = 27.0;
-inline constexpr double kBuoySpacing = 41.0;
-inline constexpr double kSkierBuoyOffset = 11.5;
-inline constexpr double kReferenceX = 1.25;
-inline constexpr double kWindowLength = 4.0;
-inline constexpr double kGateLeftX = 0.0;
-inline constexpr double kGateRightX = 2.5;
-inline constexpr double kGuideLeftX = 0.15;
-inline constexpr double kGuideRightX = 2.25;
-inline constexpr int kBuoys = 6;
+inline constexpr double kCourseLength = course::kLength;
+inline constexpr double kFirstBuoy = course::kFirstBuoy;
+inline constexpr double kBuoySpacing = course::kBuoySpacing;
+inline constexpr double kSkierBuoyOffset = course::kSkierBuoyOffset;
+inline constexpr double kReferenceX = course::kReferenceLineX;
+inline constexpr double kWindowLength = course::kMeasurementWindow;
+inline constexpr double kGateLeftX = course::kGateLeftX;
+inline constexpr double kGateRightX = course::kGateRightX;
+inline constexpr double kGuideLeftX = course::kGuideBuoyX[0];
+inline constexpr double kGuideRightX = course::kGuideBuoyX[1];
+inline constexpr int kBuoys = course::kSkierBuoys;
 
 enum class Direction { toward, away };
 

@@ -1,4 +1,4 @@
-#include "app/sequencer.h"
+#include "app/measuring_cycle.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/calibration_state.h"
 #include "core/projective.h"
 #include "screens/measure_screen.h"
 #include "support/fixture_video.h"
@@ -20,12 +19,10 @@
 namespace pathvane::testing {
 namespace {
 
-// A video screen stand-in: records where it was asked to go and puts a plain picture
-// on the clipboard when it captures.
+// A video screen stand-in: records where it was asked to go and hands a plain picture,
+// a new one each time, when it captures.
 class FakeVideo final : public CycleVideo {
  public:
-  QString start_frame_text() override { return start; }
-  QString end_frame_text() override { return end; }
   void position_on(long long frame) override {
     positioned.push_back(frame);
     calls.push_back("position " + std::to_string(frame));
@@ -35,30 +32,27 @@ class FakeVideo final : public CycleVideo {
     if (positioned.empty()) return std::nullopt;
     return positioned.back() + landing_error;
   }
-  bool capture() override {
+  std::optional<CapturedFrame> capture() override {
     ++captures;
     calls.push_back("capture");
-    clipboard_was_empty.push_back(QApplication::clipboard()->image().isNull());
-    if (!capture_works) return false;
+    if (!capture_works) return std::nullopt;
     QImage image(640, 480, QImage::Format_RGB32);
-    image.fill(QColor(20, 60, 110));
-    QApplication::clipboard()->setImage(image);
-    return true;
+    image.fill(QColor(20, 60, 110 + captures % 100));
+    pictures.push_back(image);
+    return CapturedFrame{image, image, positioned.empty() ? -1 : positioned.back()};
   }
   QWidget& screen() override { return widget; }
 
-  QString start = "1";
-  QString end = "600";
   std::vector<long long> positioned;
   std::vector<std::string> calls;  // position, prepare and capture in order
-  std::vector<bool> clipboard_was_empty;
+  std::vector<QImage> pictures;    // every picture handed out
   long long landing_error = 0;
   bool capture_works = true;
   int captures = 0;
   QWidget widget;
 };
 
-class SequencerTest : public ProgramTest {
+class MeasuringCycleTest : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
@@ -75,8 +69,23 @@ class SequencerTest : public ProgramTest {
     operate = [this](int) { record_at_offset(0); };
   }
   void TearDown() override {
+    cycle_.reset();
     QApplication::clipboard()->clear();
     ProgramTest::TearDown();
+  }
+
+  // Runs a measurement with the stand-in video to its end: the operator acts each time a
+  // frame is ready, from the event loop.
+  void measure() {
+    if (!cycle_) cycle_ = std::make_unique<MeasuringCycle>(program_->state(), *measure_, video_);
+    if (!cycle_->start()) return;
+    wait_until_done(*cycle_);
+  }
+  static void wait_until_done(const MeasuringCycle& cycle) {
+    for (int i = 0; i < 100000 && cycle.running(); ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_FALSE(cycle.running()) << "the measurement did not end";
   }
 
   // The standard survey frame: far gate at y = 0, near gate at y = -259, lane 2.5 wide,
@@ -89,10 +98,10 @@ class SequencerTest : public ProgramTest {
     p[4] = {1000, 6000, 0, -259};    // lower left
     const SolveResult solved = solve_calibration(p);
     ASSERT_TRUE(solved.solved);
-    RunState& s = program_->state();
-    set_current_coefficients(s, solved.coefficients);
-    set_calibration_points(s, p);
-    s.setup_complete = 1;
+    Calibration& c = program_->state().calibration;
+    c.coefficients = solved.coefficients;
+    c.points = p;
+    c.complete = true;
   }
 
   void plan(const std::vector<std::pair<double, double>>& frame_and_distance) {
@@ -125,7 +134,7 @@ class SequencerTest : public ProgramTest {
     QTest::mouseClick(measure_->findChild<QPushButton*>("Command1"), Qt::LeftButton);
   }
 
-  Coefficients coefficients() const { return current_coefficients(program_->state()); }
+  Coefficients coefficients() const { return program_->state().calibration.coefficients; }
 
   void choose(const char* option) { control<QRadioButton>("Form1", option)->setChecked(true); }
 
@@ -133,31 +142,30 @@ class SequencerTest : public ProgramTest {
   int frames_shown_ = 0;
   std::function<void(int)> operate;
   FakeVideo video_;
+  std::unique_ptr<MeasuringCycle> cycle_;
 };
 
-TEST_F(SequencerTest, NoSetupIsRefusedWithItsMessage) {
+TEST_F(MeasuringCycleTest, NoSetupIsRefusedWithItsMessage) {
   plan({{100, 30}});
-  run_sequence(*program_, video_);
+  measure();
   ASSERT_EQ(dialogs_->message_texts().size(), 1u);
   EXPECT_EQ(dialogs_->message_texts()[0],
             "The setup must be OK to proceed.  Return to the setup screen and create a valid "
             "setup");
   EXPECT_TRUE(video_.positioned.empty());
-  EXPECT_EQ(program_->state().pass_measured, 0);
+  EXPECT_FALSE(program_->state().pass_measured);
 }
 
-TEST_F(SequencerTest, RecordPathFilesSamplesByBandAndWritesTheListing) {
+TEST_F(MeasuringCycleTest, RecordPathFilesSamplesByBandAndWritesTheListing) {
   calibrate();
   plan({{200, 46.0}, {201, 47.5}, {202, 50.0}, {300, 133.0}});
   std::vector<double> offsets{0.08, -0.12, 0.3, 0.0};
   operate = [&](int n) { record_at_offset(offsets[static_cast<std::size_t>(n - 1)]); };
-  run_sequence(*program_, video_);
+  measure();
 
   EXPECT_EQ(video_.positioned, (std::vector<long long>{200, 201, 202, 300}));
-  // Record path clears the clipboard before each capture.
-  EXPECT_EQ(video_.clipboard_was_empty, (std::vector<bool>{true, true, true, true}));
   const RunState& s = program_->state();
-  EXPECT_EQ(s.pass_measured, 1);
+  EXPECT_TRUE(s.pass_measured);
   ASSERT_EQ(s.buoys.count(1), 2);  // 46 m, and 47.5 m joining it
   EXPECT_EQ(s.buoys.count(2), 1);
   EXPECT_EQ(s.buoys.count(4), 1);
@@ -181,7 +189,7 @@ TEST_F(SequencerTest, RecordPathFilesSamplesByBandAndWritesTheListing) {
 // Each frame is shown on the measurement screen without the window going: the video
 // screen goes once at the start and comes back once at the end; the next frame is
 // prepared while this one is captured and measured.
-TEST_F(SequencerTest, TheMeasurementScreenStaysUpAndTheNextFrameIsPrepared) {
+TEST_F(MeasuringCycleTest, TheMeasurementScreenStaysUpAndTheNextFrameIsPrepared) {
   calibrate();
   plan({{200, 46.0}, {201, 47.5}, {300, 133.0}});
   video_.widget.show();
@@ -200,7 +208,7 @@ TEST_F(SequencerTest, TheMeasurementScreenStaysUpAndTheNextFrameIsPrepared) {
     video_hidden.push_back(video_.widget.isHidden());
     record_at_offset(0);
   };
-  run_sequence(*program_, video_);
+  measure();
   measure_->removeEventFilter(&measure_events);
   video_.widget.removeEventFilter(&video_events);
   EXPECT_EQ(measure_events.shows, 1);
@@ -213,10 +221,10 @@ TEST_F(SequencerTest, TheMeasurementScreenStaysUpAndTheNextFrameIsPrepared) {
   EXPECT_EQ(video_.calls,
             (std::vector<std::string>{"position 200", "prepare 201", "capture", "position 201",
                                       "prepare 300", "capture", "position 300", "capture"}));
-  EXPECT_EQ(program_->state().pass_measured, 1);
+  EXPECT_TRUE(program_->state().pass_measured);
 }
 
-TEST_F(SequencerTest, GuideLineFollowsTheBoatGoingAway) {
+TEST_F(MeasuringCycleTest, GuideLineFollowsTheBoatGoingAway) {
   calibrate();
   choose("optAway");
   plan({{200, 41.2}});
@@ -230,7 +238,7 @@ TEST_F(SequencerTest, GuideLineFollowsTheBoatGoingAway) {
     start_line_x = measure_->findChild<QObject*>("lnMeasure")->property("x1").toDouble();
     record_at_offset(0.2);
   };
-  run_sequence(*program_, video_);
+  measure();
   // 41.2 m after the near gate, inside the course; not beyond the far gate.
   EXPECT_NEAR(guide_course_y, -259 + 41.2, 1e-6);
   // The line started at the lane centre of the near gate: (1.25, -259) is x 5000 twips.
@@ -239,12 +247,12 @@ TEST_F(SequencerTest, GuideLineFollowsTheBoatGoingAway) {
   EXPECT_DOUBLE_EQ(program_->state().buoys.deviation(1, 1), 0.2);
 }
 
-TEST_F(SequencerTest, AbandoningKeepsThePreviousMeasurement) {
+TEST_F(MeasuringCycleTest, AbandoningKeepsThePreviousMeasurement) {
   calibrate();
   RunState& s = program_->state();
   s.buoys.add(3, 0.44, 100);
   s.sample_deviation.set(1, 0.44);
-  s.pass_measured = 0;
+  s.pass_measured = false;
   plan({{200, 30}, {201, 31}, {202, 32}});
   dialogs_->message_answers = {DialogAnswer::No, DialogAnswer::Yes};
   operate = [&](int n) {
@@ -257,12 +265,13 @@ TEST_F(SequencerTest, AbandoningKeepsThePreviousMeasurement) {
     measure_->close();  // Yes: abandon
   };
   video_.widget.hide();
-  run_sequence(*program_, video_);
+  measure();
   EXPECT_EQ(video_.positioned.size(), 2u);
   EXPECT_EQ(s.buoys.count(3), 1);
   EXPECT_EQ(s.buoys.count(1), 0);
   EXPECT_DOUBLE_EQ(s.sample_deviation[1], 0.44);
-  EXPECT_EQ(s.pass_measured, 0);
+  EXPECT_FALSE(s.pass_measured);
+  EXPECT_TRUE(s.samples.empty());
   EXPECT_FALSE(std::filesystem::exists(folder_ / "deviation.txt"));
   EXPECT_FALSE(measure_->isVisible());
   EXPECT_TRUE(video_.widget.isVisible());
@@ -270,27 +279,25 @@ TEST_F(SequencerTest, AbandoningKeepsThePreviousMeasurement) {
 
   // A later measurement runs normally.
   operate = [&](int) { record_at_offset(0); };
-  run_sequence(*program_, video_);
-  EXPECT_EQ(s.pass_measured, 1);
+  measure();
+  EXPECT_TRUE(s.pass_measured);
   EXPECT_EQ(s.buoys.count(1), 3);
   EXPECT_EQ(s.buoys.count(3), 0);
 }
 
-TEST_F(SequencerTest, FullPathEverySixthFrameWritesTheSummary) {
+TEST_F(MeasuringCycleTest, FullPathEverySixthFrameWritesTheSummary) {
   calibrate();
   choose("optAllFrames");
   choose("Option14");
-  video_.start = "1";
-  video_.end = "600";
+  program_->state().frames.start = 1;
+  program_->state().frames.selected = 600;  // the frame in Selected Frame ends the path
   operate = [&](int n) { record_at_offset(n == 3 ? -0.5 : 0.1); };
-  run_sequence(*program_, video_);
+  measure();
   ASSERT_EQ(video_.positioned.size(), 100u);
   EXPECT_EQ(video_.positioned[1], 7);
   EXPECT_EQ(video_.positioned.back(), 595);
-  // The full path does not clear the clipboard before capturing.
-  EXPECT_FALSE(video_.clipboard_was_empty[1]);
   const RunState& s = program_->state();
-  EXPECT_EQ(s.pass_measured, 0);
+  EXPECT_FALSE(s.pass_measured);
   EXPECT_DOUBLE_EQ(s.sample_deviation[13], -0.5);
   EXPECT_DOUBLE_EQ(s.sample_deviation[595], 0.1);
   EXPECT_EQ(s.buoys.count(1), 0);
@@ -300,43 +307,44 @@ TEST_F(SequencerTest, FullPathEverySixthFrameWritesTheSummary) {
             "Max deviation of 0.5 at frame 13\r\n");
 }
 
-TEST_F(SequencerTest, LimitsAreRefusedBeforeTheCycle) {
+TEST_F(MeasuringCycleTest, LimitsAreRefusedBeforeTheCycle) {
   calibrate();
   choose("optAllFrames");
-  video_.start = "650";
-  video_.end = "760";
-  run_sequence(*program_, video_);
+  program_->state().frames.start = 650;
+  program_->state().frames.selected = 760;
+  measure();
   EXPECT_TRUE(video_.positioned.empty());
   ASSERT_EQ(dialogs_->message_texts().size(), 1u);
   EXPECT_NE(dialogs_->message_texts()[0].find("700"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(folder_ / "boatpath.txt"));
 }
 
-TEST_F(SequencerTest, NoImageAtTheGuideLineIsRefused) {
+TEST_F(MeasuringCycleTest, NoImageAtTheGuideLineIsRefused) {
   calibrate();
   RunState& s = program_->state();
-  for (int i = 1; i <= 8; ++i) s.coefficients.set(i, 0);
+  Coefficients& c = s.calibration.coefficients;
+  c = {};
   plan({{200, 30}});
-  run_sequence(*program_, video_);
+  measure();
   EXPECT_TRUE(video_.positioned.empty());
   ASSERT_EQ(dialogs_->message_texts().size(), 1u);
   EXPECT_NE(dialogs_->message_texts()[0].find("no image"), std::string::npos);
 
   // A mapping whose horizon lies at course y = -30: the start gate maps, the guide line of
   // a boat 30 m into the course does not.
-  s.coefficients.set(2, 1);
-  s.coefficients.set(8, 1);
-  s.coefficients.set(5, -1.0 / 30);
+  c[2] = 1;
+  c[8] = 1;
+  c[5] = -1.0 / 30;
   plan({{150, 20}, {200, 30}});
-  run_sequence(*program_, video_);
+  measure();
   EXPECT_TRUE(video_.positioned.empty());
   ASSERT_EQ(dialogs_->message_texts().size(), 2u);
   EXPECT_NE(dialogs_->message_texts()[1].find("frame 200 (30 m"), std::string::npos)
       << dialogs_->message_texts()[1];
-  EXPECT_EQ(s.pass_measured, 0);
+  EXPECT_FALSE(s.pass_measured);
 }
 
-TEST_F(SequencerTest, ShowsTheFrameReallyOnScreenAndGoesOnWithoutAPicture) {
+TEST_F(MeasuringCycleTest, ShowsTheFrameReallyOnScreenAndGoesOnWithoutAPicture) {
   calibrate();
   plan({{200, 30}});
   video_.landing_error = -1;
@@ -348,7 +356,7 @@ TEST_F(SequencerTest, ShowsTheFrameReallyOnScreenAndGoesOnWithoutAPicture) {
     had_picture = !measure_->picture().isNull();
     record_at_offset(0);
   };
-  run_sequence(*program_, video_);
+  measure();
   EXPECT_EQ(frame_shown, "199");
   EXPECT_FALSE(had_picture);
   EXPECT_EQ(program_->state().buoys.count(1), 1);
@@ -356,7 +364,7 @@ TEST_F(SequencerTest, ShowsTheFrameReallyOnScreenAndGoesOnWithoutAPicture) {
 
 // The real video screen and player: every measured frame is the planned one, on the
 // measurement screen as well as in its Frame Number field.
-TEST_F(SequencerTest, LandsOnEachPlannedFrameThroughTheVideoScreen) {
+TEST_F(MeasuringCycleTest, LandsOnEachPlannedFrameThroughTheVideoScreen) {
   FixtureOptions options;
   options.width = 160;
   options.height = 120;
@@ -381,11 +389,62 @@ TEST_F(SequencerTest, LandsOnEachPlannedFrameThroughTheVideoScreen) {
     record_at_offset(0.05);
   };
   control<QPushButton>("fSelect", "btnGoToMeasure")->click();
+  wait_until_done(program_->cycle());
   EXPECT_EQ(painted, (std::vector<int>{150, 151, 60, 199}));
   EXPECT_EQ(fields, (std::vector<QString>{"150", "151", "60", "199"}));
-  EXPECT_EQ(program_->state().pass_measured, 1);
+  EXPECT_TRUE(program_->state().pass_measured);
   EXPECT_TRUE(screen("fSelect")->isVisible());
   EXPECT_FALSE(measure_->isVisible());
+}
+
+// The captured picture travels by value: whatever another program puts on the clipboard
+// while the operator works changes nothing on the measurement screen, and Record still
+// records. Each sample keeps its exact deviation beside the whole centimetres stored.
+TEST_F(MeasuringCycleTest, TheClipboardIsNotTheDataPath) {
+  calibrate();
+  plan({{200, 46.0}, {201, 47.5}, {202, 50.0}});
+  std::vector<bool> shown_as_captured;
+  const std::vector<double> offsets{0.0834, -0.1249, 0.205};
+  operate = [&](int n) {
+    QApplication::clipboard()->setText("a note copied in another program");
+    measure_->Timer2_Timer();
+    QCoreApplication::processEvents();
+    shown_as_captured.push_back(measure_->picture() == video_.pictures.back());
+    record_at_offset(offsets[static_cast<std::size_t>(n - 1)]);
+  };
+  measure();
+  EXPECT_EQ(shown_as_captured, (std::vector<bool>{true, true, true}));
+  const RunState& s = program_->state();
+  ASSERT_TRUE(s.pass_measured);
+  ASSERT_EQ(s.samples.size(), 3u);
+  const std::vector<double> stored{0.08, -0.12, 0.21};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(s.samples[i].deviation_exact, offsets[i], 1e-6) << i;
+    EXPECT_DOUBLE_EQ(s.samples[i].deviation, stored[i]) << i;
+    EXPECT_EQ(s.samples[i].frame, 200 + static_cast<long long>(i));
+    EXPECT_EQ(s.samples[i].number, static_cast<int>(i) + 1);
+  }
+  EXPECT_DOUBLE_EQ(s.buoys.deviation(1, 1), 0.08);
+  EXPECT_DOUBLE_EQ(s.buoys.deviation(1, 2), -0.12);
+  EXPECT_DOUBLE_EQ(s.buoys.deviation(2, 1), 0.21);
+}
+
+// The cycle returns to the event loop while it waits: a second Proceed to Measure while
+// one runs is refused, and a Record before a frame is ready is not taken.
+TEST_F(MeasuringCycleTest, OneMeasurementAtATime) {
+  calibrate();
+  plan({{200, 46.0}, {201, 47.5}});
+  cycle_ = std::make_unique<MeasuringCycle>(program_->state(), *measure_, video_);
+  operate = nullptr;
+  ASSERT_TRUE(cycle_->start());
+  EXPECT_TRUE(cycle_->running());
+  EXPECT_FALSE(cycle_->start());
+  EXPECT_EQ(video_.positioned, (std::vector<long long>{200}));
+  record_at_offset(0);
+  record_at_offset(0);
+  EXPECT_FALSE(cycle_->running());
+  EXPECT_EQ(video_.positioned, (std::vector<long long>{200, 201}));
+  EXPECT_EQ(program_->state().samples.size(), 2u);
 }
 
 }  // namespace

@@ -1,0 +1,231 @@
+#include "app/measuring_cycle.h"
+
+#include <QWidget>
+#include <cmath>
+#include <limits>
+
+#include "core/course_geometry.h"
+#include "core/number_text.h"
+#include "core/text_file.h"
+#include "platform/operator_dialogs.h"
+#include "screens/measure_line.h"
+#include "screens/measure_screen.h"
+
+namespace pathvane {
+namespace {
+
+QString qtext(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+// A frame number typed or selected on the video screen as the integer the plan works
+// with; values beyond any frame number are kept beyond the plan's limits.
+int frame_number(double value) {
+  const double whole = round_half_even(value);
+  if (!std::isfinite(whole)) return whole > 0 ? std::numeric_limits<int>::max() : 0;
+  if (whole > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (whole < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(whole);
+}
+
+}  // namespace
+
+MeasuringCycle::MeasuringCycle(RunState& state, MeasureScreen& measure, CycleVideo& video)
+    : state_(state), measure_(&measure), video_(video) {
+  connect(&measure, &MeasureScreen::recorded, this, &MeasuringCycle::on_recorded);
+  connect(&measure, &MeasureScreen::abandon_requested, this, &MeasuringCycle::on_abandoned);
+}
+
+MeasuringCycle::~MeasuringCycle() {
+  if (measure_) measure_->set_waiting(false);
+}
+
+bool MeasuringCycle::start() {
+  if (running_) return false;  // one measurement at a time
+  if (!state_.calibration.complete) {
+    show_message(
+        "The setup must be OK to proceed.  Return to the setup screen and create a valid setup");
+    return false;
+  }
+  towards_ = state_.details.towards_camera;
+  full_path_ = state_.details.all_frames;
+  sign_ = state_.calibration.course_y_sign();
+  if (!plan_steps()) return false;
+
+  // Every line the cycle will place must have an image on the picture.
+  const auto start_line = state_.calibration.course_to_picture(
+      course::kReferenceLineX, start_line_course_y(towards_, sign_));
+  if (!start_line) {
+    show_message(
+        "The set-up cannot place the measurement line at the start gate on the picture: the "
+        "calibration has no image there. Check the setup and press Complete again.",
+        DialogIcon::Exclamation);
+    return false;
+  }
+  for (Step& step : steps_) {
+    const auto guide = state_.calibration.course_to_picture(
+        course::kReferenceLineX, guide_line_course_y(towards_, sign_, step.distance));
+    if (!guide) {
+      show_message("The set-up cannot place the guide line for frame " +
+                       std::to_string(step.frame) + " (" + distance_text(step.distance) +
+                       " m from the start gate) on the picture: the calibration has no image "
+                       "there. Check the setup and press Complete again.",
+                   DialogIcon::Exclamation);
+      return false;
+    }
+    step.guide = *guide;
+  }
+  if (!measure_) return false;
+
+  // The measurement line starts at the start gate; the operator moves it from there.
+  MeasureLine& line = measure_->measure_line();
+  line.set_ends(start_line->x, line.y1(), start_line->x, line.y2());
+
+  // The measurement works on its own copy of the results.
+  results_ = MeasurementResults{};
+  results_.sample_deviation = state_.sample_deviation;
+  results_.buoys = state_.buoys;
+  results_.buoys.clear_counts();
+  samples_.clear();
+  running_ = true;
+  // The measurement screen waits for the operator from the first frame to the last:
+  // closing it meanwhile asks whether to abandon the measurement.
+  measure_->set_waiting(true);
+  present(0);
+  return true;
+}
+
+// The frames to measure, refused before anything changes when they do not fit.
+bool MeasuringCycle::plan_steps() {
+  steps_.clear();
+  path_frames_.clear();
+  if (full_path_) {
+    const int path_start = frame_number(static_cast<double>(state_.frames.start.value_or(0)));
+    const int path_end = frame_number(state_.frames.selected);
+    path_frames_ = full_path_frames(path_start, path_end, state_.details.frame_interval);
+    if (auto refusal = full_path_refusal(path_frames_, path_start, path_end)) {
+      show_message(*refusal, DialogIcon::Exclamation);
+      return false;
+    }
+    for (int f : path_frames_) {
+      steps_.push_back({0, f, full_path_distance(f, path_start, path_end), {}});
+    }
+    return true;
+  }
+  if (auto refusal = record_plan_refusal(state_)) {
+    show_message(*refusal, DialogIcon::Exclamation);
+    return false;
+  }
+  for (int k = 1; k <= state_.sample_count; ++k) {
+    steps_.push_back({k, static_cast<long long>(state_.sample_frame[k]),
+                      state_.sample_distance[k], {}});
+  }
+  return true;
+}
+
+// Shows step index on the measurement screen and waits for the operator.
+void MeasuringCycle::present(std::size_t index) {
+  current_ = index;
+  awaiting_operator_ = false;
+  const Step& step = steps_[index];
+  video_.position_on(step.frame);
+  // The next frame decodes in the background while this one is shown and measured.
+  if (index + 1 < steps_.size()) video_.prepare(steps_[index + 1].frame);
+  const std::optional<CapturedFrame> captured = video_.capture();
+  if (!measure_) return;
+
+  measure_->show_frame(captured.value_or(CapturedFrame{}));
+  if (!full_path_) measure_->set_sample_text(QString::number(step.sample));
+  const auto shown = video_.frame_on_screen();
+  measure_->set_frame_text(QString::number(shown ? *shown : step.frame));
+  measure_->set_distance_text(qtext(distance_text(step.distance)));
+  measure_->guide_line().set_ends(step.guide.x - kGuideHalfLength, step.guide.y,
+                                  step.guide.x + kGuideHalfLength, step.guide.y);
+  // The measurement screen stays up from the first frame to the last: each frame only
+  // repaints its picture, lines and fields.
+  if (!measure_->isVisible()) {
+    measure_->show();
+    measure_->raise();
+    measure_->activateWindow();
+  }
+  QWidget& video_screen = video_.screen();
+  if (video_screen.isVisible()) video_screen.hide();
+  awaiting_operator_ = true;
+  measure_->announce_sample_ready();
+}
+
+void MeasuringCycle::on_recorded() {
+  if (!running_ || !awaiting_operator_ || !measure_) return;
+  const std::optional<LineReading>& reading = measure_->reading();
+  if (!reading) return;  // the screen refused the record and said why
+  awaiting_operator_ = false;
+  const Step& step = steps_[current_];
+  Sample sample;
+  sample.number = step.sample;
+  sample.frame = step.frame;
+  sample.distance = step.distance;
+  sample.line_x = reading->line_x;
+  sample.guide_y = reading->guide_y;
+  sample.course_x = reading->course_x;
+  sample.course_y = reading->course_y;
+  sample.deviation_exact = reading->course_x - course::kReferenceLineX;
+  sample.deviation = stored_deviation(reading->course_x);
+  samples_.push_back(sample);
+  if (full_path_) {
+    results_.sample_deviation.set(static_cast<int>(step.frame), sample.deviation);
+  } else {
+    results_.store_record_sample(step.sample, sample.deviation, std::fabs(sample.course_y),
+                                 towards_);
+  }
+  if (current_ + 1 < steps_.size()) {
+    present(current_ + 1);
+  } else {
+    finish(true);
+  }
+}
+
+void MeasuringCycle::on_abandoned() {
+  if (running_) finish(false);
+}
+
+void MeasuringCycle::finish(bool completed) {
+  running_ = false;
+  awaiting_operator_ = false;
+  // Back to the video screen, shown before the measurement screen goes so that the
+  // program never stands without a window (which would end it).
+  video_.screen().show();
+  if (measure_) {
+    measure_->set_waiting(false);
+    measure_->hide();
+  }
+  if (completed) store_results();
+  emit finished(completed);
+}
+
+void MeasuringCycle::store_results() {
+  state_.sample_deviation = results_.sample_deviation;
+  state_.samples = samples_;
+  if (full_path_) {
+    state_.buoys.clear_counts();
+    const auto written =
+        append_lines(state_.folders.working_file("boatpath.txt"),
+                     boatpath_lines(summarize_full_path(path_frames_, results_.sample_deviation)));
+    if (!written.ok) {
+      show_message("The boat path summary could not be written to boatpath.txt: " + written.error,
+                   DialogIcon::Exclamation);
+    }
+    return;
+  }
+  state_.buoys = results_.buoys;
+  state_.current_buoy = results_.current_buoy;
+  show_message(completion_message(results_));
+  state_.pass_measured = true;
+  const auto written =
+      replace_lines(state_.folders.working_file("deviation.txt"), deviation_listing(state_.buoys));
+  if (!written.ok) {
+    show_message("The deviations could not be written to deviation.txt: " + written.error,
+                 DialogIcon::Exclamation);
+  }
+}
+
+}  // namespace pathvane

@@ -1,0 +1,87 @@
+#pragma once
+// The measuring cycle behind "Proceed to Measure": checks the set-up and the plan, then
+// shows each planned frame on the measurement screen in turn and keeps what the operator
+// records. It steps on events: a frame is shown and the cycle returns to the event loop;
+// the operator's Record Deviation brings the next frame, closing the measurement window
+// may abandon the measurement. Only a finished measurement changes the results of the
+// run state and writes its files; an abandoned one leaves the previous results as they
+// were.
+#include <QObject>
+#include <QPointer>
+#include <optional>
+#include <vector>
+
+#include "core/run_state.h"
+#include "core/sequence_logic.h"
+#include "platform/captured_frame.h"
+
+class QWidget;
+
+namespace pathvane {
+
+class MeasureScreen;
+
+// What the cycle needs of the video screen.
+class CycleVideo {
+ public:
+  virtual ~CycleVideo() = default;
+  // Puts the player on the frame and returns once it is shown there.
+  virtual void position_on(long long frame) = 0;
+  // The frame the player really shows, or nothing when no video is open.
+  virtual std::optional<long long> frame_on_screen() = 0;
+  // Captures the shown frame; nothing when that failed (the operator has been told).
+  virtual std::optional<CapturedFrame> capture() = 0;
+  // A hint: the frame the cycle will position on next, which may be made ready meanwhile.
+  virtual void prepare(long long /*frame*/) {}
+  virtual QWidget& screen() = 0;
+};
+
+class MeasuringCycle : public QObject {
+  Q_OBJECT
+ public:
+  MeasuringCycle(RunState& state, MeasureScreen& measure, CycleVideo& video);
+  ~MeasuringCycle() override;
+
+  // Starts a measurement: false, after telling the operator why, when the set-up or the
+  // plan does not allow one, or when a measurement is already running.
+  bool start();
+  bool running() const { return running_; }
+
+ signals:
+  // The measurement ended: completed, or abandoned by the operator.
+  void finished(bool completed);
+
+ private:
+  // One frame to measure.
+  struct Step {
+    int sample = 0;  // sample number k (record path); 0 in full path
+    long long frame = 0;
+    double distance = 0;  // metres from the start gate
+    MappedPoint guide;    // where the guide line meets the reference line, twips
+  };
+
+  bool plan_steps();
+  void present(std::size_t index);
+  void on_recorded();
+  void on_abandoned();
+  void finish(bool completed);
+  void store_results();
+
+  RunState& state_;
+  QPointer<MeasureScreen> measure_;
+  CycleVideo& video_;
+
+  bool running_ = false;
+  bool awaiting_operator_ = false;
+  bool full_path_ = false;
+  bool towards_ = true;
+  double sign_ = -1;
+  std::vector<Step> steps_;
+  std::vector<int> path_frames_;  // full path: the frames measured
+  std::size_t current_ = 0;
+  // The measurement's own results; the run state takes them only when it finishes.
+  MeasurementResults results_;
+  std::vector<Sample> samples_;
+};
+
+}  // namespace pathvane
