@@ -3,12 +3,13 @@
 #include <cmath>
 
 #include "core/number_text.h"
+#include "core/twips.h"
 
 namespace pathvane {
 namespace {
 
 double share(double a, double b, double width_px) {
-  const double ratio = std::fabs(a - b) * 100 / (width_px * 15);
+  const double ratio = std::fabs(a - b) * 100 / twips::from_pixels(width_px);
   return std::isfinite(ratio) ? ratio : 0.0;
 }
 

@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <cmath>
 
+#include "core/twips.h"
+
 namespace pathvane {
 namespace {
 
@@ -14,12 +16,13 @@ const QColor kBackground(255, 0, 255);
 // No screen is this large; a position beyond it is a runaway value, not a place to draw.
 constexpr double kFarTwips = 1.0e7;
 
-bool drawable(double twips) {
-  return std::isfinite(twips) && std::fabs(twips) <= kFarTwips;
+bool drawable(double value) {
+  return std::isfinite(value) && std::fabs(value) <= kFarTwips;
 }
 
-QPointF to_pixels(double x, double y) {
-  return {x / kTwipsPerPixel, y / kTwipsPerPixel};
+// A position in twips as a point in pixels.
+QPointF at(double x, double y) {
+  return {twips::to_pixels(x), twips::to_pixels(y)};
 }
 
 }  // namespace
@@ -59,7 +62,7 @@ void DrawingCanvas::draw_line(double x1, double y1, double x2, double y2, const 
   if (!drawable(x1) || !drawable(y1) || !drawable(x2) || !drawable(y2)) return;
   QPainter p(&layer_);
   p.setPen(QPen(colour, draw_width_, Qt::SolidLine, Qt::SquareCap));
-  p.drawLine(to_pixels(x1, y1), to_pixels(x2, y2));
+  p.drawLine(at(x1, y1), at(x2, y2));
   update();
 }
 
@@ -68,8 +71,8 @@ void DrawingCanvas::draw_circle(double cx, double cy, double radius, const QColo
   QPainter p(&layer_);
   p.setPen(QPen(colour, draw_width_));
   p.setBrush(Qt::NoBrush);
-  const double r = std::fabs(radius) / kTwipsPerPixel;
-  p.drawEllipse(to_pixels(cx, cy), r, r);
+  const double r = twips::to_pixels(std::fabs(radius));
+  p.drawEllipse(at(cx, cy), r, r);
   update();
 }
 
@@ -78,7 +81,7 @@ void DrawingCanvas::draw_point(double x, double y, const QColor& colour) {
   QPainter p(&layer_);
   p.setPen(Qt::NoPen);
   p.setBrush(colour);
-  const QPointF centre = to_pixels(x, y);
+  const QPointF centre = at(x, y);
   const double w = draw_width_;
   p.drawRect(QRectF(centre.x() - w / 2, centre.y() - w / 2, w, w));
   update();
@@ -114,7 +117,7 @@ void DrawingCanvas::resizeEvent(QResizeEvent* event) {
 
 void DrawingCanvas::mousePressEvent(QMouseEvent* event) {
   const QPointF at = event->position();
-  emit pressed(at.x() * kTwipsPerPixel, at.y() * kTwipsPerPixel);
+  emit pressed(twips::from_pixels(at.x()), twips::from_pixels(at.y()));
 }
 
 }  // namespace pathvane

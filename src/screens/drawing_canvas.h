@@ -9,8 +9,6 @@
 
 namespace pathvane {
 
-inline constexpr double kTwipsPerPixel = 15.0;
-
 class DrawingCanvas : public QWidget {
   Q_OBJECT
  public:

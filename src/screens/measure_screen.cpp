@@ -24,6 +24,7 @@
 #include "core/sequence_logic.h"
 #include "platform/operator_dialogs.h"
 #include "screens/measure_line.h"
+#include "core/twips.h"
 
 namespace pathvane {
 namespace {
@@ -37,7 +38,7 @@ bool drawable(double x, double y) {
 }
 
 QPointF px(double x_twips, double y_twips) {
-  return {x_twips / MeasureScreen::kTwipsPerPixel, y_twips / MeasureScreen::kTwipsPerPixel};
+  return {twips::to_pixels(x_twips), twips::to_pixels(y_twips)};
 }
 
 // The pixels a line of the screen covers, with room for its pen; empty when not drawn.
@@ -381,7 +382,7 @@ void MeasureScreen::draw_buoy_marks(QPainter& painter, int s) {
   }
   for (const auto& [x, y] : marks) {
     if (!drawable(x, y)) continue;
-    painter.drawEllipse(px(x, y), r / kTwipsPerPixel, r / kTwipsPerPixel);
+    painter.drawEllipse(px(x, y), twips::to_pixels(r), twips::to_pixels(r));
   }
   for (const auto& [x, y] : marks) {
     if (!drawable(x, y)) continue;

@@ -37,7 +37,6 @@ struct LineReading {
 class MeasureScreen : public QWidget {
   Q_OBJECT
  public:
-  static constexpr double kTwipsPerPixel = 15;
   static constexpr int kDefaultCrossSize = 90;
 
   // The screen shows the calibration and cross size of state; it changes nothing there.

@@ -12,11 +12,10 @@
 #include "core/run_state.h"
 #include "screens/line_control.h"
 #include "screens/report_text_box.h"
+#include "core/twips.h"
 
 namespace pathvane {
 namespace {
-
-constexpr int kTwipsPerPixel = 15;
 
 // Designed client area and control places, in twips.
 constexpr int kWidth = 10200;
@@ -41,7 +40,7 @@ QPoint pixel_point(double x, double y) {
 }  // namespace
 
 int ResultsScreen::pixels(double twips) {
-  return static_cast<int>(std::floor(twips / kTwipsPerPixel));
+  return twips::pixel_floor(twips);
 }
 
 ResultsScreen::ResultsScreen(const RunState& state) : state_(state) {

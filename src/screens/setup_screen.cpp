@@ -29,6 +29,7 @@
 #include "core/view_ratios.h"
 #include "platform/operator_dialogs.h"
 #include "screens/drawing_canvas.h"
+#include "core/twips.h"
 
 namespace pathvane {
 namespace {
@@ -40,8 +41,8 @@ constexpr const char* kSurveyStart = "input";
 constexpr const char* kNotComplete = "msgbox03.ico";
 constexpr const char* kComplete = "face02.ico";
 
-int pixels(double twips) {
-  return static_cast<int>(std::lround(twips / kTwipsPerPixel));
+int pixels(double twips_value) {
+  return twips::nearest_pixel(twips_value);
 }
 
 // A named child control with its caption or starting text.
@@ -691,16 +692,16 @@ bool SetupScreen::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress: {
       const QPointF at = static_cast<QMouseEvent*>(event)->position();
-      drag_start_x_ = at.x() * kTwipsPerPixel;
-      drag_start_y_ = at.y() * kTwipsPerPixel;
+      drag_start_x_ = twips::from_pixels(at.x());
+      drag_start_y_ = twips::from_pixels(at.y());
       dragging = true;
       return true;
     }
     case QEvent::MouseMove: {
       if (!dragging) return false;
       const QPointF at = static_cast<QMouseEvent*>(event)->position();
-      const int dx = pixels(at.x() * kTwipsPerPixel - drag_start_x_);
-      const int dy = pixels(at.y() * kTwipsPerPixel - drag_start_y_);
+      const int dx = pixels(twips::from_pixels(at.x()) - drag_start_x_);
+      const int dy = pixels(twips::from_pixels(at.y()) - drag_start_y_);
       label->move(label->pos() + QPoint(dx, dy));
       if (cross) Setup_Cross_size_->move(Setup_Cross_size_->pos() + QPoint(dx, dy));
       return true;

@@ -315,8 +315,11 @@ TEST_F(PlayerTest, BadFilesGiveTheErrorEvent) {
     EXPECT_EQ(player_.frame_count(), 0) << name;
     EXPECT_EQ(player_.SendMCIString("status mode"), "not ready") << name;
     EXPECT_TRUE(player_.current_image().isNull()) << name;
-    player_.Play();  // nothing to play; must not crash
+    QSignalSpy modes(&player_, &PlayerWidget::ModeChanged);
+    player_.Play();  // nothing to play: it stays not ready and nothing moves
     EXPECT_EQ(player_.SendMCIString("status mode"), "not ready");
+    EXPECT_EQ(modes.count(), 0);
+    EXPECT_EQ(player_.position(), 0);
   }
 }
 

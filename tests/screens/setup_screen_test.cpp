@@ -1,7 +1,10 @@
 #include "screens/setup_screen.h"
 
-#include <QMouseEvent>
 
+#include <QMouseEvent>
+#include <cmath>
+
+#include "core/course_overlay.h"
 #include "screens/setup_fixture.h"
 #include "screens/video_screen.h"
 
@@ -290,8 +293,26 @@ TEST_F(SetupScreenTest, ThreePicksOnALineSolveWithoutCrashOrDrawing) {
   pick_all({{{1500, 3000}, {3000, 3000}, {4500, 3000}, {6000, 6000}}});
   type_survey("0", "259", "2.5", "259", "0", "0", "2.5", "0");
   press("Load");
+  // Nearly singular, not exactly: solved without a warning, as meaningless coefficients.
+  EXPECT_TRUE(dialogs_->message_texts().empty());
+  EXPECT_TRUE(calibration().complete);
+  for (int i = 1; i <= 8; ++i) EXPECT_TRUE(std::isfinite(coefficients()[i])) << "c" << i;
+  canvas()->clear_layer();
   setup().btnShowAllBuoys_Click();  // maps through whatever came out; never draws at infinity
-  SUCCEED();
+  // Every position with an image on the canvas got its cross; nothing else was drawn.
+  const QImage layer = canvas()->layer();
+  int on_canvas = 0;
+  for (const CoursePosition& p : boat_guide_positions(coefficients())) {
+    const QPoint at(static_cast<int>(std::lround(p.screen_x / 15)),
+                    static_cast<int>(std::lround(p.screen_y / 15)));
+    if (!layer.rect().contains(at)) continue;
+    ++on_canvas;
+    EXPECT_EQ(layer.pixel(at), kWhite) << p.course_x << " " << p.course_y;
+  }
+  int drawn = 0;
+  for (int y = 0; y < layer.height(); ++y)
+    for (int x = 0; x < layer.width(); ++x) drawn += qAlpha(layer.pixel(x, y)) != 0;
+  EXPECT_EQ(drawn > 0, on_canvas > 0);
 }
 
 TEST_F(SetupScreenTest, LockIsRefusedUntilAllFourBuoysArePicked) {

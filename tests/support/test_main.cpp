@@ -1,22 +1,10 @@
-// The main of every test executable: a QApplication on the offscreen platform, so that
-// screens can be created, shown and driven with QTest's event helpers.
+// The main of every test executable that drives screens: a QApplication on the offscreen
+// platform, so that screens can be created, shown and driven with QTest's event helpers.
+// Leak reports from system libraries are suppressed by tests/lsan.supp, which ctest hands
+// to every test.
 #include <QApplication>
 #include <cstdlib>
 #include <gtest/gtest.h>
-
-// Leak reports that come from system libraries rather than from this program.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig\n"
-         "leak:libQt6Gui\n"
-         "leak:libQt6Core\n"
-         "leak:libQt6Widgets\n"
-         "leak:libdbus\n"
-         "leak:libglib\n"
-         "leak:libX11\n"
-         "leak:libxcb\n"
-         "leak:qoffscreen\n"
-         "leak:libqoffscreen\n";
-}
 
 int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
