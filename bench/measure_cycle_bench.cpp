@@ -33,6 +33,7 @@
 #include "calibration/calibration_state.h"
 #include "calibration/setup_file.h"
 #include "measure/measure_screen.h"
+#include "media/ffmpeg_log.h"
 #include "platform/operator_dialogs.h"
 #include "platform/player_widget.h"
 #include "support/pass_truth.h"
@@ -266,6 +267,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" PATHVANE_OFFSCREEN_CONFIG);
   }
+  pathvane::quiet_ffmpeg_log();
   QApplication app(argc, argv);
   kSamples = std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / ".." /
              "samples";

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "media/ffmpeg_log.h"
+
 // Leak reports that come from system libraries rather than from this program.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig\n"
@@ -22,6 +24,7 @@ int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
+  pathvane::quiet_ffmpeg_log();
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
