@@ -168,11 +168,16 @@ std::string describe_frames(const std::vector<FrameRange>& ranges, std::size_t m
   for (std::size_t k = 0; k < shown; ++k) {
     if (k > 0) text += k + 1 == ranges.size() ? " and " : ", ";
     text += std::to_string(ranges[k].first);
-    if (ranges[k].last != ranges[k].first) text += "-" + std::to_string(ranges[k].last);
+    if (ranges[k].last != ranges[k].first) {
+      text += '-';
+      text += std::to_string(ranges[k].last);
+    }
   }
   if (shown < ranges.size()) {
     const std::size_t more = ranges.size() - shown;
-    text += " and " + std::to_string(more) + (more == 1 ? " more stretch" : " more stretches");
+    text += " and ";
+    text += std::to_string(more);
+    text += more == 1 ? " more stretch" : " more stretches";
   }
   return text;
 }

@@ -97,6 +97,10 @@ struct Case {
   const char* note = "";   // a part of the note; "" when there must be none
 };
 
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class FrameNumbering : public ::testing::TestWithParam<Case> {};
 
 TEST_P(FrameNumbering, ShowsThePacketOfEachFrame) {

@@ -188,6 +188,10 @@ struct DamageCase {
   bool pictures_stand_alone;  // then exactly the frames of damaged chunks are missing
 };
 
+void PrintTo(const DamageCase& c, std::ostream* out) {
+  *out << testing::fixture_name(c.kind);
+}
+
 class DecoderDamagedAvi : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(DecoderDamagedAvi, KeepsItsNumberingAndRefusesTheDamagedFrames) {
@@ -286,6 +290,38 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DecoderDamagedAvi,
                          [](const ::testing::TestParamInfo<DamageCase>& info) {
                            return testing::fixture_name(info.param.kind);
                          });
+
+// A chunk that is read whole but holds no picture: the decoder refuses it, that frame
+// gives a message, and the frames around it decode as before.
+TEST(DecoderDamagedChunk, APacketTheDecoderRefusesIsSkipped) {
+  testing::TempFolder folder;
+  std::string bytes = testing::file_bytes(testing::standard_fixture(FixtureKind::MjpegAvi).path);
+  const std::vector<AviChunk> chunks = avi_video_chunks(bytes);
+  ASSERT_EQ(chunks.size(), 100u);
+  const AviChunk& chunk = chunks[30];
+  std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(chunk.pos + 8), chunk.size, '\0');
+  const auto file = folder / "blank.avi";
+  std::ofstream(file, std::ios::binary) << bytes;
+
+  std::string error;
+  auto decoder = VideoDecoder::open(file.string(), error);
+  ASSERT_NE(decoder, nullptr) << error;
+  EXPECT_EQ(decoder->frame_count(), 100);
+  EXPECT_FALSE(decoder->frame_missing(30));  // nothing tells when opening
+  RgbPicture picture;
+  for (long long n : {28, 29, 30, 31, 32, 30, 12, 30, 31}) {
+    decoder->reset_counters();
+    const bool shown = decoder->picture(n, picture, error);
+    if (n == 30) {
+      EXPECT_FALSE(shown);
+      EXPECT_EQ(error, "Frame 30 of \"blank.avi\" cannot be decoded.");
+      EXPECT_GE(decoder->counters().packets_refused, 1);
+    } else {
+      ASSERT_TRUE(shown) << "frame " << n << ": " << error;
+      EXPECT_EQ(number_on(picture), n);
+    }
+  }
+}
 
 // The cost of each way of moving, in decoder work.
 class DecoderWork : public ::testing::TestWithParam<FixtureKind> {};
