@@ -31,6 +31,7 @@
 
 #include "app/program.h"
 #include "core/setup_file.h"
+#include "media/ffmpeg_log.h"
 #include "screens/measure_screen.h"
 #include "platform/operator_dialogs.h"
 #include "platform/player_widget.h"
@@ -265,6 +266,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" PATHVANE_OFFSCREEN_CONFIG);
   }
+  pathvane::quiet_ffmpeg_log();
   QApplication app(argc, argv);
   kSamples = std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / ".." /
              "samples";

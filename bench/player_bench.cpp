@@ -25,6 +25,7 @@ extern "C" {
 #include <vector>
 
 #include "media/av_handles.h"
+#include "media/ffmpeg_log.h"
 #include "media/video_decoder.h"
 #include "support/fixture_video.h"
 
@@ -295,7 +296,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  av_log_set_level(AV_LOG_ERROR);
+  pathvane::quiet_ffmpeg_log();
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
   std::string pattern = (std::filesystem::temp_directory_path() / "pathvane-bench-XXXXXX").string();

@@ -7,7 +7,13 @@
 #include <cstdio>
 #include <string>
 
+#include "media/ffmpeg_log.h"
 #include "media/video_decoder.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  pathvane::quiet_ffmpeg_log();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // One scratch file per process, removed when the fuzzer ends.

@@ -1,8 +1,10 @@
 #include <QApplication>
 
 #include "app/program.h"
+#include "media/ffmpeg_log.h"
 
 int main(int argc, char** argv) {
+  pathvane::quiet_ffmpeg_log();
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName("Pathvane");
   QCoreApplication::setApplicationName("Video Slalom Pathvane");

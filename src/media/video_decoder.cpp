@@ -1,6 +1,8 @@
 #include "media/video_decoder.h"
 
 #include "media/av_handles.h"
+#include "media/frame_cache.h"
+#include "media/frame_index.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -13,9 +15,6 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <list>
-#include <map>
-#include <optional>
 #include <unordered_map>
 
 namespace pathvane {
@@ -24,26 +23,42 @@ namespace {
 using av::FramePtr;
 using av::PacketPtr;
 
-constexpr std::size_t kDefaultCacheBytes = 256u << 20;
-constexpr std::size_t kMaxPackets = 20'000'000;
 constexpr int kMaxSide = 16384;
 // A forward jump over fewer packets than this decodes on without seeking.
 constexpr std::size_t kForwardWindow = 16;
-constexpr std::size_t kShared = static_cast<std::size_t>(-1);
+constexpr std::size_t kShared = static_cast<std::size_t>(-1);  // several packets, one place
+constexpr std::size_t kStray = static_cast<std::size_t>(-2);   // a packet not in the index
+// A packet whose data ends in this many zero bytes may end in a zeroed stretch.
+constexpr int kZeroTail = 16;
 
 std::string bare_name(const std::string& path) {
   return std::filesystem::path(path).filename().string();
 }
 
-// Picture type of the first VOP in an MPEG-4 Part 2 packet: 0 I, 1 P, 2 B, 3 S; -1 none.
-int mpeg4_vop_type(const AVPacket& packet) {
+// Picture kind of the first VOP in an MPEG-4 Part 2 packet.
+PictureKind mpeg4_vop_kind(const AVPacket& packet) {
   for (int i = 0; i + 4 < packet.size; ++i) {
     if (packet.data[i] == 0 && packet.data[i + 1] == 0 && packet.data[i + 2] == 1 &&
         packet.data[i + 3] == 0xB6) {
-      return packet.data[i + 4] >> 6;
+      switch (packet.data[i + 4] >> 6) {
+        case 0:
+          return PictureKind::Intra;
+        case 1:
+          return PictureKind::Predicted;
+        case 2:
+          return PictureKind::Bidirectional;
+        default:
+          return PictureKind::Sprite;
+      }
     }
   }
-  return -1;
+  return PictureKind::Unknown;
+}
+
+bool ends_in_zeros(const AVPacket& packet) {
+  if (packet.size < kZeroTail) return false;
+  return std::all_of(packet.data + packet.size - kZeroTail, packet.data + packet.size,
+                     [](uint8_t b) { return b == 0; });
 }
 
 // The full-range YUV formats that swscale wants named by their plain counterpart.
@@ -69,14 +84,15 @@ AVPixelFormat plain_format(AVPixelFormat format, bool& full_range) {
 }  // namespace
 
 struct VideoDecoder::Impl {
-  // One packet of the video stream, in file (decoding) order.
-  struct PacketInfo {
-    int64_t pos = -1;
-    int64_t dts = AV_NOPTS_VALUE;
-    int64_t pts = AV_NOPTS_VALUE;
+  // One entry of an AVI file's index, as read with the header.
+  struct IndexEntry {
+    int64_t pos = 0;  // of the chunk
+    int64_t timestamp = 0;
+    int64_t size = 0;
     bool key = false;
-    long long slot = 0;  // the frame number at which its picture is first shown
   };
+  // What the decoder did with its last input.
+  enum class Fed { Sent, Busy, Done };
 
   std::string path;
   av::InputPtr format;
@@ -84,20 +100,23 @@ struct VideoDecoder::Impl {
   av::BsfPtr bsf;
   av::SwsPtr sws;
   PacketPtr packet{av_packet_alloc()};
-  PacketPtr filtered{av_packet_alloc()};
+  PacketPtr to_decode{av_packet_alloc()};  // the next packet for the decoder
   FramePtr frame{av_frame_alloc()};
   AVStream* stream = nullptr;
   int stream_index = -1;
+  bool avi = false;
+  std::vector<std::vector<IndexEntry>> header_index;  // by stream, as the header gave it
+  std::vector<IndexEntry> avi_index;                  // of the video stream
 
-  std::vector<PacketInfo> packets;
+  // The video stream's packets in file order (for an AVI file with an index, one for
+  // each index entry) and the frames they are shown at.
+  std::vector<PacketEntry> packets;
+  FrameIndex frames;
   std::unordered_map<int64_t, std::size_t> index_by_pos;
-  // For frame N: the packet whose picture is on show (the latest one first shown at or
-  // before N).
-  std::vector<std::size_t> shown_packet;
-  long long frames = 0;
+  int64_t pos_offset = 0;    // a packet's position less its entry's in index_by_pos
+  bool by_avi_index = false;  // packets are the index entries; others are strays
   double rate = 0;
   std::string codec_label;
-  std::string note;
 
   // Decoding position.
   bool positioned = false;     // the decoder continues a known stretch
@@ -105,39 +124,32 @@ struct VideoDecoder::Impl {
   long long last_output = -1;  // slot of the last picture out of the decoder
   long long accept_from = 0;   // pictures before this slot lead in from an earlier stretch
   bool end_of_file = false;
-  bool drained = false;
+  bool filter_ended = false;  // the bitstream filter was told that the stream ends
+  bool drained = false;       // the decoder was told that the stream ends
+  bool waiting = false;       // to_decode holds a packet the decoder could not take yet
   PacketPtr pending;          // a packet read while positioning, not yet decoded
+  std::size_t pending_index = 0;
   bool intra_only = false;    // every picture stands alone: jumps skip decoding
   long long skip_below = -1;  // intra-only: pictures before this slot need no decoding
 
-  // Decoded pictures by slot, least recently used first in `order`.
-  struct Cached {
-    FramePtr frame;
-    std::size_t bytes = 0;
-    std::list<long long>::iterator place;
-  };
-  std::map<long long, Cached> cache;
-  std::list<long long> order;
-  std::size_t cache_total = 0;
-  std::size_t cache_limit = kDefaultCacheBytes;
-
+  FrameCache cache;
   DecoderCounters counters;
 
   bool open(std::string& error);
+  void read_avi_index();
   bool scan(std::string& error);
+  bool use_avi_index(const std::vector<PacketEntry>& read, const std::vector<bool>& matched);
   bool read_packet(AVPacket* into, std::size_t& index);
-  bool feed();
+  bool next_file_packet();
+  bool next_input();
+  Fed feed();
   bool next_frame(long long& slot);
   bool seek_to_key(std::size_t target_index, long long slot, int earlier, std::size_t& key_index);
   const AVFrame* decode_slot(long long slot, std::string& error);
-  void remember(const AVFrame* picture, long long slot);
-  const AVFrame* cached(long long slot);
-  void forget_all() {
-    cache.clear();
-    order.clear();
-    cache_total = 0;
-  }
   bool convert(const AVFrame* picture, RgbPicture& out);
+  bool keyframe(std::size_t i) const {
+    return packets[i].key && frames.intact[i] && frames.slot[i] >= 0;
+  }
 };
 
 bool VideoDecoder::Impl::open(std::string& error) {
@@ -159,11 +171,10 @@ bool VideoDecoder::Impl::open(std::string& error) {
     error = "The video file \"" + name + "\" is empty.";
     return false;
   }
-  if (!packet || !filtered || !frame) {
+  if (!packet || !to_decode || !frame) {
     error = "Out of memory while opening \"" + name + "\".";
     return false;
   }
-  av_log_set_level(AV_LOG_QUIET);  // failures become the messages below
 
   AVFormatContext* raw = nullptr;
   int r = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
@@ -174,6 +185,9 @@ bool VideoDecoder::Impl::open(std::string& error) {
     return false;
   }
   format.reset(raw);
+  avi = std::string(format->iformat->name).find("avi") != std::string::npos;
+  // Before anything is read: reading adds entries of its own to an index.
+  if (avi) read_avi_index();
   r = avformat_find_stream_info(format.get(), nullptr);
   if (r < 0) {
     error = "The file \"" + name + "\" is not a video this program can read.";
@@ -228,11 +242,9 @@ bool VideoDecoder::Impl::open(std::string& error) {
     AVBSFContext* raw_bsf = nullptr;
     if (filter && av_bsf_alloc(filter, &raw_bsf) >= 0) {
       bsf.reset(raw_bsf);
-      if (avcodec_parameters_copy(bsf->par_in, par) < 0 || av_bsf_init(bsf.get()) < 0) {
-        bsf.reset();
-      } else {
-        bsf->time_base_in = stream->time_base;
-      }
+      bsf->time_base_in = stream->time_base;
+      // Without the filter, packed pictures still decode; only their order may suffer.
+      if (avcodec_parameters_copy(bsf->par_in, par) < 0 || av_bsf_init(bsf.get()) < 0) bsf.reset();
     }
   }
   AVRational fps = stream->avg_frame_rate;
@@ -243,15 +255,47 @@ bool VideoDecoder::Impl::open(std::string& error) {
   return scan(error);
 }
 
+// The index of every video stream of an AVI file, as its header gave it. Entries that
+// hold nothing (dropped frames) are not listed but leave a gap in the timestamps.
+void VideoDecoder::Impl::read_avi_index() {
+  header_index.assign(format->nb_streams, {});
+  for (unsigned s = 0; s < format->nb_streams; ++s) {
+    AVStream* st = format->streams[s];
+    if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+    const int count = avformat_index_get_entries_count(st);
+    if (count <= 0 || count > kMaxFrames) continue;
+    std::vector<IndexEntry>& entries = header_index[s];
+    entries.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      const AVIndexEntry* e = avformat_index_get_entry(st, i);
+      if (!e) break;
+      entries.push_back({e->pos, e->timestamp, e->size, (e->flags & AVINDEX_KEYFRAME) != 0});
+    }
+    // An index whose chunks do not follow one another in time and place is not used.
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+      if (entries[i].timestamp <= entries[i - 1].timestamp || entries[i].pos <= entries[i - 1].pos) {
+        entries.clear();
+        break;
+      }
+    }
+  }
+}
+
 // Reads every packet of the video stream once, without decoding, to learn where each
 // picture is shown and where the keyframes are.
 bool VideoDecoder::Impl::scan(std::string& error) {
   const std::string name = bare_name(path);
-  const bool avi = std::string(format->iformat->name).find("avi") != std::string::npos;
-  const bool reorders = stream->codecpar->codec_id == AV_CODEC_ID_MPEG4;
+  const bool mpeg4 = stream->codecpar->codec_id == AV_CODEC_ID_MPEG4;
+  if (static_cast<std::size_t>(stream_index) < header_index.size()) {
+    avi_index = std::move(header_index[static_cast<std::size_t>(stream_index)]);
+  }
+  header_index.clear();
+  std::unordered_map<int64_t, std::size_t> entry_at;  // chunk position -> index entry
+  for (std::size_t i = 0; i < avi_index.size(); ++i) entry_at.emplace(avi_index[i].pos, i);
+
+  std::vector<PacketEntry> read;
+  std::vector<bool> matched(avi_index.size(), false);  // the entry's data was read
   bool cut_short = false;
-  bool bad_timing = false;
-  std::vector<int> types;
   for (;;) {
     const int r = av_read_frame(format.get(), packet.get());
     if (r == AVERROR_EOF) break;
@@ -263,263 +307,255 @@ bool VideoDecoder::Impl::scan(std::string& error) {
       av_packet_unref(packet.get());
       continue;
     }
-    if (packet->flags & AV_PKT_FLAG_CORRUPT) cut_short = true;
-    PacketInfo info;
+    PacketEntry info;
     info.pos = packet->pos;
-    info.dts = packet->dts;
-    info.pts = packet->pts;
+    info.dts = packet->dts == AV_NOPTS_VALUE ? kNoTime : packet->dts;
+    info.pts = packet->pts == AV_NOPTS_VALUE ? kNoTime : packet->pts;
     info.key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
-    int type = -1;
-    if (bsf && av_bsf_send_packet(bsf.get(), packet.get()) >= 0) {
-      while (av_bsf_receive_packet(bsf.get(), filtered.get()) >= 0) {
-        type = mpeg4_vop_type(*filtered);
-        av_packet_unref(filtered.get());
+    info.size = packet->size;
+    info.readable = (packet->flags & AV_PKT_FLAG_CORRUPT) == 0;
+    info.zero_tail = ends_in_zeros(*packet);
+    if (bsf) {
+      // The kind of picture that the filter puts in this packet's place.
+      int sent = av_bsf_send_packet(bsf.get(), packet.get());
+      while (sent >= 0) {
+        sent = av_bsf_receive_packet(bsf.get(), to_decode.get());
+        if (sent < 0) break;  // EAGAIN: all out; EOF or an error: nothing more from it
+        info.picture = mpeg4_vop_kind(*to_decode);
+        av_packet_unref(to_decode.get());
       }
-    } else if (reorders) {
-      type = mpeg4_vop_type(*packet);
+    } else if (mpeg4) {
+      info.picture = mpeg4_vop_kind(*packet);
     }
-    av_packet_unref(packet.get());
-    if (info.pos >= 0 && !index_by_pos.emplace(info.pos, packets.size()).second) {
-      index_by_pos[info.pos] = kShared;  // several packets in one block: not a landmark
+    av_packet_unref(packet.get());  // kept by the filter where it took the packet
+    // The chunk of an AVI packet starts 8 bytes before its data.
+    for (int64_t offset : {int64_t{8}, int64_t{0}}) {
+      auto found = info.pos >= 0 ? entry_at.find(info.pos - offset) : entry_at.end();
+      if (found == entry_at.end()) continue;
+      const IndexEntry& entry = avi_index[found->second];
+      if (entry.size == info.size && !matched[found->second]) {
+        matched[found->second] = true;
+        pos_offset = offset;
+      }
+      break;
     }
-    packets.push_back(info);
-    types.push_back(type);
-    if (packets.size() > kMaxPackets) {
+    read.push_back(info);
+    if (static_cast<long long>(read.size()) > kMaxFrames) {
       error = "The video in \"" + name + "\" has too many frames to be handled.";
       return false;
     }
   }
   if (bsf) av_bsf_flush(bsf.get());
-  if (packets.empty()) {
-    error = "The file \"" + name + "\" holds no video frames.";
-    return false;
-  }
 
-  // The order in which the pictures are shown.
-  std::vector<std::size_t> display;  // packet indices in presentation order
-  display.reserve(packets.size());
-  bool variable_rate = false;
-  if (avi) {
-    if (reorders) {
-      // A reference picture is shown once the next reference has been decoded; a
-      // B-picture is shown at once.
-      std::optional<std::size_t> held;
-      for (std::size_t i = 0; i < packets.size(); ++i) {
-        if (types[i] == 2) {
-          display.push_back(i);
-        } else {
-          if (held) display.push_back(*held);
-          held = i;
-        }
-      }
-      if (held) display.push_back(*held);
-    } else {
-      for (std::size_t i = 0; i < packets.size(); ++i) display.push_back(i);
-    }
-    // Each chunk of an AVI file is one frame time; chunks that hold nothing (dropped
-    // frames) are missing from the packets and leave a gap in their timestamps.
-    std::vector<int64_t> chunk(packets.size());
+  by_avi_index = use_avi_index(read, matched);
+  if (!by_avi_index) {
+    packets = std::move(read);
+    pos_offset = 0;
     for (std::size_t i = 0; i < packets.size(); ++i) {
-      chunk[i] = packets[i].dts != AV_NOPTS_VALUE ? packets[i].dts : static_cast<int64_t>(i);
-    }
-    std::sort(chunk.begin(), chunk.end());
-    const int64_t first = chunk.front();
-    for (std::size_t k = 0; k < display.size(); ++k) {
-      int64_t slot = 0;
-      if (__builtin_sub_overflow(chunk[k], first, &slot)) bad_timing = true;
-      packets[display[k]].slot = slot;
-    }
-  } else {
-    for (std::size_t i = 0; i < packets.size(); ++i) display.push_back(i);
-    auto time_of = [&](std::size_t i) {
-      return packets[i].pts != AV_NOPTS_VALUE ? packets[i].pts : packets[i].dts;
-    };
-    const bool timed = std::none_of(packets.begin(), packets.end(), [](const PacketInfo& p) {
-      return p.pts == AV_NOPTS_VALUE && p.dts == AV_NOPTS_VALUE;
-    });
-    // Without timestamps the pictures are shown in the order they are stored.
-    if (timed) {
-      std::stable_sort(display.begin(), display.end(),
-                       [&](std::size_t a, std::size_t b) { return time_of(a) < time_of(b); });
-    }
-    // A steady stream numbers its pictures in presentation order; a stream whose
-    // picture spacing varies numbers them by time at the average rate.
-    std::vector<int64_t> gaps;
-    for (std::size_t k = 1; timed && k < display.size(); ++k) {
-      int64_t gap = 0;
-      if (__builtin_sub_overflow(time_of(display[k]), time_of(display[k - 1]), &gap)) gap = -1;
-      gaps.push_back(gap);
-    }
-    if (!gaps.empty()) {
-      std::vector<int64_t> sorted = gaps;
-      std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-      const double median = static_cast<double>(sorted[sorted.size() / 2]);
-      for (int64_t gap : gaps) {
-        if (median <= 0 || std::fabs(static_cast<double>(gap) - median) > 0.25 * median) {
-          variable_rate = true;
-          break;
-        }
+      if (packets[i].pos >= 0 && !index_by_pos.emplace(packets[i].pos, i).second) {
+        index_by_pos[packets[i].pos] = kShared;  // several packets in one block: no landmark
       }
-    }
-    if (!variable_rate) {
-      for (std::size_t k = 0; k < display.size(); ++k)
-        packets[display[k]].slot = static_cast<long long>(k);
-    } else {
-      const int64_t first = time_of(display.front());
-      const double per_tick = av_q2d(stream->time_base) * rate;
-      for (std::size_t k = 0; k < display.size(); ++k) {
-        const double t =
-            (static_cast<double>(time_of(display[k])) - static_cast<double>(first)) * per_tick;
-        if (!std::isfinite(t) || t < 0 || t > static_cast<double>(kMaxPackets)) {
-          bad_timing = true;
-          break;
-        }
-        packets[display[k]].slot = std::llround(t);
-      }
-      char text[64];
-      snprintf(text, sizeof text, "%.3f", rate);
-      note =
-          "The video has a variable frame rate; its frame numbers follow the average rate "
-          "of " +
-          std::string(text) + " frames per second.";
+      if (!packets[i].readable) cut_short = true;
     }
   }
 
-  long long last_slot = 0;
-  for (const PacketInfo& p : packets) last_slot = std::max(last_slot, p.slot);
-  const long long most =
-      std::min<long long>(kMaxPackets, 64LL * static_cast<long long>(packets.size()) + 1000);
-  if (bad_timing || last_slot >= most) {
-    error = "The video file \"" + name + "\" has frame timing this program cannot follow.";
-    return false;
+  StreamFacts facts;
+  facts.avi = avi;
+  facts.reorders = avi && mpeg4;
+  facts.intra_only = intra_only;
+  facts.time_base_num = stream->time_base.num;
+  facts.time_base_den = stream->time_base.den;
+  facts.rate = rate;
+  facts.announced_frames = avi ? stream->nb_frames : 0;
+  frames = index_frames(packets, facts);
+  switch (frames.problem) {
+    case IndexProblem::None:
+      break;
+    case IndexProblem::NoPictures:
+      error = "The file \"" + name + "\" holds no video frames.";
+      return false;
+    case IndexProblem::NothingReadable:
+      error = "The video file \"" + name + "\" is damaged: none of its frames can be read.";
+      return false;
+    case IndexProblem::BadTiming:
+      error = "The video file \"" + name + "\" has frame timing this program cannot follow.";
+      return false;
   }
-  frames = last_slot + 1;
   if (cut_short) {
     error = "The video file \"" + name + "\" is incomplete: it ends at frame " +
-            std::to_string(std::max(0LL, frames - 2)) + ".";
+            std::to_string(std::max(0LL, frames.frames - 2)) + ".";
     return false;
   }
-  if (avi && stream->nb_frames > frames) {
-    note = "The video file announces " + std::to_string(stream->nb_frames) +
-           " frames but holds pictures up to frame " + std::to_string(frames - 1) +
-           " only; it may be incomplete.";
-  }
-  // Frame N shows the latest picture first shown at or before N.
-  std::vector<long long> first_shown(static_cast<std::size_t>(frames), -1);
+  // Decoding starts at the first picture that can be read, keyframe or not.
   for (std::size_t i = 0; i < packets.size(); ++i) {
-    long long& at = first_shown[static_cast<std::size_t>(packets[i].slot)];
-    if (at < 0 || packets[static_cast<std::size_t>(at)].slot < packets[i].slot)
-      at = static_cast<long long>(i);
+    if (frames.intact[i] && frames.slot[i] >= 0) {
+      packets[i].key = true;
+      break;
+    }
   }
-  shown_packet.assign(static_cast<std::size_t>(frames), 0);
-  long long current = -1;
-  for (long long n = 0; n < frames; ++n) {
-    if (first_shown[static_cast<std::size_t>(n)] >= 0)
-      current = first_shown[static_cast<std::size_t>(n)];
-    shown_packet[static_cast<std::size_t>(n)] = static_cast<std::size_t>(std::max(0LL, current));
-  }
-  if (!packets.front().key) packets.front().key = true;  // decoding starts there anyway
   positioned = false;
   return true;
 }
 
-// The next packet of the video stream from the file, and its index in `packets`.
+// Numbers the frames of an AVI file by its index when the packets read are the index's
+// chunks: a chunk that could not be read keeps its place. `matched` tells which entries'
+// data was read; the packets read that are not in the index (strays found while skipping
+// a damaged stretch) are left out.
+bool VideoDecoder::Impl::use_avi_index(const std::vector<PacketEntry>& read,
+                                       const std::vector<bool>& matched) {
+  const auto found = static_cast<std::size_t>(std::count(matched.begin(), matched.end(), true));
+  if (found == 0 || 2 * found < read.size()) return false;
+  packets.assign(avi_index.size(), PacketEntry{});
+  for (std::size_t i = 0; i < avi_index.size(); ++i) {
+    const IndexEntry& e = avi_index[i];
+    PacketEntry& p = packets[i];
+    p.pos = e.pos;
+    p.dts = e.timestamp;
+    p.key = e.key;
+    p.size = e.size;
+    p.readable = false;
+    index_by_pos.emplace(e.pos, i);
+  }
+  for (const PacketEntry& r : read) {
+    auto at = r.pos >= 0 ? index_by_pos.find(r.pos - pos_offset) : index_by_pos.end();
+    if (at == index_by_pos.end() || !matched[at->second]) continue;
+    PacketEntry& p = packets[at->second];
+    p.readable = r.readable;
+    p.picture = r.picture;
+    p.zero_tail = r.zero_tail;
+  }
+  return true;
+}
+
+// The next packet of the video stream from the file, and its index in `packets` (kStray
+// for one that is not in the AVI index).
 bool VideoDecoder::Impl::read_packet(AVPacket* into, std::size_t& index) {
   for (;;) {
     const int r = av_read_frame(format.get(), into);
-    if (r < 0) return false;
+    if (r < 0) return false;  // the end of the file, or it cannot be read further
     if (into->stream_index != stream_index) {
       av_packet_unref(into);
       continue;
     }
     ++counters.packets_read;
-    auto found = into->pos >= 0 ? index_by_pos.find(into->pos) : index_by_pos.end();
-    index = found != index_by_pos.end() && found->second != kShared ? found->second : next_read;
-    next_read = index + 1;
+    auto found = into->pos >= 0 ? index_by_pos.find(into->pos - pos_offset) : index_by_pos.end();
+    if (found != index_by_pos.end() && found->second != kShared) {
+      index = found->second;
+    } else {
+      index = by_avi_index ? kStray : next_read;
+    }
+    if (index != kStray) next_read = index + 1;
     return true;
   }
 }
 
-// Gives the decoder one more packet (or the end of the stream). False when nothing is
-// left to give.
-bool VideoDecoder::Impl::feed() {
-  if (drained) return false;
-  std::size_t index = 0;
-  PacketPtr owned;
-  AVPacket* input = nullptr;
-  if (pending) {
-    owned = std::move(pending);
-    input = owned.get();
-    index = next_read - 1;
-  } else if (!end_of_file && read_packet(packet.get(), index)) {
-    input = packet.get();
-  } else {
-    end_of_file = true;
-  }
-  if (input) {
-    const long long slot = index < packets.size() ? packets[index].slot : last_output + 1;
-    if (slot < skip_below) {
-      av_packet_unref(input);
-      return true;
+// Puts the next packet of the file that the decoder is to see into `packet`, stamped with
+// the frame at which its picture is first shown. Passed over: empty packets (an empty
+// packet would tell the decoder that the stream ends), strays, and for pictures that
+// stand alone those before the wanted frame. False at the end of the file.
+bool VideoDecoder::Impl::next_file_packet() {
+  for (;;) {
+    std::size_t index = 0;
+    if (pending) {
+      av_packet_move_ref(packet.get(), pending.get());
+      pending.reset();
+      index = pending_index;
+    } else if (end_of_file || !read_packet(packet.get(), index)) {
+      end_of_file = true;
+      return false;
     }
-    input->pts = slot;
-    input->dts = AV_NOPTS_VALUE;
-    if (bsf) {
-      if (av_bsf_send_packet(bsf.get(), input) < 0) av_packet_unref(input);
-      while (av_bsf_receive_packet(bsf.get(), filtered.get()) >= 0) {
-        avcodec_send_packet(codec.get(), filtered.get());
-        av_packet_unref(filtered.get());
-      }
-    } else {
-      avcodec_send_packet(codec.get(), input);  // a damaged packet is skipped
-      av_packet_unref(input);
+    long long slot = last_output + 1;
+    if (index < packets.size()) slot = frames.slot[index];
+    if (index == kStray || packet->size <= 0 || slot < 0 || slot < skip_below) {
+      av_packet_unref(packet.get());
+      continue;
     }
+    packet->pts = slot;
+    packet->dts = AV_NOPTS_VALUE;
     return true;
   }
-  avcodec_send_packet(codec.get(), nullptr);
-  drained = true;
-  return true;
+}
+
+// Puts the next packet for the decoder into `to_decode`, through the bitstream filter
+// where there is one. False when the stream has ended.
+bool VideoDecoder::Impl::next_input() {
+  if (!bsf) {
+    if (!next_file_packet()) return false;
+    av_packet_move_ref(to_decode.get(), packet.get());
+    return true;
+  }
+  for (;;) {
+    const int r = av_bsf_receive_packet(bsf.get(), to_decode.get());
+    if (r == 0) return true;
+    if (r == AVERROR_EOF) return false;
+    if (r != AVERROR(EAGAIN)) ++counters.packets_refused;  // the packet it had is lost
+    // The filter wants more: the next packet, or word that the stream ends.
+    if (next_file_packet()) {
+      const int sent = av_bsf_send_packet(bsf.get(), packet.get());
+      if (sent < 0) {
+        // Refused (EAGAIN cannot happen: its output was all taken): skipped.
+        ++counters.packets_refused;
+        av_packet_unref(packet.get());
+      }
+    } else if (filter_ended) {
+      return false;
+    } else {
+      filter_ended = true;
+      if (av_bsf_send_packet(bsf.get(), nullptr) < 0) return false;
+    }
+  }
+}
+
+// Gives the decoder its next packet, or word that the stream ends. Busy when it must
+// first give out pictures (the packet is kept for the next call); Done when it has had
+// everything.
+VideoDecoder::Impl::Fed VideoDecoder::Impl::feed() {
+  if (drained) return Fed::Done;
+  if (!waiting) {
+    if (!next_input()) {
+      const int r = avcodec_send_packet(codec.get(), nullptr);
+      drained = true;
+      // EOF: it was told before. Anything else leaves no pictures to wait for.
+      return r == 0 || r == AVERROR_EOF ? Fed::Sent : Fed::Done;
+    }
+    waiting = true;
+  }
+  const int r = avcodec_send_packet(codec.get(), to_decode.get());
+  if (r == AVERROR(EAGAIN)) return Fed::Busy;
+  waiting = false;
+  av_packet_unref(to_decode.get());
+  if (r == AVERROR_EOF) {
+    drained = true;
+    return Fed::Done;
+  }
+  if (r < 0) ++counters.packets_refused;  // a damaged packet: skipped, decoding goes on
+  return Fed::Sent;
 }
 
 // The next picture out of the decoder, kept in `frame`; false at the end of the stream.
 bool VideoDecoder::Impl::next_frame(long long& slot) {
+  int refused = 0;
   for (;;) {
     const int r = avcodec_receive_frame(codec.get(), frame.get());
     if (r == 0) {
       ++counters.frames_decoded;
       slot = frame->pts != AV_NOPTS_VALUE ? frame->pts : last_output + 1;
       last_output = std::max(last_output, slot);
-      if (slot >= accept_from) remember(frame.get(), slot);
+      if (slot >= accept_from) cache.put(slot, *frame);
       return true;
     }
-    if (r != AVERROR(EAGAIN)) return false;
-    if (!feed()) return false;
+    if (r == AVERROR_EOF) return false;
+    const bool wants_input = r == AVERROR(EAGAIN);
+    if (!wants_input) {
+      // A picture the decoder could not make (damaged data): skipped, decoding goes on.
+      ++counters.packets_refused;
+      if (++refused > 64) return false;
+    }
+    const Fed fed = feed();
+    if (fed == Fed::Done) return false;
+    // Neither taking a packet nor giving a picture: the decoder is stuck.
+    if (fed == Fed::Busy && wants_input) return false;
   }
-}
-
-void VideoDecoder::Impl::remember(const AVFrame* picture, long long slot) {
-  if (cache_limit == 0 || cache.count(slot)) return;
-  FramePtr copy(av_frame_clone(picture));
-  if (!copy) return;
-  const int size = av_image_get_buffer_size(static_cast<AVPixelFormat>(picture->format),
-                                            picture->width, picture->height, 1);
-  const std::size_t bytes = size > 0 ? static_cast<std::size_t>(size) : 1;
-  order.push_back(slot);
-  cache.emplace(slot, Cached{std::move(copy), bytes, std::prev(order.end())});
-  cache_total += bytes;
-  while (cache_total > cache_limit && order.size() > 1) {
-    auto oldest = cache.find(order.front());
-    cache_total -= oldest->second.bytes;
-    cache.erase(oldest);
-    order.pop_front();
-  }
-}
-
-const AVFrame* VideoDecoder::Impl::cached(long long slot) {
-  auto it = cache.find(slot);
-  if (it == cache.end()) return nullptr;
-  order.splice(order.end(), order, it->second.place);
-  return it->second.frame.get();
 }
 
 // Positions the file so that the next packet decoded is a keyframe from which the
@@ -529,31 +565,34 @@ bool VideoDecoder::Impl::seek_to_key(std::size_t target_index, long long slot, i
   // The latest keyframe at or before the target whose own picture is not shown later;
   // `earlier` keyframes before that one when a first try came out past the target.
   std::size_t k = target_index;
-  while (k > 0 && !(packets[k].key && packets[k].slot <= slot)) --k;
+  while (k > 0 && !(keyframe(k) && frames.slot[k] <= slot)) --k;
   for (; earlier > 0 && k > 0; --earlier) {
     do {
       --k;
-    } while (k > 0 && !packets[k].key);
+    } while (k > 0 && !keyframe(k));
   }
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const PacketInfo& key = packets[k];
+    const PacketEntry& key = packets[k];
     // Demuxers place a seek by presentation time where they know it; landing early is
     // harmless (the packets before the keyframe are read, not decoded).
-    const int64_t ts = key.pts != AV_NOPTS_VALUE ? key.pts : key.dts;
+    const int64_t ts = key.pts != kNoTime ? key.pts : key.dts;
     ++counters.seeks;
     avcodec_flush_buffers(codec.get());
     if (bsf) av_bsf_flush(bsf.get());
     pending.reset();
+    av_packet_unref(to_decode.get());
+    waiting = false;
     end_of_file = false;
+    filter_ended = false;
     drained = false;
     bool placed = false;
-    if (ts != AV_NOPTS_VALUE) {
+    if (ts != kNoTime) {
       placed = av_seek_frame(format.get(), stream_index, ts, AVSEEK_FLAG_BACKWARD) >= 0;
     } else if (key.pos >= 0) {
       placed = av_seek_frame(format.get(), stream_index, key.pos, AVSEEK_FLAG_BYTE) >= 0;
     }
     if (!placed && k == 0) {
-      const int64_t start = ts != AV_NOPTS_VALUE ? ts : 0;
+      const int64_t start = ts != kNoTime ? ts : 0;
       placed = avformat_seek_file(format.get(), stream_index, INT64_MIN, start, start, 0) >= 0;
     }
     std::size_t index = 0;
@@ -567,34 +606,35 @@ bool VideoDecoder::Impl::seek_to_key(std::size_t target_index, long long slot, i
           break;
         }
         av_packet_unref(read.get());
-        if (index > k) break;
+        if (index != kStray && index > k) break;
       }
       if (found) {
         pending = std::move(read);
+        pending_index = k;
         next_read = k + 1;
         key_index = k;
         return true;
       }
-      if (index < k) return false;  // the keyframe was never reached
+      if (index == kStray || index < k) return false;  // the keyframe was never reached
     }
     // The file landed after the keyframe: start from an earlier one.
     if (k == 0) return false;
     do {
       --k;
-    } while (k > 0 && !packets[k].key);
+    } while (k > 0 && !keyframe(k));
   }
   return false;
 }
 
 const AVFrame* VideoDecoder::Impl::decode_slot(long long slot, std::string& error) {
-  if (const AVFrame* hit = cached(slot)) return hit;
-  const std::size_t target = shown_packet[static_cast<std::size_t>(slot)];
+  if (const AVFrame* hit = cache.find(slot)) return hit;
+  const std::size_t target = frames.shown[static_cast<std::size_t>(slot)];
   // Continue the current stretch for a short jump forward, or when no keyframe lies
   // between here and the target.
   bool forward = positioned && slot > last_output;
   if (forward && target >= next_read + kForwardWindow) {
     for (std::size_t i = next_read + 1; i <= target && i < packets.size(); ++i) {
-      if (packets[i].key && packets[i].slot <= slot) {
+      if (keyframe(i) && frames.slot[i] <= slot) {
         forward = false;
         break;
       }
@@ -609,14 +649,14 @@ const AVFrame* VideoDecoder::Impl::decode_slot(long long slot, std::string& erro
       last_output = -1;
       if (!seek_to_key(target, slot, seeks_tried++, key)) break;
       positioned = true;
-      accept_from = packets[key].slot;
+      accept_from = frames.slot[key];
     }
     long long got = -1;
     while (next_frame(got)) {
       if (got == slot) return frame.get();
       if (got > slot) break;  // passed without showing it: start from an earlier keyframe
     }
-    if (const AVFrame* hit = cached(slot)) return hit;
+    if (const AVFrame* hit = cache.find(slot)) return hit;
     forward = false;
   }
   positioned = false;
@@ -661,7 +701,7 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::string& path, std::s
 }
 
 long long VideoDecoder::frame_count() const {
-  return impl_->frames;
+  return impl_->frames.frames;
 }
 double VideoDecoder::frame_rate() const {
   return impl_->rate;
@@ -676,7 +716,10 @@ const std::string& VideoDecoder::codec_name() const {
   return impl_->codec_label;
 }
 const std::string& VideoDecoder::warning() const {
-  return impl_->note;
+  return impl_->frames.note;
+}
+bool VideoDecoder::frame_missing(long long n) const {
+  return n >= 0 && n < impl_->frames.frames && impl_->frames.missing(n);
 }
 DecoderCounters VideoDecoder::counters() const {
   const std::lock_guard lock(busy_);
@@ -688,28 +731,33 @@ void VideoDecoder::reset_counters() {
 }
 std::size_t VideoDecoder::cache_bytes() const {
   const std::lock_guard lock(busy_);
-  return impl_->cache_total;
+  return impl_->cache.bytes();
 }
 
 void VideoDecoder::set_cache_limit(std::size_t bytes) {
   const std::lock_guard lock(busy_);
-  impl_->cache_limit = bytes;
-  if (bytes == 0) impl_->forget_all();
+  impl_->cache.set_limit(bytes);
 }
 
 void VideoDecoder::clear_cache() {
   const std::lock_guard lock(busy_);
-  impl_->forget_all();
+  impl_->cache.clear();
 }
 
 bool VideoDecoder::picture(long long n, RgbPicture& out, std::string& error) {
-  if (n < 0 || n >= impl_->frames) {
+  const long long count = impl_->frames.frames;
+  if (n < 0 || n >= count) {
     error = "Frame " + std::to_string(n) + " is outside the video, which ends at frame " +
-            std::to_string(impl_->frames - 1) + ".";
+            std::to_string(count - 1) + ".";
+    return false;
+  }
+  if (impl_->frames.missing(n)) {
+    error = "Frame " + std::to_string(n) + " of \"" + bare_name(impl_->path) +
+            "\" cannot be read: the file is damaged there.";
     return false;
   }
   const std::lock_guard lock(busy_);
-  const long long slot = impl_->packets[impl_->shown_packet[static_cast<std::size_t>(n)]].slot;
+  const long long slot = impl_->frames.slot[impl_->frames.shown[static_cast<std::size_t>(n)]];
   const AVFrame* picture = impl_->decode_slot(slot, error);
   if (!picture) return false;
   if (!impl_->convert(picture, out)) {

@@ -3,10 +3,12 @@
 //
 // Frame N is the picture on show at time N / frame rate from the start of the stream:
 // in an AVI file the N-th index entry (an empty "drop" chunk repeats the picture before
-// it and still counts); in other containers the N-th picture in presentation order.
-// Landing on a frame seeks back to a keyframe and decodes forward; stepping forward
-// decodes one picture; decoded pictures of the current stretch are kept (bounded in
-// bytes) so that stepping back costs about as little as stepping forward.
+// it and still counts; an entry whose data is damaged keeps its place and shows as
+// missing); in other containers the N-th picture in presentation order (see
+// media/frame_index.h). Landing on a frame seeks back to a keyframe and decodes forward;
+// stepping forward decodes one picture; decoded pictures of the current stretch are kept
+// (bounded in bytes, media/frame_cache.h) so that stepping back costs about as little as
+// stepping forward.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -30,6 +32,7 @@ struct DecoderCounters {
   long long packets_read = 0;      // packets of the video stream read from the file
   long long frames_decoded = 0;    // pictures that came out of the decoder
   long long frames_converted = 0;  // pictures converted to RGB
+  long long packets_refused = 0;   // damaged packets the decoder (or its filter) refused
 };
 
 class VideoDecoder {
@@ -46,8 +49,12 @@ class VideoDecoder {
   int width() const;
   int height() const;
   const std::string& codec_name() const;
-  // A note for the operator about the file (variable frame rate, ...), "" when none.
+  // A note for the operator about the file (variable frame rate, damaged frames, ...), ""
+  // when none.
   const std::string& warning() const;
+  // Frame n's data in the file is damaged (or its picture is predicted from damaged
+  // data): picture() refuses it with a message naming the frame.
+  bool frame_missing(long long n) const;
 
   // Puts frame n (0-based, below frame_count()) into out. False with a message when the
   // frame cannot be decoded; out is then left unchanged.

@@ -144,6 +144,185 @@ TEST(DecoderVariableRate, WarnsAndNumbersFramesByTheAverageRate) {
   EXPECT_GT(decoder->frame_count(), 60);  // the slow half spans more frame times
 }
 
+// An AVI file with stretches of 64 KiB zeroed in the middle, as a damaged disk or a broken
+// copy leaves it. Frame N stays the N-th chunk of the file's index; a frame whose chunk
+// lies in a damaged stretch is refused with a message naming it, and is never shown as
+// another frame.
+struct AviChunk {
+  std::size_t pos = 0;  // of its 8-byte header
+  std::size_t size = 0;
+};
+
+std::uint32_t le32(const std::string& bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return v;
+}
+
+// The video chunks ("00dc", "00db") of the file's "movi" list, in file order.
+std::vector<AviChunk> avi_video_chunks(const std::string& bytes) {
+  std::vector<AviChunk> chunks;
+  std::size_t at = 12;  // after "RIFF", its size and "AVI "
+  while (at + 12 <= bytes.size()) {
+    const std::string id = bytes.substr(at, 4);
+    const std::size_t size = le32(bytes, at + 4);
+    if (id == "LIST" && bytes.substr(at + 8, 4) == "movi") {
+      const std::size_t end = std::min(bytes.size(), at + 8 + size);
+      for (std::size_t c = at + 12; c + 8 <= end;) {
+        const std::size_t chunk_size = le32(bytes, c + 4);
+        const std::string tag = bytes.substr(c + 2, 2);
+        if (bytes.substr(c, 2) == "00" && (tag == "dc" || tag == "db")) {
+          chunks.push_back({c, chunk_size});
+        }
+        c += 8 + chunk_size + (chunk_size & 1);
+      }
+      break;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return chunks;
+}
+
+struct DamageCase {
+  FixtureKind kind;
+  bool pictures_stand_alone;  // then exactly the frames of damaged chunks are missing
+};
+
+void PrintTo(const DamageCase& c, std::ostream* out) {
+  *out << testing::fixture_name(c.kind);
+}
+
+class DecoderDamagedAvi : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DecoderDamagedAvi, KeepsItsNumberingAndRefusesTheDamagedFrames) {
+  testing::TempFolder folder;
+  FixtureOptions options;
+  options.kind = GetParam().kind;
+  options.width = 320;
+  options.height = 240;
+  options.frames = 160;
+  options.texture = true;  // chunks of some 10-30 KiB, as in a filmed pass
+  const FixtureVideo video = testing::write_fixture_video(folder / "whole.avi", options);
+  std::string bytes = testing::file_bytes(video.path);
+  const std::vector<AviChunk> chunks = avi_video_chunks(bytes);
+  ASSERT_EQ(chunks.size(), 160u);
+
+  // Three stretches, each starting half-way into the data of a chunk.
+  std::vector<bool> damaged(chunks.size(), false);
+  for (std::size_t k : {40u, 80u, 120u}) {
+    const std::size_t from = chunks[k].pos + 8 + chunks[k].size / 2;
+    const std::size_t to = from + 64 * 1024;
+    ASSERT_LT(to, chunks.back().pos);
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+              bytes.begin() + static_cast<std::ptrdiff_t>(to), '\0');
+    for (std::size_t c = 0; c < chunks.size(); ++c) {
+      if (chunks[c].pos < to && chunks[c].pos + 8 + chunks[c].size > from) damaged[c] = true;
+    }
+  }
+  const auto file = folder / "damaged.avi";
+  std::ofstream(file, std::ios::binary) << bytes;
+
+  std::string error;
+  auto decoder = VideoDecoder::open(file.string(), error);
+  ASSERT_NE(decoder, nullptr) << error;
+  ASSERT_EQ(decoder->frame_count(), 160);
+
+  std::vector<long long> missing;
+  for (long long n = 0; n < 160; ++n) {
+    if (decoder->frame_missing(n)) missing.push_back(n);
+  }
+  long long damaged_count = 0;
+  for (std::size_t c = 0; c < damaged.size(); ++c) {
+    if (!damaged[c]) continue;
+    ++damaged_count;
+    if (GetParam().pictures_stand_alone) {
+      EXPECT_TRUE(decoder->frame_missing(static_cast<long long>(c))) << "frame " << c;
+    }
+  }
+  ASSERT_GE(damaged_count, 6);  // each stretch spans at least two chunks
+  EXPECT_GE(static_cast<long long>(missing.size()), damaged_count);
+  if (GetParam().pictures_stand_alone) {
+    EXPECT_EQ(static_cast<long long>(missing.size()), damaged_count);
+  }
+  // The note names the damaged frames, stretch by stretch.
+  std::string stretches;
+  for (std::size_t k = 0; k < missing.size(); ++k) {
+    const bool starts = k == 0 || missing[k - 1] != missing[k] - 1;
+    const bool ends = k + 1 == missing.size() || missing[k + 1] != missing[k] + 1;
+    if (starts && k > 0) stretches += ", ";
+    if (starts) stretches += std::to_string(missing[k]);
+    if (ends && !starts) stretches += "-" + std::to_string(missing[k]);
+  }
+  const std::size_t last_comma = stretches.rfind(", ");
+  ASSERT_NE(last_comma, std::string::npos);
+  stretches.replace(last_comma, 2, " and ");
+  EXPECT_NE(decoder->warning().find("The video file is damaged: frames " + stretches +
+                                    " cannot be read."),
+            std::string::npos)
+      << decoder->warning();
+
+  // Every frame, stepping forward, stepping back and landing at random: its own picture,
+  // or for a missing frame a message naming it.
+  auto expect_frame = [&](long long n) {
+    RgbPicture picture;
+    error.clear();
+    const bool shown = decoder->picture(n, picture, error);
+    if (decoder->frame_missing(n)) {
+      EXPECT_FALSE(shown) << "frame " << n;
+      EXPECT_EQ(error, "Frame " + std::to_string(n) +
+                           " of \"damaged.avi\" cannot be read: the file is damaged there.");
+    } else {
+      ASSERT_TRUE(shown) << "frame " << n << ": " << error;
+      EXPECT_EQ(number_on(picture), n) << "frame " << n;
+    }
+  };
+  for (long long n = 0; n < 160; ++n) expect_frame(n);
+  for (long long n = 159; n >= 0; --n) expect_frame(n);
+  decoder->set_cache_limit(0);
+  std::mt19937 random(5);
+  std::uniform_int_distribution<long long> frame(0, 159);
+  for (int i = 0; i < 100; ++i) expect_frame(frame(random));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DecoderDamagedAvi,
+                         ::testing::Values(DamageCase{FixtureKind::MjpegAvi, true},
+                                           DamageCase{FixtureKind::Mpeg4BframesAvi, false}),
+                         [](const ::testing::TestParamInfo<DamageCase>& info) {
+                           return testing::fixture_name(info.param.kind);
+                         });
+
+// A chunk that is read whole but holds no picture: the decoder refuses it, that frame
+// gives a message, and the frames around it decode as before.
+TEST(DecoderDamagedChunk, APacketTheDecoderRefusesIsSkipped) {
+  testing::TempFolder folder;
+  std::string bytes = testing::file_bytes(testing::standard_fixture(FixtureKind::MjpegAvi).path);
+  const std::vector<AviChunk> chunks = avi_video_chunks(bytes);
+  ASSERT_EQ(chunks.size(), 100u);
+  const AviChunk& chunk = chunks[30];
+  std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(chunk.pos + 8), chunk.size, '\0');
+  const auto file = folder / "blank.avi";
+  std::ofstream(file, std::ios::binary) << bytes;
+
+  std::string error;
+  auto decoder = VideoDecoder::open(file.string(), error);
+  ASSERT_NE(decoder, nullptr) << error;
+  EXPECT_EQ(decoder->frame_count(), 100);
+  EXPECT_FALSE(decoder->frame_missing(30));  // nothing tells when opening
+  RgbPicture picture;
+  for (long long n : {28, 29, 30, 31, 32, 30, 12, 30, 31}) {
+    decoder->reset_counters();
+    const bool shown = decoder->picture(n, picture, error);
+    if (n == 30) {
+      EXPECT_FALSE(shown);
+      EXPECT_EQ(error, "Frame 30 of \"blank.avi\" cannot be decoded.");
+      EXPECT_GE(decoder->counters().packets_refused, 1);
+    } else {
+      ASSERT_TRUE(shown) << "frame " << n << ": " << error;
+      EXPECT_EQ(number_on(picture), n);
+    }
+  }
+}
+
 // The cost of each way of moving, in decoder work.
 class DecoderWork : public ::testing::TestWithParam<FixtureKind> {};
 

@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "media/ffmpeg_log.h"
+
 int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
+  pathvane::quiet_ffmpeg_log();
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
