@@ -122,6 +122,8 @@ struct VideoDecoder::Impl {
   std::size_t cache_limit = kDefaultCacheBytes;
 
   DecoderCounters counters;
+  // Asked between pictures during one picture() call that may be cancelled; else null.
+  const std::function<bool()>* cancelled = nullptr;
 
   bool open(std::string& error);
   bool scan(std::string& error);
@@ -615,6 +617,10 @@ const AVFrame* VideoDecoder::Impl::decode_slot(long long slot, std::string& erro
     while (next_frame(got)) {
       if (got == slot) return frame.get();
       if (got > slot) break;  // passed without showing it: start from an earlier keyframe
+      if (cancelled && (*cancelled)()) {
+        error = "Decoding frame " + std::to_string(slot) + " was cancelled.";
+        return nullptr;  // still positioned: the stretch goes on from here
+      }
     }
     if (const AVFrame* hit = cached(slot)) return hit;
     forward = false;
@@ -703,13 +709,27 @@ void VideoDecoder::clear_cache() {
 }
 
 bool VideoDecoder::picture(long long n, RgbPicture& out, std::string& error) {
+  return picture(n, out, error, {});
+}
+
+bool VideoDecoder::picture(long long n, RgbPicture& out, std::string& error,
+                           const std::function<bool()>& cancelled) {
   if (n < 0 || n >= impl_->frames) {
     error = "Frame " + std::to_string(n) + " is outside the video, which ends at frame " +
             std::to_string(impl_->frames - 1) + ".";
     return false;
   }
   const std::lock_guard lock(busy_);
+  if (cancelled && cancelled()) {
+    error = "Decoding frame " + std::to_string(n) + " was cancelled.";
+    return false;
+  }
   const long long slot = impl_->packets[impl_->shown_packet[static_cast<std::size_t>(n)]].slot;
+  struct Asking {  // cancelled is asked for this call only, whatever way it ends
+    const std::function<bool()>*& asked;
+    ~Asking() { asked = nullptr; }
+  } asking{impl_->cancelled};
+  if (cancelled) impl_->cancelled = &cancelled;
   const AVFrame* picture = impl_->decode_slot(slot, error);
   if (!picture) return false;
   if (!impl_->convert(picture, out)) {
