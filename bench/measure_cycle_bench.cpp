@@ -1,7 +1,7 @@
 // The measuring cycle on the sample pass: how long the operator waits from "Record
 // Deviation" until the next frame stands on the measurement screen, against the player's
 // bare landing on the same frames, in the same order, in the same run. A bare landing is
-// "play from A to B wait" on the video screen: it returns once the frame is decoded and
+// the player's land_on on the video screen: it returns once the frame is decoded and
 // painted in the player.
 //
 //   make build-release && build/release/bench/bench_measure_cycle
@@ -167,9 +167,7 @@ struct Session {
     screen.show();
     QCoreApplication::processEvents();  // on the screen, so that each landing paints
     if (first_visit) player.forget_decoded_frames();
-    auto land = [&](long long f) {
-      player.SendMCIString(QStringLiteral("play from %1 to %2 wait").arg(f + 2).arg(f));
-    };
+    auto land = [&](long long f) { player.land_on(f); };
     land(frames.front());
     const auto t0 = Clock::now();
     for (std::size_t i = 1; i < frames.size(); ++i) land(frames[i]);

@@ -41,10 +41,7 @@ class VideoScreenCycle final : public CycleVideo {
  public:
   explicit VideoScreenCycle(VideoScreen& screen) : screen_(screen) {}
 
-  void position_on(long long frame) override {
-    screen_.player().SendMCIString(
-        QStringLiteral("play from %1 to %2 wait").arg(frame + 2).arg(frame));
-  }
+  void position_on(long long frame) override { screen_.player().land_on(frame); }
 
   std::optional<long long> frame_on_screen() override {
     const PlayerWidget& p = screen_.player();
@@ -54,7 +51,7 @@ class VideoScreenCycle final : public CycleVideo {
 
   std::optional<CapturedFrame> capture() override { return screen_.Capture_Desktop(); }
 
-  void prepare(long long frame) override { screen_.player().prepare(static_cast<double>(frame)); }
+  void prepare(long long frame) override { screen_.player().prepare(frame); }
 
   QWidget& screen() override { return screen_; }
 

@@ -134,6 +134,8 @@ struct VideoDecoder::Impl {
 
   FrameCache cache;
   DecoderCounters counters;
+  // Asked between pictures during one picture() call that may be cancelled; else null.
+  const std::function<bool()>* cancelled = nullptr;
 
   bool open(std::string& error);
   void read_avi_index();
@@ -655,6 +657,10 @@ const AVFrame* VideoDecoder::Impl::decode_slot(long long slot, std::string& erro
     while (next_frame(got)) {
       if (got == slot) return frame.get();
       if (got > slot) break;  // passed without showing it: start from an earlier keyframe
+      if (cancelled && (*cancelled)()) {
+        error = "Decoding frame " + std::to_string(slot) + " was cancelled.";
+        return nullptr;  // still positioned: the stretch goes on from here
+      }
     }
     if (const AVFrame* hit = cache.find(slot)) return hit;
     forward = false;
@@ -745,6 +751,11 @@ void VideoDecoder::clear_cache() {
 }
 
 bool VideoDecoder::picture(long long n, RgbPicture& out, std::string& error) {
+  return picture(n, out, error, {});
+}
+
+bool VideoDecoder::picture(long long n, RgbPicture& out, std::string& error,
+                           const std::function<bool()>& cancelled) {
   const long long count = impl_->frames.frames;
   if (n < 0 || n >= count) {
     error = "Frame " + std::to_string(n) + " is outside the video, which ends at frame " +
@@ -757,7 +768,16 @@ bool VideoDecoder::picture(long long n, RgbPicture& out, std::string& error) {
     return false;
   }
   const std::lock_guard lock(busy_);
+  if (cancelled && cancelled()) {
+    error = "Decoding frame " + std::to_string(n) + " was cancelled.";
+    return false;
+  }
   const long long slot = impl_->frames.slot[impl_->frames.shown[static_cast<std::size_t>(n)]];
+  struct Asking {  // cancelled is asked for this call only, whatever way it ends
+    const std::function<bool()>*& asked;
+    ~Asking() { asked = nullptr; }
+  } asking{impl_->cancelled};
+  if (cancelled) impl_->cancelled = &cancelled;
   const AVFrame* picture = impl_->decode_slot(slot, error);
   if (!picture) return false;
   if (!impl_->convert(picture, out)) {

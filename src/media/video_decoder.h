@@ -11,6 +11,7 @@
 // stepping forward.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -59,6 +60,12 @@ class VideoDecoder {
   // Puts frame n (0-based, below frame_count()) into out. False with a message when the
   // frame cannot be decoded; out is then left unchanged.
   bool picture(long long n, RgbPicture& out, std::string& error);
+  // The same for work that may stop being wanted: cancelled is asked, on the calling
+  // thread, once decoding may start and after every picture that comes out of the
+  // decoder; once it answers true the call gives up, returning false with an error that
+  // says so. The decoder stays usable: the next call goes on from where this one stopped.
+  bool picture(long long n, RgbPicture& out, std::string& error,
+               const std::function<bool()>& cancelled);
   // One thread at a time decodes: picture and the counter and cache calls may come from
   // different threads (a landing then waits for a picture being prepared in the
   // background). The file's facts above never change after opening.

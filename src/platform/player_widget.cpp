@@ -9,10 +9,12 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <filesystem>
 #include <future>
+#include <optional>
 
 #include "platform/operator_dialogs.h"
 #include "media/video_decoder.h"
@@ -36,6 +38,61 @@ bool parse_frame(const QString& text, double& value) {
   return ok && std::isfinite(value);
 }
 
+// One command string, read: what it asks for and its frame numbers.
+struct Command {
+  enum class Kind {
+    Unknown,
+    NotANumber,  // a landing or play whose frame number is no number
+    StatusMode,
+    StatusPosition,
+    StatusLength,
+    StatusOther,  // "status" and anything else: unknown, or no video open
+    Stop,
+    Play,
+    Seek,        // to `to`
+    PlayFromTo,  // from `from` to `to`, with or without `wait`
+  };
+  Kind kind = Kind::Unknown;
+  double from = 0, to = 0;
+  bool wait = false;
+};
+
+Command read_command(const QString& text) {
+  using Kind = Command::Kind;
+  const QStringList words = text.simplified().toLower().split(' ', Qt::SkipEmptyParts);
+  auto is = [&](std::initializer_list<const char*> expected) {
+    if (words.size() != static_cast<qsizetype>(expected.size())) return false;
+    int i = 0;
+    for (const char* word : expected) {
+      if (word[0] != '#' && words[i] != word) return false;
+      ++i;
+    }
+    return true;
+  };
+  Command command;
+  if (is({"status", "mode"})) {
+    command.kind = Kind::StatusMode;
+  } else if (is({"status", "position"})) {
+    command.kind = Kind::StatusPosition;
+  } else if (is({"status", "length"})) {
+    command.kind = Kind::StatusLength;
+  } else if (words.size() >= 2 && words[0] == "status" && words[1] != "mode") {
+    command.kind = Kind::StatusOther;
+  } else if (is({"stop"})) {
+    command.kind = Kind::Stop;
+  } else if (is({"play"})) {
+    command.kind = Kind::Play;
+  } else if (is({"seek", "to", "#"})) {
+    command.kind = parse_frame(words[2], command.to) ? Kind::Seek : Kind::NotANumber;
+  } else if (is({"play", "from", "#", "to", "#"}) || is({"play", "from", "#", "to", "#", "wait"})) {
+    command.wait = words.size() == 6;
+    command.kind = parse_frame(words[2], command.from) && parse_frame(words[4], command.to)
+                       ? Kind::PlayFromTo
+                       : Kind::NotANumber;
+  }
+  return command;
+}
+
 // Copies a decoded picture into `into` in the form the screen paints fastest (RGB32),
 // in the memory `into` already has when it is the right size and nobody else holds it.
 void put_on_screen_image(const RgbPicture& picture, QImage& into) {
@@ -52,6 +109,14 @@ void put_on_screen_image(const RgbPicture& picture, QImage& into) {
 
 }  // namespace
 
+long long nearest_frame(double value) {
+  if (!(value > 0)) return 0;
+  const double rounded = std::floor(value + 0.5);
+  // 2^63: the first value a long long cannot hold.
+  constexpr double kBeyond = 9223372036854775808.0;
+  return rounded >= kBeyond ? LLONG_MAX : static_cast<long long>(rounded);
+}
+
 struct PlayerWidget::Impl {
   PlayerWidget* self = nullptr;
   QString file_name;
@@ -60,13 +125,18 @@ struct PlayerWidget::Impl {
   int border_style = 0;
 
   std::unique_ptr<VideoDecoder> decoder;
-  // A frame being decoded in the background for a landing to come; finished before the
-  // decoder goes (declared after it, so also when the window goes).
-  struct Prepared {
+  // The frame being decoded in the background for a landing to come. Its result always
+  // arrives: the picture, or a null one when anything went wrong or it was cancelled.
+  struct Preparation {
     long long frame = -1;
-    QImage image;  // null when the frame could not be decoded
+    std::shared_ptr<std::atomic<bool>> cancelled;
+    std::future<QImage> picture;
   };
-  std::future<Prepared> prefetching;
+  std::optional<Preparation> preparing;
+  std::function<void(long long)> preparation_hook;
+  // One thread does the preparations, one after another; every preparation is over
+  // before the decoder goes (see close and ~Impl).
+  QThreadPool preparer;
   long long position = 0;
   QImage image;
   QString error_text;
@@ -85,22 +155,24 @@ struct PlayerWidget::Impl {
   QPushButton* play_button = nullptr;
   QSlider* slider = nullptr;
 
-  bool is_open() const { return decoder != nullptr; }
   long long last_frame() const { return decoder ? decoder->frame_count() - 1 : 0; }
-  long long clamp(double value) const {
-    if (!(value > 0)) return 0;
-    const double rounded = std::floor(value + 0.5);
-    return rounded >= static_cast<double>(last_frame()) ? last_frame()
-                                                        : static_cast<long long>(rounded);
-  }
+  long long clamp(long long frame) const { return std::clamp(frame, 0LL, last_frame()); }
   int picture_height() const {
     return std::max(0, self->height() - (show_controls ? kStripHeight : 0));
   }
 
-  ~Impl() { finish_prefetch(); }  // before the decoder goes
+  ~Impl() { finish_preparations(); }  // before the decoder goes
   bool show(long long frame);
-  // The picture prepared in the background, once it is done (an empty one if none).
-  Prepared finish_prefetch() { return prefetching.valid() ? prefetching.get() : Prepared{}; }
+  void start_preparation(long long frame);
+  // The picture prepared for frame, waited for; null when none was prepared for it. A
+  // preparation of another frame is cancelled, not waited for.
+  QImage take_preparation(long long frame);
+  void cancel_preparation();
+  // Cancels the preparation under way and waits until the preparing thread is idle.
+  void finish_preparations() {
+    cancel_preparation();
+    preparer.waitForDone();
+  }
   void close();
   void open(const QString& name);
   void start(Motion direction, long long end);
@@ -119,8 +191,8 @@ struct PlayerWidget::Impl {
 // Decodes frame and puts it on screen; false (nothing changed) when it cannot.
 bool PlayerWidget::Impl::show(long long frame) {
   if (!decoder) return false;
-  if (Prepared prepared = finish_prefetch(); prepared.frame == frame && !prepared.image.isNull()) {
-    image = std::move(prepared.image);
+  if (QImage prepared = take_preparation(frame); !prepared.isNull()) {
+    image = std::move(prepared);
   } else {
     RgbPicture picture;
     std::string error;
@@ -137,10 +209,60 @@ bool PlayerWidget::Impl::show(long long frame) {
   return true;
 }
 
+void PlayerWidget::Impl::start_preparation(long long frame) {
+  auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  auto promise = std::make_shared<std::promise<QImage>>();
+  Preparation started{frame, cancelled, promise->get_future()};
+  // The promise is kept whatever the work throws: a landing never waits in vain, and on
+  // a null picture it decodes the frame itself and reports what fails.
+  auto work = [decoder = decoder.get(), frame, cancelled, promise, hook = preparation_hook] {
+    QImage image;
+    try {
+      if (hook) hook(frame);
+      RgbPicture picture;
+      std::string error;
+      const auto unwanted = [&cancelled] { return cancelled->load(); };
+      if (!unwanted() && decoder->picture(frame, picture, error, unwanted)) {
+        put_on_screen_image(picture, image);
+      }
+    } catch (...) {
+      image = QImage();
+    }
+    promise->set_value(std::move(image));
+  };
+  try {
+    preparer.start(std::move(work));
+  } catch (...) {
+    return;  // nothing prepared: the landing decodes the frame itself
+  }
+  preparing = std::move(started);
+}
+
+QImage PlayerWidget::Impl::take_preparation(long long frame) {
+  if (!preparing) return {};
+  Preparation taken = std::move(*preparing);
+  preparing.reset();
+  if (taken.frame != frame) {
+    taken.cancelled->store(true);
+    return {};
+  }
+  try {
+    return taken.picture.get();
+  } catch (...) {
+    return {};  // never delivered: the landing decodes the frame itself
+  }
+}
+
+void PlayerWidget::Impl::cancel_preparation() {
+  if (!preparing) return;
+  preparing->cancelled->store(true);
+  preparing.reset();
+}
+
 void PlayerWidget::Impl::close() {
   halt();
   const bool had = decoder != nullptr;
-  finish_prefetch();
+  finish_preparations();
   decoder.reset();
   image = QImage();
   position = 0;
@@ -266,6 +388,7 @@ void PlayerWidget::Impl::sync_controls() {
 
 PlayerWidget::PlayerWidget(QWidget* parent) : QWidget(parent), impl_(std::make_unique<Impl>()) {
   impl_->self = this;
+  impl_->preparer.setMaxThreadCount(1);
   setObjectName("ezAVIWnd");
   setAttribute(Qt::WA_OpaquePaintEvent);
   resize(kDesignedSize);
@@ -292,10 +415,7 @@ PlayerWidget::PlayerWidget(QWidget* parent) : QWidget(parent), impl_(std::make_u
       Stop();
     }
   });
-  connect(impl_->slider, &QSlider::valueChanged, this, [this](int value) {
-    impl_->halt();
-    impl_->show(value);
-  });
+  connect(impl_->slider, &QSlider::valueChanged, this, [this](int value) { land_on(value); });
   impl_->sync_controls();
   impl_->layout_strip();
 }
@@ -405,6 +525,49 @@ void PlayerWidget::setHeight(double v) {
   resize(width(), std::max(0, pixels(v)));
 }
 
+bool PlayerWidget::land_on(long long frame) {
+  if (!impl_->decoder) return false;
+  impl_->halt();
+  if (!impl_->show(impl_->clamp(frame))) return false;
+  repaint();
+  return true;
+}
+
+bool PlayerWidget::play(long long from, long long to) {
+  if (!impl_->decoder) return false;
+  from = impl_->clamp(from);
+  to = impl_->clamp(to);
+  if (from >= to) return land_on(to);
+  impl_->halt();
+  if (!impl_->show(from)) return false;
+  impl_->start(Motion::Forward, to);
+  return true;
+}
+
+void PlayerWidget::stop() {
+  impl_->halt();
+  if (impl_->decoder) impl_->report();
+}
+
+void PlayerWidget::prepare(long long frame) {
+  if (!impl_->decoder) return;
+  const long long n = impl_->clamp(frame);
+  if (impl_->preparing && impl_->preparing->frame == n) return;  // already under way
+  impl_->cancel_preparation();
+  impl_->start_preparation(n);
+}
+
+long long PlayerWidget::position() const {
+  return impl_->position;
+}
+long long PlayerWidget::frame_count() const {
+  return impl_->decoder ? impl_->decoder->frame_count() : 0;
+}
+PlayerMode PlayerWidget::mode() const {
+  if (!impl_->decoder) return PlayerMode::NotReady;
+  return impl_->motion == Motion::Still ? PlayerMode::Stopped : PlayerMode::Playing;
+}
+
 void PlayerWidget::Play() {
   if (!impl_->decoder) return;
   if (impl_->position >= impl_->last_frame() && !impl_->repeat) return;
@@ -412,8 +575,7 @@ void PlayerWidget::Play() {
 }
 
 void PlayerWidget::Stop() {
-  impl_->halt();
-  if (impl_->decoder) impl_->report();
+  stop();
 }
 
 void PlayerWidget::Reverse() {
@@ -437,68 +599,48 @@ void PlayerWidget::OpenFile(const QString& title, const QString& file_name) {
 }
 
 QString PlayerWidget::SendMCIString(const QString& command) {
-  const QStringList words = command.simplified().toLower().split(' ', Qt::SkipEmptyParts);
-  auto is = [&](std::initializer_list<const char*> expected) {
-    if (words.size() != static_cast<qsizetype>(expected.size())) return false;
-    int i = 0;
-    for (const char* word : expected) {
-      if (word[0] != '#' && words[i] != word) return false;
-      ++i;
-    }
-    return true;
-  };
-  if (is({"status", "mode"})) {
-    if (!impl_->decoder) return "not ready";
-    return impl_->motion == Motion::Still ? "stopped" : "playing";
-  }
-  if (words.size() >= 2 && words[0] == "status" && words[1] != "mode" && !impl_->decoder) {
-    return "error: no video is open";
-  }
-  if (is({"status", "position"})) return QString::number(impl_->position);
-  if (is({"status", "length"})) return QString::number(impl_->decoder->frame_count());
-  if (is({"stop"})) {
-    Stop();
-    return "";
-  }
-  if (is({"play"})) {
-    Play();
-    return "";
-  }
-  if (is({"seek", "to", "#"})) {
-    double n = 0;
-    if (!parse_frame(words[2], n)) return "error: the frame number is not a number";
-    if (!impl_->decoder) return "error: no video is open";
-    impl_->halt();
-    return impl_->show(impl_->clamp(n)) ? "" : "error: " + impl_->error_text;
-  }
-  const bool play_wait = is({"play", "from", "#", "to", "#", "wait"});
-  if (is({"play", "from", "#", "to", "#"}) || play_wait) {
-    double a = 0, b = 0;
-    if (!parse_frame(words[2], a) || !parse_frame(words[4], b)) {
-      return "error: the frame number is not a number";
-    }
-    if (!impl_->decoder) return "error: no video is open";
-    const long long from = impl_->clamp(a), to = impl_->clamp(b);
-    impl_->halt();
-    if (play_wait || from >= to) {
-      // End on frame B; with "wait", only once it is decoded and painted.
-      if (!impl_->show(to)) return "error: " + impl_->error_text;
-      if (play_wait) repaint();
+  using Kind = Command::Kind;
+  const Command c = read_command(command);
+  const bool open = mode() != PlayerMode::NotReady;
+  const QString no_video = "error: no video is open";
+  const auto done = [this](bool landed) { return landed ? QString() : "error: " + last_error(); };
+  switch (c.kind) {
+    case Kind::StatusMode:
+      switch (mode()) {
+        case PlayerMode::NotReady:
+          return "not ready";
+        case PlayerMode::Stopped:
+          return "stopped";
+        case PlayerMode::Playing:
+          return "playing";
+      }
+      break;
+    case Kind::StatusPosition:
+      return open ? QString::number(position()) : no_video;
+    case Kind::StatusLength:
+      return open ? QString::number(frame_count()) : no_video;
+    case Kind::StatusOther:
+      return open ? "error: unknown command" : no_video;
+    case Kind::Stop:
+      stop();
       return "";
-    }
-    if (!impl_->show(from)) return "error: " + impl_->error_text;
-    impl_->start(Motion::Forward, to);
-    return "";
+    case Kind::Play:
+      Play();
+      return "";
+    case Kind::NotANumber:
+      return "error: the frame number is not a number";
+    case Kind::Seek:
+      return open ? done(land_on(nearest_frame(c.to))) : no_video;
+    case Kind::PlayFromTo:
+      if (!open) return no_video;
+      if (c.wait) return done(land_on(nearest_frame(c.to)));
+      return done(play(nearest_frame(c.from), nearest_frame(c.to)));
+    case Kind::Unknown:
+      break;
   }
   return "error: unknown command";
 }
 
-long long PlayerWidget::position() const {
-  return impl_->position;
-}
-long long PlayerWidget::frame_count() const {
-  return impl_->decoder ? impl_->decoder->frame_count() : 0;
-}
 QImage PlayerWidget::current_image() const {
   return impl_->image;
 }
@@ -518,36 +660,14 @@ QString PlayerWidget::warning() const {
 double PlayerWidget::frame_rate() const {
   return impl_->decoder ? impl_->decoder->frame_rate() : 0.0;
 }
-void PlayerWidget::prepare(double frame) {
-  if (!impl_->decoder) return;
-  impl_->finish_prefetch();
-  VideoDecoder* decoder = impl_->decoder.get();
-  const long long n = impl_->clamp(frame);
-  const auto prepare_picture = [decoder, n] {
-    Impl::Prepared prepared;
-    prepared.frame = n;
-    try {
-      RgbPicture picture;
-      std::string error;
-      if (decoder->picture(n, picture, error)) put_on_screen_image(picture, prepared.image);
-    } catch (const std::bad_alloc&) {
-      prepared.image = QImage();  // the landing tries again and reports what fails
-    }
-    return prepared;
-  };
-  // A pooled thread, so that no thread is made for every frame; the promise is kept
-  // whatever happens, so a landing never waits in vain.
-  auto promise = std::make_shared<std::promise<Impl::Prepared>>();
-  impl_->prefetching = promise->get_future();
-  QThreadPool::globalInstance()->start(
-      [promise, prepare_picture] { promise->set_value(prepare_picture()); });
-}
-
 void PlayerWidget::forget_decoded_frames() {
   if (impl_->decoder) impl_->decoder->clear_cache();
 }
 const VideoDecoder* PlayerWidget::decoder() const {
   return impl_->decoder.get();
+}
+void PlayerWidget::set_preparation_hook(std::function<void(long long)> hook) {
+  impl_->preparation_hook = std::move(hook);
 }
 
 void PlayerWidget::paintEvent(QPaintEvent*) {

@@ -1,7 +1,16 @@
 #pragma once
-// The video player window "ezAVIWnd": shows one frame of a video file at a time and is
-// driven by properties, methods and command strings. Positions are frame numbers
-// (0-based) once TimeFormat is 3.
+// The video player window "ezAVIWnd": shows one frame of a video file at a time.
+//
+// Two ways in. The program's own code drives the player through its controller, the
+// typed calls grouped below (land_on, play, stop, prepare and the status queries), as a
+// screen drives an engine: they are methods of the window itself because every one of
+// them changes what the window shows, and the window's state (frame on show, motion,
+// picture) is all they work on. The window's outside interface stays beside them:
+// properties, the methods Play, Stop and Reverse (its control strip and the video
+// screen's buttons), the events, and command strings (SendMCIString) for the extra
+// controls, which are only read here and handed to the typed calls.
+//
+// Positions are frame numbers (0-based) once TimeFormat is 3.
 //
 // Command strings (SendMCIString):
 //   "play from A to B"        show A, play to B and stop there (A = B: show A and stay)
@@ -15,12 +24,21 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace pathvane {
 
 class VideoDecoder;
+
+// What the player is doing, as "status mode" reports it.
+enum class PlayerMode { NotReady, Stopped, Playing };
+
+// The frame number nearest value, halves up, as the typed calls take it: 0 for a value
+// below one half or not a number, the largest number for one too large to hold. The
+// command strings read their numbers with it.
+long long nearest_frame(double value);
 
 class PlayerWidget : public QWidget {
   Q_OBJECT
@@ -61,6 +79,32 @@ class PlayerWidget : public QWidget {
   void setWidth(double w);
   void setHeight(double h);
 
+  // ---- The controller ----
+  // Frame numbers outside the video stand for its first or last frame. With nothing
+  // open, land_on and play return false and change nothing, and prepare does nothing.
+  //
+  // Stops any motion and shows the frame; returns once it is decoded and painted. False
+  // when it cannot be decoded: last_error() then says why (the Error event has told it
+  // too) and the frame shown before stays.
+  bool land_on(long long frame);
+  // Shows `from` and plays forward to `to`, stopping there. When `from` is not before
+  // `to` it lands on `to` and stays. False when the first frame cannot be decoded.
+  bool play(long long from, long long to);
+  // Stops where the player is and reports that position (PosChanged).
+  void stop();
+  // Starts decoding the frame in the background so that a later landing on it only has
+  // to show it; everything else goes on meanwhile. A landing on that frame waits for the
+  // preparation and takes its picture (or decodes the frame itself when the preparation
+  // failed, whatever failed in it); a landing on any other frame, another preparation or
+  // closing the file cancels it instead of waiting for it.
+  void prepare(long long frame);
+  // The frame now shown, the number of frames (0 when nothing is open), and what the
+  // player is doing.
+  long long position() const;
+  long long frame_count() const;
+  PlayerMode mode() const;
+
+  // The window's methods: play forward to the end, stop (as stop()), play backward.
   void Play();
   void Stop();
   void Reverse();
@@ -69,9 +113,7 @@ class PlayerWidget : public QWidget {
   void OpenFile(const QString& title, const QString& file_name);
   QString SendMCIString(const QString& command);
 
-  // The frame now shown, and the picture of it (null when nothing is open).
-  long long position() const;
-  long long frame_count() const;
+  // The picture of the frame now shown (null when nothing is open).
   QImage current_image() const;
   // The pixels this window shows in r (window pixels) when r lies wholly on the frame
   // drawn at its natural size; a null picture when any of r is zoomed, framed, control
@@ -83,15 +125,15 @@ class PlayerWidget : public QWidget {
   QString last_error() const;
   QString warning() const;
   double frame_rate() const;
-  // Starts decoding a frame in the background (out-of-range numbers are clamped) so that
-  // a later landing on it only has to show it. A landing that comes before the decoding
-  // is done waits for it; anything else goes on meanwhile.
-  void prepare(double frame);
   // Lets go of the decoded frames kept for stepping back; the next landing on any frame
   // decodes it afresh.
   void forget_decoded_frames();
   // The decoder's work counters (for diagnostics and tests); null when nothing is open.
   const VideoDecoder* decoder() const;
+  // For tests: called on the preparing thread at the start of each preparation, before
+  // anything is decoded, with the frame being prepared; it may block or throw. Applies to
+  // the preparations started after it is set.
+  void set_preparation_hook(std::function<void(long long frame)> hook);
 
  signals:
   void PosChanged(double position);

@@ -47,8 +47,8 @@ double number_in(const QLineEdit* field) {
 }
 
 // A frame number the player is put on: the nearest whole frame.
-QString whole_frame(double value) {
-  return text_of(round_half_even(value) + 0.0);
+long long whole_frame(double value) {
+  return nearest_frame(round_half_even(value));
 }
 
 template <typename T>
@@ -393,12 +393,9 @@ void VideoScreen::cmdControl_Click(int index) {
       // because stopping makes the player report its own position into the field.
       const QString selected = Text1_->text();
       const std::optional<double> frame = leading_number(selected.toStdString());
-      ezAVIWnd_->Stop();
+      ezAVIWnd_->stop();
       Text1_->setText(selected);
-      if (frame) {
-        const QString f = whole_frame(*frame);
-        ezAVIWnd_->SendMCIString("play from " + f + " to " + f);
-      }
+      if (frame) ezAVIWnd_->land_on(whole_frame(*frame));
       break;
     }
     case 2:
@@ -499,8 +496,7 @@ void VideoScreen::show_frame(double frame) {
   const long long count = ezAVIWnd_->frame_count();
   if (count > 0 && frame > static_cast<double>(count - 1)) frame = static_cast<double>(count - 1);
   Text1_->setText(text_of(frame));
-  const QString f = whole_frame(frame);
-  ezAVIWnd_->SendMCIString("play from " + f + " to " + f);
+  ezAVIWnd_->land_on(whole_frame(frame));
 }
 
 void VideoScreen::btnBack_Click() {
@@ -570,8 +566,7 @@ void VideoScreen::btnGoToSetup_Click() {
     show_message("You must select a setup frame before you can proceed to this selection");
     return;
   }
-  const double frame = round_half_even(setup);
-  ezAVIWnd_->SendMCIString("play from " + text_of(frame + 2) + " to " + text_of(frame) + " wait");
+  ezAVIWnd_->land_on(whole_frame(setup));
   const std::optional<CapturedFrame> captured = Capture_Desktop();
   emit setup_requested(captured.value_or(CapturedFrame{}));
 }

@@ -485,5 +485,40 @@ TEST(DecoderFixture, ThePaintedNumberSurvivesARoundTrip) {
   EXPECT_EQ(testing::read_frame_number(rgb.data(), 64, 48, 64 * 3), -1);
 }
 
+// Work that is no longer wanted stops between pictures, and the decoder goes on from there.
+TEST(DecoderCancel, GivesUpBetweenPicturesAndGoesOnFromThere) {
+  const FixtureVideo& video = testing::standard_fixture(FixtureKind::H264BframesMp4);
+  std::string error;
+  auto decoder = VideoDecoder::open(video.path.string(), error);
+  ASSERT_NE(decoder, nullptr) << error;
+  RgbPicture picture;
+
+  // Cancelled before it starts: nothing is read, decoded or converted.
+  EXPECT_FALSE(decoder->picture(11, picture, error, [] { return true; }));
+  EXPECT_NE(error.find("cancelled"), std::string::npos) << error;
+  EXPECT_TRUE(picture.empty());
+  EXPECT_EQ(decoder->counters().packets_read, 0);
+  EXPECT_EQ(decoder->counters().frames_decoded, 0);
+
+  // Frame 11 lies 11 pictures past the keyframe; cancelled on the third question, after
+  // two pictures came out.
+  int asked = 0;
+  EXPECT_FALSE(decoder->picture(11, picture, error, [&] { return ++asked == 3; }));
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(decoder->counters().seeks, 1);
+  EXPECT_EQ(decoder->counters().frames_decoded, 2);
+  EXPECT_EQ(decoder->counters().frames_converted, 0);
+  EXPECT_TRUE(picture.empty());
+
+  // Asked again without cancelling, it goes on from where it stopped: no second seek.
+  asked = 0;
+  ASSERT_TRUE(decoder->picture(11, picture, error, [&] { return ++asked > 100; })) << error;
+  EXPECT_EQ(number_on(picture), 11);
+  EXPECT_EQ(decoder->counters().seeks, 1);
+  EXPECT_EQ(decoder->counters().frames_decoded, 12);
+  EXPECT_EQ(decoder->counters().frames_converted, 1);
+  EXPECT_EQ(asked, 1 + 9);  // once before, then after each of pictures 2 to 10
+}
+
 }  // namespace
 }  // namespace pathvane

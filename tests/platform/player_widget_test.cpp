@@ -1,5 +1,6 @@
-// The player window: command strings land on exactly the frame asked for, play and
-// reverse move at the frame rate, and bad files give the Error event.
+// The player window: its typed calls and the command strings land on exactly the frame
+// asked for, play and reverse move at the frame rate, the background preparation always
+// delivers and gives way to a landing elsewhere, and bad files give the Error event.
 #include "platform/player_widget.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,18 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+#include <new>
 #include <random>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "media/video_decoder.h"
 #include "support/fixture_video.h"
@@ -52,6 +63,16 @@ TEST_F(PlayerTest, StartsEmptyAtItsDesignedSize) {
   EXPECT_EQ(player_.SendMCIString("status mode"), "not ready");
   EXPECT_EQ(player_.SendMCIString("status position"), "error: no video is open");
   EXPECT_EQ(player_.SendMCIString("play from 3 to 3 wait"), "error: no video is open");
+  EXPECT_EQ(player_.mode(), PlayerMode::NotReady);
+  EXPECT_FALSE(player_.land_on(3));
+  EXPECT_FALSE(player_.play(1, 20));
+  player_.prepare(3);  // nothing to prepare
+  player_.stop();
+  EXPECT_EQ(player_.mode(), PlayerMode::NotReady);
+  EXPECT_EQ(player_.position(), 0);
+  EXPECT_EQ(player_.frame_count(), 0);
+  EXPECT_TRUE(player_.current_image().isNull());
+  EXPECT_EQ(player_.last_error(), "");  // nothing to paint over the empty window
 }
 
 TEST_F(PlayerTest, OpeningShowsFrameZeroAndTakesTheVideoSize) {
@@ -120,6 +141,28 @@ TEST_P(PlayerLanding, EveryCommandShowsExactlyTheFrame) {
   }
 }
 
+TEST_P(PlayerLanding, EveryTypedCallShowsExactlyTheFrame) {
+  open(GetParam());
+  std::mt19937 random(4);
+  std::uniform_int_distribution<long long> frame(0, 99);
+  for (int i = 0; i < 150; ++i) {
+    const long long n = frame(random);
+    switch (i % 3) {
+      case 0:
+        ASSERT_TRUE(player_.land_on(n));
+        break;
+      case 1:
+        ASSERT_TRUE(player_.play(n, n));
+        break;
+      default:
+        ASSERT_TRUE(player_.play(n + 2, n));  // from past the end: ends on `to` and stays
+    }
+    ASSERT_EQ(player_.position(), n);
+    ASSERT_EQ(number_shown(player_), expected(n)) << "frame " << n << " call " << i % 3;
+    ASSERT_EQ(player_.mode(), PlayerMode::Stopped);
+  }
+}
+
 TEST_P(PlayerLanding, StepsForwardAndBackOneFrameAtATime) {
   open(GetParam());
   for (long long n = 30; n <= 60; ++n) {
@@ -146,7 +189,7 @@ TEST_P(PlayerLanding, APreparedFrameIsTheFrameAPlainLandingShows) {
   for (int i = 0; i < 40; ++i) {
     const long long prepared = frame(random);
     const long long landed = i % 4 == 3 ? frame(random) : prepared;
-    player_.prepare(static_cast<double>(prepared));
+    player_.prepare(prepared);
     player_.SendMCIString(QString("play from %1 to %2 wait").arg(landed + 2).arg(landed));
     plain.SendMCIString(QString("seek to %1").arg(landed));
     ASSERT_EQ(player_.position(), landed);
@@ -184,6 +227,110 @@ TEST_F(PlayerTest, FrameNumbersOutOfRangeAreClamped) {
     EXPECT_EQ(player_.SendMCIString(c.command), "") << c.command;
     EXPECT_EQ(player_.position(), c.frame) << c.command;
     EXPECT_EQ(number_shown(player_), c.frame) << c.command;
+  }
+}
+
+TEST_F(PlayerTest, TypedFrameNumbersAreClamped) {
+  open(FixtureKind::MjpegAvi);
+  struct Clamp {
+    long long asked, shown;
+  } cases[] = {{-5, 0}, {100, 99}, {99, 99}, {LLONG_MAX, 99}, {LLONG_MIN, 0}, {0, 0}};
+  for (const Clamp& c : cases) {
+    ASSERT_TRUE(player_.land_on(c.asked)) << c.asked;
+    EXPECT_EQ(player_.position(), c.shown) << c.asked;
+    EXPECT_EQ(number_shown(player_), c.shown) << c.asked;
+  }
+  ASSERT_TRUE(player_.play(LLONG_MAX, LLONG_MIN));
+  EXPECT_EQ(player_.position(), 0);
+  EXPECT_EQ(player_.mode(), PlayerMode::Stopped);
+}
+
+TEST(NearestFrame, RoundsHalvesUpAndStaysInRange) {
+  struct Case {
+    double value;
+    long long frame;
+  } cases[] = {
+      {12.4, 12},           {13.5, 14},           {0.49, 0},          {0.5, 1},
+      {-0.4, 0},            {-7, 0},              {-1e300, 0},        {std::nan(""), 0},
+      {1e300, LLONG_MAX},   {INFINITY, LLONG_MAX}, {-INFINITY, 0},    {9.3e18, LLONG_MAX},
+      {4503599627370496.0, 4503599627370496LL},
+  };
+  for (const Case& c : cases) EXPECT_EQ(nearest_frame(c.value), c.frame) << c.value;
+}
+
+// Every command string, the reply it gets, and where it leaves the player: with nothing
+// open, and with a video open on frame 42. These are the replies the player has always
+// given.
+struct CommandCase {
+  const char* command;
+  const char* reply;
+  long long position;  // where the player is afterwards
+  const char* mode;    // "status mode" afterwards
+};
+
+TEST_F(PlayerTest, CommandStringsWithNothingOpen) {
+  const CommandCase cases[] = {
+      {"status mode", "not ready", 0, "not ready"},
+      {"status position", "error: no video is open", 0, "not ready"},
+      {"status length", "error: no video is open", 0, "not ready"},
+      {"status colour", "error: no video is open", 0, "not ready"},
+      {"status mode now", "error: unknown command", 0, "not ready"},
+      {"status", "error: unknown command", 0, "not ready"},
+      {"seek to 3", "error: no video is open", 0, "not ready"},
+      {"seek to x", "error: the frame number is not a number", 0, "not ready"},
+      {"play from 3 to 3 wait", "error: no video is open", 0, "not ready"},
+      {"play from 3 to 9", "error: no video is open", 0, "not ready"},
+      {"play from x to 3", "error: the frame number is not a number", 0, "not ready"},
+      {"stop", "", 0, "not ready"},
+      {"play", "", 0, "not ready"},
+      {"", "error: unknown command", 0, "not ready"},
+  };
+  for (const CommandCase& c : cases) {
+    EXPECT_EQ(player_.SendMCIString(c.command), c.reply) << c.command;
+    EXPECT_EQ(player_.position(), c.position) << c.command;
+    EXPECT_EQ(player_.SendMCIString("status mode"), c.mode) << c.command;
+  }
+}
+
+TEST_F(PlayerTest, CommandStringsWithAVideoOpen) {
+  open(FixtureKind::MjpegAvi);
+  const CommandCase cases[] = {
+      {"status position", "42", 42, "stopped"},
+      {"STATUS  Length", "100", 42, "stopped"},
+      {"status mode", "stopped", 42, "stopped"},
+      {"status colour", "error: unknown command", 42, "stopped"},
+      {"status position now", "error: unknown command", 42, "stopped"},
+      {"status", "error: unknown command", 42, "stopped"},
+      {"seek to 7", "", 7, "stopped"},
+      {"  Seek   TO  8 ", "", 8, "stopped"},
+      {"seek to 12.4", "", 12, "stopped"},
+      {"seek to 1e300", "", 99, "stopped"},
+      {"seek to -3", "", 0, "stopped"},
+      {"seek to nan", "error: the frame number is not a number", 42, "stopped"},
+      {"seek to inf", "error: the frame number is not a number", 42, "stopped"},
+      {"seek to 0x10", "error: the frame number is not a number", 42, "stopped"},
+      {"play from 13.5 to 13.5", "", 14, "stopped"},
+      {"play from 102 to 100 wait", "", 99, "stopped"},
+      {"play from 3 to 20 wait", "", 20, "stopped"},  // wait: lands on B
+      {"play from 50 to 10", "", 10, "stopped"},      // A after B: ends on B
+      {"play from 10 to 40", "", 10, "playing"},      // shows A and plays towards B
+      {"play from x to 3", "error: the frame number is not a number", 42, "stopped"},
+      {"play from 3 to", "error: unknown command", 42, "stopped"},
+      {"play from 1 to 2 wait now", "error: unknown command", 42, "stopped"},
+      {"jump to 3", "error: unknown command", 42, "stopped"},
+      {"play", "", 42, "playing"},
+      {"stop", "", 42, "stopped"},
+  };
+  for (const CommandCase& c : cases) {
+    ASSERT_TRUE(player_.land_on(42));
+    const QString reply = player_.SendMCIString(c.command);
+    const long long position = player_.position();
+    const QString mode = player_.SendMCIString("status mode");
+    player_.stop();
+    EXPECT_EQ(reply, c.reply) << c.command;
+    EXPECT_EQ(position, c.position) << c.command;
+    EXPECT_EQ(number_shown(player_), c.position) << c.command;
+    EXPECT_EQ(mode, c.mode) << c.command;
   }
 }
 
@@ -351,11 +498,152 @@ TEST_F(PlayerTest, LandingOnAPreparedFrameConvertsNothingMore) {
   player_.SendMCIString("seek to 99");
   EXPECT_EQ(converted(), before + 2);
   EXPECT_EQ(number_shown(player_), expected(99));
-  // A landing elsewhere converts its own frame; the preparation is let go.
+  // Preparing the frame under preparation again starts nothing more.
+  player_.prepare(30);
+  player_.prepare(30);
+  ASSERT_TRUE(player_.land_on(30));
+  EXPECT_EQ(converted(), before + 3);
+  EXPECT_EQ(number_shown(player_), expected(30));
+}
+
+// Holds each preparation that reaches it, while holding, until released (for at most
+// half a minute, so that a player that waits for a held preparation fails instead of
+// hanging), and counts the preparations that come and go past it.
+class PreparationGate {
+ public:
+  void pass(long long frame) {
+    std::unique_lock lock(mutex_);
+    frames_.push_back(frame);
+    ++entered;
+    changed_.wait_for(lock, std::chrono::seconds(30), [this] { return !holding_; });
+    ++left;
+  }
+  void hold() {
+    const std::lock_guard lock(mutex_);
+    holding_ = true;
+  }
+  void release() {
+    {
+      const std::lock_guard lock(mutex_);
+      holding_ = false;
+    }
+    changed_.notify_all();
+  }
+  std::vector<long long> frames() {
+    const std::lock_guard lock(mutex_);
+    return frames_;
+  }
+  std::atomic<int> entered{0};
+  std::atomic<int> left{0};
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool holding_ = false;
+  std::vector<long long> frames_;
+};
+
+TEST_F(PlayerTest, ALandingElsewhereCancelsAPreparationInsteadOfWaitingForIt) {
+  open(FixtureKind::H264BframesMp4);
+  ASSERT_TRUE(player_.land_on(10));
+  auto gate = std::make_shared<PreparationGate>();
+  player_.set_preparation_hook([gate](long long frame) { gate->pass(frame); });
+  const auto converted = [&] { return player_.decoder()->counters().frames_converted; };
+  const long long before = converted();
+
+  gate->hold();
   player_.prepare(50);
-  player_.SendMCIString("seek to 60");
-  EXPECT_EQ(converted(), before + 4);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate->entered == 1; }, 10000));
+  // The preparation of 50 is held: the landing on 60 neither waits for it nor takes it.
+  ASSERT_TRUE(player_.land_on(60));
+  EXPECT_EQ(gate->left, 0);
   EXPECT_EQ(number_shown(player_), expected(60));
+  EXPECT_EQ(converted(), before + 1);
+  // Another preparation does not wait for the held one either.
+  player_.prepare(70);
+  EXPECT_EQ(gate->left, 0);
+
+  gate->release();
+  // The landing on 70 takes what its preparation made; the cancelled preparation of 50
+  // decoded nothing once let go.
+  ASSERT_TRUE(player_.land_on(70));
+  EXPECT_EQ(gate->left, 2);
+  EXPECT_EQ(gate->frames(), (std::vector<long long>{50, 70}));
+  EXPECT_EQ(number_shown(player_), expected(70));
+  EXPECT_EQ(converted(), before + 2);
+
+  // A preparation replaced by one of another frame is cancelled too.
+  gate->hold();
+  player_.prepare(80);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate->entered == 3; }, 10000));
+  player_.prepare(85);
+  EXPECT_EQ(gate->left, 2);
+  gate->release();
+  ASSERT_TRUE(player_.land_on(85));
+  EXPECT_EQ(gate->frames(), (std::vector<long long>{50, 70, 80, 85}));
+  EXPECT_EQ(number_shown(player_), expected(85));
+  EXPECT_EQ(converted(), before + 3);
+}
+
+// Whatever a preparation throws, it delivers: the landing on its frame returns, and
+// shows the frame, decoded by the landing itself.
+TEST_F(PlayerTest, APreparationThatThrowsStillDelivers) {
+  open(FixtureKind::H264BframesMp4);
+  const auto converted = [&] { return player_.decoder()->counters().frames_converted; };
+  const std::function<void()> throwers[] = {
+      [] { throw std::runtime_error("broken"); },
+      [] { throw std::bad_alloc(); },
+      [] { throw 7; },
+  };
+  long long frame = 30;
+  for (const auto& thrower : throwers) {
+    std::atomic<int> thrown{0};
+    player_.set_preparation_hook([&](long long) {
+      ++thrown;
+      thrower();
+    });
+    const long long before = converted();
+    player_.prepare(frame);
+    ASSERT_TRUE(player_.land_on(frame)) << player_.last_error().toStdString();
+    EXPECT_EQ(thrown, 1);
+    EXPECT_EQ(player_.position(), frame);
+    EXPECT_EQ(number_shown(player_), expected(frame));
+    EXPECT_EQ(converted(), before + 1);  // by the landing: the preparation made nothing
+    frame += 17;
+  }
+  // The player goes on preparing afterwards.
+  player_.set_preparation_hook({});
+  player_.prepare(95);
+  ASSERT_TRUE(player_.land_on(95));
+  EXPECT_EQ(number_shown(player_), expected(95));
+}
+
+// Closing the file or removing the window while a preparation runs waits for it to end
+// before the decoder goes; the preparation is cancelled, so it ends soon.
+TEST_F(PlayerTest, ClosingOrGoingWhileAPreparationRunsWaitsForItToEnd) {
+  // The hook keeps each preparation busy for a moment so that the closing meets it
+  // under way; nothing below depends on how long.
+  std::atomic<int> entered{0}, left{0};
+  const auto busy = [&](long long) {
+    ++entered;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ++left;
+  };
+  open(FixtureKind::H264BframesMp4);
+  player_.set_preparation_hook(busy);
+  player_.prepare(95);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return entered == 1; }, 10000));
+  player_.setFileName("");
+  EXPECT_EQ(left, 1);
+  EXPECT_EQ(player_.mode(), PlayerMode::NotReady);
+  {
+    PlayerWidget going;
+    going.setFileName(QString::fromStdString(video_->path.string()));
+    going.set_preparation_hook(busy);
+    going.prepare(90);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entered == 2; }, 10000));
+  }
+  EXPECT_EQ(left, 2);
 }
 
 TEST_F(PlayerTest, ClosingOrGoingWhileAFrameIsPreparedIsSafe) {

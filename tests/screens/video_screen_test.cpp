@@ -363,9 +363,13 @@ TEST_F(VideoScreenTest, StartEndRule) {
     // The frame selection holds what the fields show.
     const FrameSelection& frames = program_->state().frames;
     EXPECT_EQ(frames.start.has_value(), *k.start != 0);
-    if (frames.start) EXPECT_EQ(std::to_string(*frames.start), k.start);
+    if (frames.start) {
+      EXPECT_EQ(std::to_string(*frames.start), k.start);
+    }
     EXPECT_EQ(frames.end.has_value(), *k.last != 0);
-    if (frames.end) EXPECT_EQ(std::to_string(*frames.end), k.last);
+    if (frames.end) {
+      EXPECT_EQ(std::to_string(*frames.end), k.last);
+    }
     EXPECT_EQ(program_->state().pass_frame_count, k.pass_frame_count);
     EXPECT_EQ(std::filesystem::exists(folder_ / "steps.txt"), k.pass_frame_count > 0);
   }
