@@ -29,17 +29,17 @@ the line length must be chosen correctly.
 
 The video may run at full speed or at a reduced frame rate, and it must hold at least 100
 frames of the pass. A pass lasts about 16 seconds: about 160 frames at 10 frames per second
-or about 480 frames at full NTSC speed (30 frames per second), which gives about 7 frames
-at each buoy. Any video file that FFmpeg can read may be used (AVI, MP4, MOV, MKV).
+or about 480 frames at full NTSC speed (30 frames per second), which gives 8 or 9 frames
+at each buoy, about 50 in all. Any video file that FFmpeg can read may be used (AVI, MP4, MOV, MKV).
 
 HOW THE PROGRAM WORKS
 The program has five screens, used in this order: Start, Video, Setup, Measure and Results.
 
 START SCREEN
-The run's details (skier, tournament, location, date, boat, driver) are optional; they are
-printed on the report. Choose the line length: it decides which frames are measured.
+The run's details (skier, tournament, location, date, boat, driver) are optional; all but
+the boat are printed on the report. Choose the line length: it decides which frames are measured.
 Choose the measurement method: "Full Record Path" measures the frames around each of the
-six buoys (about 42 frames at full speed); "Full  Path Every Frame" measures every frame of
+six buoys (about 50 frames at full speed); "Full  Path Every Frame" measures every frame of
 the pass, or every 2nd, 3rd or 6th frame as chosen under Frame Interval. "Short Record
 Path" currently measures the same frames as "Full Record Path". Choose whether the boat
 comes toward the camera or goes away from it. Name the video file, or find it with
@@ -58,10 +58,15 @@ Selected Frame field shows the frame on screen. The operating procedure is:
 
 SETUP SCREEN
 The setup frame is shown. Load the supplied standard setup file "SlalomOK.ipt" (in the
-"samples" folder next to the program) from the menu "Load Setup Data File". Then, for each of the four gate buoys, select the buoy with
-its option button and click the water line at the centre of the buoy; the arrow buttons
-move the selected marker one pixel at a time. Press Complete: a smiling face confirms a
-valid setup. Save the setup under a new name with "Save Data Setup File", then choose Exit.
+"samples" folder next to the program) from the menu "Load Setup Data File": it gives the
+survey values of the gate buoys and completes the set-up for the camera it was made for,
+and a smiling face appears. Press Show Course: if the white crosses fall on the
+boat-guide buoys, the set-up fits this camera. If they do not, mark the buoys yourself:
+for each of the four gate buoys, select the buoy with its option button and click the
+water line at the centre of the buoy; the arrow buttons move the selected marker one pixel
+at a time. The survey values stay as the file gave them. Press Complete: a smiling face
+confirms a valid setup. Save the setup under a new name with "Save Data Setup File", then
+choose Exit.
 
 VIDEO SCREEN AGAIN
 Press Proceed to Measure.
@@ -71,9 +76,10 @@ The measurement screen now shows the frames to be measured one after the other, 
 after the last has been recorded; the video screen comes back when the measurement ends.
 The measurement screen shows the frame with crosses
 on the boat-guide buoys of the course, a short horizontal guide line at the depth where
-the boat should be, and a vertical measurement line. Hold the left and right arrow keys to
+the boat should be, and a vertical measurement line. Use the left and right arrow keys to
 put the vertical line on the centre of the boat (the pylon if it can be seen, otherwise
-the centre of the bow), then press Record Deviation. The deviation from the course centre
+the centre of the bow): every press moves it at least one pixel, and it moves 20 pixels a
+second for as long as the key is held. Then press Record Deviation. The deviation from the course centre
 is shown as you move. When the last frame has been recorded the program says that the
 measurement is complete.
 

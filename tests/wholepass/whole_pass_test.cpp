@@ -215,7 +215,15 @@ class WholePassTest : public ProgramTest {
     c<QRadioButton>("Form1", road.line_option)->setChecked(true);
     c<QRadioButton>("Form1", road.towards ? "optTowards" : "optAway")->setChecked(true);
     c<QRadioButton>("Form1", "optRecordPath")->setChecked(true);
-    type("Form1", "txtCapturedFiles", road.video.string());
+    // For the README's pictures the file is named as it lies beside the program, not by
+    // the folders of the machine the pictures were taken on.
+    std::string file_name = road.video.string();
+    if (!shots_.empty()) {
+      std::error_code ec;
+      const fs::path relative = fs::relative(road.video, fs::current_path(), ec);
+      if (!ec && !relative.empty() && *relative.begin() != "..") file_name = relative.string();
+    }
+    type("Form1", "txtCapturedFiles", file_name);
     snap("1-start");
     click("Form1", "Command1");  // Next Screen
     EXPECT_TRUE(dialogs_->questions.empty()) << dialogs_->message_texts().at(0);
