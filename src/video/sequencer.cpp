@@ -31,15 +31,28 @@ class VideoScreenCycle final : public CycleVideo {
   QString start_frame_text() override { return field_text("txtStartFrame"); }
   QString end_frame_text() override { return field_text("txtEndFrame"); }
 
-  void position_on(long long frame) override {
-    screen_.player().SendMCIString(
-        QStringLiteral("play from %1 to %2 wait").arg(frame + 2).arg(frame));
+  std::optional<std::string> position_on(long long frame) override {
+    PlayerWidget& player = screen_.player();
+    const QString reply =
+        player.SendMCIString(QStringLiteral("play from %1 to %2 wait").arg(frame + 2).arg(frame));
+    if (reply.startsWith(QStringLiteral("error: "))) return reply.mid(7).toStdString();
+    // A frame past the end of the video is clamped to its last frame, without an error.
+    if (player.position() != frame) {
+      return "The player shows frame " + std::to_string(player.position()) + " instead.";
+    }
+    return std::nullopt;
   }
 
   std::optional<long long> frame_on_screen() override {
     const PlayerWidget& p = screen_.player();
     if (p.FileName().isEmpty() || p.frame_count() <= 0) return std::nullopt;
     return p.position();
+  }
+
+  std::optional<long long> last_frame() override {
+    const PlayerWidget& p = screen_.player();
+    if (p.FileName().isEmpty() || p.frame_count() <= 0) return std::nullopt;
+    return p.frame_count() - 1;
   }
 
   bool capture() override { return screen_.Capture_Desktop(); }
@@ -88,6 +101,39 @@ Wait wait_for_operator(Program& program, MeasureScreen& measure) {
   return Wait::Recorded;
 }
 
+// What the operator wants done about a planned frame that could not be shown.
+enum class Landing { Shown, Skipped, Abandoned };
+
+// Puts the video on the frame; while it cannot be shown, asks the operator what to do.
+Landing land_on(CycleVideo& video, long long frame) {
+  std::optional<std::string> failure = video.position_on(frame);
+  while (failure) {
+    const DialogAnswer answer = ask_abort_retry_ignore(
+        "Frame " + std::to_string(frame) + " of the plan could not be shown, so it cannot be " +
+            "measured. " + *failure +
+            "\n\nRetry shows the frame again, Ignore goes on without a sample for this frame, "
+            "Abort abandons the measurement and keeps the previous results.",
+        DialogIcon::Exclamation);
+    if (answer == DialogAnswer::Abort) return Landing::Abandoned;
+    if (answer == DialogAnswer::Ignore) return Landing::Skipped;
+    failure = video.position_on(frame);
+  }
+  return Landing::Shown;
+}
+
+// The frames that were skipped, as a sentence for the operator ("" when none).
+std::string skipped_note(const std::vector<long long>& skipped) {
+  if (skipped.empty()) return "";
+  std::string frames;
+  for (std::size_t i = 0; i < skipped.size(); ++i) {
+    if (i > 0) frames += ", ";
+    frames += std::to_string(skipped[i]);
+  }
+  return skipped.size() == 1 ? "Frame " + frames + " could not be shown and has no sample."
+                             : std::to_string(skipped.size()) +
+                                   " frames could not be shown and have no sample: " + frames + ".";
+}
+
 bool running = false;
 
 }  // namespace
@@ -111,20 +157,20 @@ void run_sequence(Program& program, CycleVideo& video) {
 
   // The frames to measure, refused before anything changes when they do not fit.
   std::vector<Step> steps;
-  int path_start = 0;
-  int path_end = 0;
-  std::vector<int> path_frames;
   if (full_path) {
-    path_start =
-        static_cast<int>(round_half_even(number_value(video.start_frame_text().toStdString())));
-    path_end =
-        static_cast<int>(round_half_even(number_value(video.end_frame_text().toStdString())));
-    path_frames = full_path_frames(path_start, path_end, details.frame_interval);
-    if (auto refusal = full_path_refusal(path_frames, path_start, path_end)) {
+    // The fields are checked as numbers before any frame list is made or any number is
+    // turned into an integer.
+    const double start = round_half_even(number_value(video.start_frame_text().toStdString()));
+    const double end = round_half_even(number_value(video.end_frame_text().toStdString()));
+    if (auto refusal = full_path_refusal(start, end, details.frame_interval)) {
       show_message(*refusal, DialogIcon::Exclamation);
       return;
     }
-    for (int f : path_frames) steps.push_back({0, f, full_path_distance(f, path_start, path_end)});
+    const int path_start = static_cast<int>(start);
+    const int path_end = static_cast<int>(end);
+    for (int f : full_path_frames(path_start, path_end, details.frame_interval)) {
+      steps.push_back({0, f, full_path_distance(f, path_start, path_end)});
+    }
   } else {
     if (auto refusal = record_plan_refusal(state)) {
       show_message(*refusal, DialogIcon::Exclamation);
@@ -133,6 +179,21 @@ void run_sequence(Program& program, CycleVideo& video) {
     const int count = static_cast<int>(state.sample_count);
     for (int k = 1; k <= count; ++k) {
       steps.push_back({k, static_cast<long long>(state.sample_frame[k]), state.sample_distance[k]});
+    }
+  }
+
+  // Every frame to measure must be a frame of the open video.
+  if (const std::optional<long long> last = video.last_frame()) {
+    for (const Step& step : steps) {
+      if (step.frame < 0 || step.frame > *last) {
+        show_message("Frame " + std::to_string(step.frame) +
+                         " is to be measured, but the open video has frames 0 to " +
+                         std::to_string(*last) +
+                         " only. Select the start and end frames of the pass in this video "
+                         "again.",
+                     DialogIcon::Exclamation);
+        return;
+      }
     }
   }
 
@@ -185,9 +246,19 @@ void run_sequence(Program& program, CycleVideo& video) {
   results.current_buoy = 0;
 
   bool abandoned = false;
+  std::vector<long long> skipped;    // frames that could not be shown
+  std::vector<int> measured_frames;  // full path: the frames with a sample
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const Step& step = steps[i];
-    video.position_on(step.frame);
+    const Landing landing = land_on(video, step.frame);
+    if (landing == Landing::Abandoned) {
+      abandoned = true;
+      break;
+    }
+    if (landing == Landing::Skipped) {
+      skipped.push_back(step.frame);
+      continue;
+    }
     // The next frame decodes in the background while this one is shown and measured.
     if (i + 1 < steps.size()) video.prepare(steps[i + 1].frame);
     if (!full_path) {
@@ -229,6 +300,7 @@ void run_sequence(Program& program, CycleVideo& video) {
     const double deviation = number_value(measure->deviation_text().toStdString());
     if (full_path) {
       results.sample_deviation.set(static_cast<int>(step.frame), deviation);
+      measured_frames.push_back(static_cast<int>(step.frame));
     } else {
       results.store_record_sample(step.sample, deviation, std::fabs(state.course_y), towards);
     }
@@ -244,9 +316,14 @@ void run_sequence(Program& program, CycleVideo& video) {
   state.sample_deviation = results.sample_deviation;
   if (full_path) {
     state.buoys.clear_counts();
-    const auto written =
-        append_lines(program.working_file("boatpath.txt"),
-                     boatpath_lines(summarize_full_path(path_frames, results.sample_deviation)));
+    const auto written = append_lines(
+        program.working_file("boatpath.txt"),
+        boatpath_lines(summarize_full_path(measured_frames, results.sample_deviation)));
+    if (!skipped.empty()) {
+      show_message(
+          "The boat path summary leaves out the frames that were skipped. " + skipped_note(skipped),
+          DialogIcon::Exclamation);
+    }
     if (!written.ok) {
       show_message("The boat path summary could not be written to boatpath.txt: " + written.error,
                    DialogIcon::Exclamation);
@@ -255,7 +332,9 @@ void run_sequence(Program& program, CycleVideo& video) {
   }
   state.buoys = results.buoys;
   state.current_buoy = results.current_buoy;
-  show_message(completion_message(results));
+  std::string completion = completion_message(results);
+  if (!skipped.empty()) completion += "\n\n" + skipped_note(skipped);
+  show_message(completion);
   state.pass_measured = 1;
   const auto written =
       replace_lines(program.working_file("deviation.txt"), deviation_listing(results.buoys));
