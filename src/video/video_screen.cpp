@@ -298,13 +298,25 @@ void VideoScreen::append_start_banner() {
 }
 
 void VideoScreen::give_player_file(const QString& file) {
+  if (!file.isEmpty() && file_name_too_long(file.toStdString())) {
+    // The player would only find that no such file exists.
+    ezAVIWnd_->setFileName(QString());
+    failed_file_ = file;
+    std::string text = too_long_name_message(file.toStdString());
+    text[0] = 'T';
+    show_message(text + ", so the video cannot be opened. Choose a file with a shorter name.",
+                 DialogIcon::Exclamation);
+    return;
+  }
   collecting_errors_ = true;
   open_error_.clear();
   open_note_.clear();
   ezAVIWnd_->setFileName(file);
   collecting_errors_ = false;
+  failed_file_.clear();
   if (file.isEmpty()) return;
   if (!open_error_.isEmpty() || ezAVIWnd_->FileName().isEmpty()) {
+    failed_file_ = file;
     std::string text = "The video file \"" + file.toStdString() + "\" could not be opened";
     text += open_error_.isEmpty() ? "." : ": " + open_error_.toStdString();
     show_message(text, DialogIcon::Exclamation);
@@ -360,6 +372,7 @@ void VideoScreen::cmdOpenFile_Click() {
   ezAVIWnd_->OpenFile("ezVid File Dialog",
                       QString::fromStdString(program_.start_screen().details().video_file));
   collecting_errors_ = false;
+  failed_file_.clear();  // the file chosen in the dialog is named by the player's error
   const QString chosen = ezAVIWnd_->FileName();
   if (chosen.isEmpty()) {
     if (!open_error_.isEmpty()) {
@@ -524,17 +537,48 @@ void VideoScreen::btnForward_Click() {
   show_frame(number_in(Text1_) + 1);
 }
 
+std::optional<long long> VideoScreen::selectable_frame(const std::string& what) {
+  const QString typed = Text1_->text();
+  const std::string shown = "\"" + typed.toStdString() + "\"";
+  if (ezAVIWnd_->FileName().isEmpty() || ezAVIWnd_->frame_count() <= 0) {
+    show_message("No video is open, so the Selected Frame " + shown +
+                     " cannot be selected as the " + what + ". Open the video of the pass first.",
+                 DialogIcon::Exclamation);
+    return std::nullopt;
+  }
+  const long long last = ezAVIWnd_->frame_count() - 1;
+  // A frame is a whole number written in digits (blanks around it allowed), 0 to last.
+  const QString digits = typed.trimmed();
+  bool whole = !digits.isEmpty() && digits.size() <= 18;
+  for (const QChar ch : digits) whole = whole && ch >= '0' && ch <= '9';
+  const long long frame = whole ? digits.toLongLong() : -1;
+  if (!whole || frame > last) {
+    show_message("The Selected Frame " + shown + " cannot be selected as the " + what +
+                     ": the frames of this video are the whole numbers 0 to " +
+                     std::to_string(last) + ".",
+                 DialogIcon::Exclamation);
+    return std::nullopt;
+  }
+  return frame;
+}
+
 void VideoScreen::btnSelectSetup_Click() {
-  txtSetupFrame_->setText(Text1_->text());
+  const std::optional<long long> frame = selectable_frame("setup frame");
+  if (!frame) return;
+  txtSetupFrame_->setText(QString::number(*frame));
 }
 
 void VideoScreen::btnSelectStart_Click() {
-  txtStartFrame_->setText(Text1_->text());
+  const std::optional<long long> frame = selectable_frame("start frame");
+  if (!frame) return;
+  txtStartFrame_->setText(QString::number(*frame));
   apply_start_end_rule(txtStartFrame_);
 }
 
 void VideoScreen::btnSelectLast_Click() {
-  txtLastFrame_->setText(Text1_->text());
+  const std::optional<long long> frame = selectable_frame("ending frame");
+  if (!frame) return;
+  txtLastFrame_->setText(QString::number(*frame));
   apply_start_end_rule(txtLastFrame_);
 }
 
@@ -560,10 +604,32 @@ void VideoScreen::apply_start_end_rule(QLineEdit* just_filled) {
   if (!outcome.message.empty()) show_message(outcome.message, DialogIcon::Exclamation);
 }
 
+bool VideoScreen::video_is_open(const std::string& to_do) {
+  if (!ezAVIWnd_->FileName().isEmpty() && ezAVIWnd_->frame_count() > 0) return true;
+  std::string text = failed_file_.isEmpty()
+                         ? std::string("No video is open")
+                         : "The video file \"" + shown_file_name(failed_file_.toStdString()) +
+                               "\" could not be opened, so no video is open";
+  text += ": there is nothing to " + to_do +
+          ". Open the video of the pass (Next Screen on the start screen, or OpenFile here) "
+          "first.";
+  show_message(text, DialogIcon::Exclamation);
+  return false;
+}
+
 void VideoScreen::btnGoToSetup_Click() {
   const double setup = number_in(txtSetupFrame_);
   if (setup < 1) {
     show_message("You must select a setup frame before you can proceed to this selection");
+    return;
+  }
+  if (!video_is_open("set up")) return;
+  const long long last = ezAVIWnd_->frame_count() - 1;
+  if (!(setup <= static_cast<double>(last))) {
+    show_message("The setup frame " + txtSetupFrame_->text().toStdString() +
+                     " is not a frame of the open video, whose frames are 0 to " +
+                     std::to_string(last) + ". Select the setup frame again.",
+                 DialogIcon::Exclamation);
     return;
   }
   const double frame = round_half_even(setup);
@@ -576,6 +642,7 @@ void VideoScreen::btnGoToSetup_Click() {
 }
 
 void VideoScreen::btnGoToMeasure_Click() {
+  if (!video_is_open("measure")) return;
   run_sequence(program_);
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,12 @@ class VideoScreen : public QWidget {
   void select_zoom(int index);
   void show_frame(double frame);
   void apply_start_end_rule(QLineEdit* just_filled);
+  // The Selected Frame as a frame of the open video, or nothing (after telling the
+  // operator why, naming what was to be selected) when it is not one.
+  std::optional<long long> selectable_frame(const std::string& what);
+  // True when a video is open; otherwise tells the operator that nothing can be done
+  // (naming the file that failed to open, if any) and gives false.
+  bool video_is_open(const std::string& to_do);
   void apply_whole_number(QLineEdit* field, void (PlayerWidget::*setter)(int),
                           int (PlayerWidget::*getter)() const);
 
@@ -99,6 +106,7 @@ class VideoScreen : public QWidget {
   bool collecting_errors_ = false;
   QString open_error_;
   QString open_note_;  // what the player noted about the file it opened
+  QString failed_file_;  // the file last given to the player, when it could not be opened
 
   QPushButton* cmdOpenFile_;
   QLabel* Label2_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include "support/temp_folder.h"
 
@@ -67,6 +68,53 @@ TEST(TextFile, WritableFolderCheck) {
   TempFolder folder;
   EXPECT_TRUE(folder_is_writable(folder.path()));
   EXPECT_FALSE(folder_is_writable(folder / "missing"));
+}
+
+// A temporary file left by a program that was ended while replacing a file is removed by
+// the next replacement of that file; temporary files of other files, and files that only
+// look alike, stay.
+TEST(TextFile, TheNextReplacementRemovesTheTemporariesOfAKilledProgram) {
+  TempFolder folder;
+  const auto file = folder / "steps.txt";
+  for (const char* name : {"steps.txt.tmp123456", "steps.txt.tmp7", "deviation.txt.tmp42",
+                           "steps.txt.tmpx", "steps.txt.tmp1234567", "steps.txt.tmp"}) {
+    std::ofstream(folder / name) << "half a listing";
+  }
+  ASSERT_TRUE(replace_lines(file, {"new"}).ok);
+  std::set<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(folder.path()))
+    left.insert(e.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"steps.txt", "deviation.txt.tmp42", "steps.txt.tmpx",
+                                         "steps.txt.tmp1234567", "steps.txt.tmp"}));
+  EXPECT_EQ(file_bytes(file), "new\r\n");
+}
+
+// A name the system takes is replaced even when it is too long to take the temporary
+// file's ending; a name the system does not take is said to be too long.
+TEST(TextFile, LongNamesAreWrittenOrSaidToBeTooLong) {
+  TempFolder folder;
+  const auto longest = folder / (std::string(251, 's') + ".ipt");  // 255 bytes: the limit
+  ASSERT_TRUE(replace_lines(longest, {"first"}).ok);
+  ASSERT_TRUE(replace_lines(longest, {"second"}).ok);
+  EXPECT_EQ(file_bytes(longest), "second\r\n");
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder.path()))
+    ++entries;
+  EXPECT_EQ(entries, 1);
+
+  const auto too_long = folder / (std::string(300, 's') + ".ipt");
+  for (const FileResult& result : {replace_lines(too_long, {"x"}), append_lines(too_long, {"x"})}) {
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("is too long for the system"), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find("(" + std::to_string(too_long.string().size()) + " characters)"),
+              std::string::npos)
+        << result.error;
+    EXPECT_LT(result.error.size(), 200u) << result.error;
+  }
+  std::string text;
+  std::string error;
+  EXPECT_FALSE(read_text(too_long, text, &error));
+  EXPECT_NE(error.find("is too long for the system"), std::string::npos) << error;
 }
 
 }  // namespace
