@@ -101,14 +101,14 @@ TEST_F(FrameInputTest, AHugeFullPathIsRefusedBeforeAnyFrameListIsMade) {
   control<QRadioButton>("Form1", "optAllFrames")->setChecked(true);
   control<QRadioButton>("Form1", "Option11")->setChecked(true);  // every frame
   select("10", "btnSelectStart");
-  for (const char* end : {"2000000000", "200000000", "1e300"}) {
+  for (const char* end : {"1e300", "2000000000", "200000000"}) {
     SCOPED_TRACE(end);
     dialogs_->questions.clear();
     c<QLineEdit>("Text1")->setText(end);  // the full path ends at Selected Frame
     click("btnGoToMeasure");
     ASSERT_EQ(dialogs_->message_texts().size(), 1u);
     const std::string message = dialogs_->message_texts()[0];
-    EXPECT_NE(message.find("frame numbers 1 to 700"), std::string::npos) << message;
+    ASSERT_NE(message.find("frame numbers 1 to 700"), std::string::npos) << message;
     EXPECT_NE(message.find("from frame 10 to frame "), std::string::npos) << message;
     EXPECT_EQ(frames_measured_, 0);
     EXPECT_TRUE(screen.isVisible());
