@@ -552,9 +552,12 @@ std::optional<std::string> SetupScreen::box_refusal(const std::string& outcome,
       const std::string text = text_of(k.box);
       if (whole_number(text)) continue;
       if (starting_texts_allowed && text == (k.survey ? kSurveyStart : kScreenStart)) continue;
+      // A long text is quoted by its beginning.
+      const QString shown =
+          k.box->text().size() <= 40 ? k.box->text() : k.box->text().left(40) + "...";
       std::string message = "The " + std::string(k.what) + " box of the " + kBuoyNames[i] +
-                            " buoy (" + k.box->objectName().toStdString() + ") holds \"" + text +
-                            "\", which is not a number.";
+                            " buoy (" + k.box->objectName().toStdString() + ") holds \"" +
+                            shown.toStdString() + "\", which is not a number.";
       std::string with_point = text;
       std::replace(with_point.begin(), with_point.end(), ',', '.');
       if (const std::optional<double> meant = whole_number(with_point);

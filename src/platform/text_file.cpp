@@ -128,9 +128,15 @@ FileResult replace_text(const std::filesystem::path& file, const std::string& te
   errno = 0;
   if (file_name_too_long(file)) return {false, too_long_name_message(file)};
   remove_stale_temporaries(file);
-  const std::filesystem::path temporary = temporary_beside(file);
-  errno = 0;
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A new temporary file of its own, never one another writer is filling.
+  std::filesystem::path temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 10 && fd < 0; ++attempt) {
+    temporary = temporary_beside(file);
+    errno = 0;
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) return {false, describe(file, "create a new")};
   const bool written = write_all_and_sync(fd, text);
   const int write_errno = errno;

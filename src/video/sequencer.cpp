@@ -316,6 +316,13 @@ void run_sequence(Program& program, CycleVideo& video) {
   state.sample_deviation = results.sample_deviation;
   if (full_path) {
     state.buoys.clear_counts();
+    if (measured_frames.empty()) {
+      // A summary of no frames would read as a perfect path.
+      show_message("No frame of the boat path could be shown, so no summary was written. " +
+                       skipped_note(skipped),
+                   DialogIcon::Exclamation);
+      return;
+    }
     const auto written = append_lines(
         program.working_file("boatpath.txt"),
         boatpath_lines(summarize_full_path(measured_frames, results.sample_deviation)));

@@ -51,6 +51,12 @@ double number_in(const QLineEdit* field) {
   return number_value(field->text().toStdString());
 }
 
+// Typed text as a message quotes it: whole when short, else its beginning.
+std::string quoted(const QString& text) {
+  constexpr qsizetype kShown = 40;
+  return "\"" + (text.size() <= kShown ? text : text.left(kShown) + "...").toStdString() + "\"";
+}
+
 // A frame number the player is put on: the nearest whole frame.
 QString whole_frame(double value) {
   return text_of(round_half_even(value) + 0.0);
@@ -539,7 +545,7 @@ void VideoScreen::btnForward_Click() {
 
 std::optional<long long> VideoScreen::selectable_frame(const std::string& what) {
   const QString typed = Text1_->text();
-  const std::string shown = "\"" + typed.toStdString() + "\"";
+  const std::string shown = quoted(typed);
   if (ezAVIWnd_->FileName().isEmpty() || ezAVIWnd_->frame_count() <= 0) {
     show_message("No video is open, so the Selected Frame " + shown +
                      " cannot be selected as the " + what + ". Open the video of the pass first.",

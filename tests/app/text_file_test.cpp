@@ -1,11 +1,33 @@
 #include "platform/text_file.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 
 #include "support/temp_folder.h"
+
+namespace {
+// While set, the name each file flushed to disk has at that moment.
+std::vector<std::string>* flushed_names = nullptr;
+}  // namespace
+
+// This test program's fsync: notes the name of the flushed file, then flushes it with the
+// system's fsync.
+extern "C" int fsync(int fd) {
+  using Fsync = int (*)(int);
+  static const auto system_fsync = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
+  if (flushed_names) {
+    char name[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = readlink(link.c_str(), name, sizeof name);
+    if (n > 0) flushed_names->emplace_back(name, static_cast<std::size_t>(n));
+  }
+  return system_fsync(fd);
+}
 
 namespace pathvane {
 namespace {
@@ -115,6 +137,27 @@ TEST(TextFile, LongNamesAreWrittenOrSaidToBeTooLong) {
   std::string error;
   EXPECT_FALSE(read_text(too_long, text, &error));
   EXPECT_NE(error.find("is too long for the system"), std::string::npos) << error;
+}
+
+// A replacement is flushed to disk while it still has its temporary name, that is before
+// the rename, and the folder is flushed after it, so that a power cut leaves the old file
+// or the new one, never an empty one.
+TEST(TextFile, AReplacementIsOnTheDiskBeforeItTakesTheName) {
+  TempFolder folder;
+  const auto file = folder / "steps.txt";
+  ASSERT_TRUE(replace_lines(file, {"old"}).ok);
+  std::vector<std::string> names;
+  flushed_names = &names;
+  const FileResult result = replace_lines(file, {"new"});
+  flushed_names = nullptr;
+  ASSERT_TRUE(result.ok);
+  const std::filesystem::path real_folder = std::filesystem::canonical(folder.path());
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(std::filesystem::path(names[0]).parent_path(), real_folder);
+  EXPECT_EQ(std::filesystem::path(names[0]).filename().string().rfind("steps.txt.tmp", 0), 0u)
+      << names[0];
+  EXPECT_EQ(std::filesystem::path(names[1]), real_folder);
+  EXPECT_EQ(file_bytes(file), "new\r\n");
 }
 
 }  // namespace

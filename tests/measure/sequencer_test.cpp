@@ -15,6 +15,7 @@
 #include "calibration/calibration_state.h"
 #include "calibration/projective.h"
 #include "measure/measure_screen.h"
+#include "platform/text_file.h"
 #include "support/fixture_video.h"
 #include "support/program_fixture.h"
 
@@ -477,6 +478,17 @@ TEST_F(SequencerTest, FullPathLeavesASkippedFrameOutOfTheSummary) {
   EXPECT_EQ(file_bytes(folder_ / "boatpath.txt"),
             "Boat Path Deviation\r\nMean Absolute Deviation: 0.2\r\n"
             "Max deviation of 0.3 at frame 1\r\n");
+
+  // With no frame shown at all, no summary is written: it would read as a perfect path.
+  video_.failures = {{1, 100}, {7, 100}, {13, 100}};
+  dialogs_->questions.clear();
+  dialogs_->message_answers = {DialogAnswer::Ignore, DialogAnswer::Ignore, DialogAnswer::Ignore};
+  run_sequence(*program_, video_);
+  ASSERT_EQ(dialogs_->message_texts().size(), 4u);
+  EXPECT_EQ(dialogs_->message_texts()[3],
+            "No frame of the boat path could be shown, so no summary was written. 3 frames could "
+            "not be shown and have no sample: 1, 7, 13.");
+  EXPECT_EQ(split_lines(file_bytes(folder_ / "boatpath.txt")).size(), 3u);
 }
 
 // A video cut short while it is open: the frames past the cut cannot be shown. The
