@@ -2,7 +2,6 @@
 
 #include <QWidget>
 #include <cmath>
-#include <limits>
 
 #include "core/course_geometry.h"
 #include "core/number_text.h"
@@ -18,14 +17,17 @@ QString qtext(const std::string& s) {
   return QString::fromStdString(s);
 }
 
-// A frame number typed or selected on the video screen as the integer the plan works
-// with; values beyond any frame number are kept beyond the plan's limits.
-int frame_number(double value) {
-  const double whole = round_half_even(value);
-  if (!std::isfinite(whole)) return whole > 0 ? std::numeric_limits<int>::max() : 0;
-  if (whole > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  if (whole < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  return static_cast<int>(whole);
+// The frames that were skipped, as a sentence for the operator ("" when none).
+std::string skipped_note(const std::vector<long long>& skipped) {
+  if (skipped.empty()) return "";
+  std::string frames;
+  for (std::size_t i = 0; i < skipped.size(); ++i) {
+    if (i > 0) frames += ", ";
+    frames += std::to_string(skipped[i]);
+  }
+  return skipped.size() == 1 ? "Frame " + frames + " could not be shown and has no sample."
+                             : std::to_string(skipped.size()) +
+                                   " frames could not be shown and have no sample: " + frames + ".";
 }
 
 }  // namespace
@@ -51,6 +53,21 @@ bool MeasuringCycle::start() {
   full_path_ = state_.details.all_frames;
   sign_ = state_.calibration.course_y_sign();
   if (!plan_steps()) return false;
+
+  // Every frame to measure must be a frame of the open video.
+  if (const std::optional<long long> last = video_.last_frame()) {
+    for (const Step& step : steps_) {
+      if (step.frame < 0 || step.frame > *last) {
+        show_message("Frame " + std::to_string(step.frame) +
+                         " is to be measured, but the open video has frames 0 to " +
+                         std::to_string(*last) +
+                         " only. Select the start and end frames of the pass in this video "
+                         "again.",
+                     DialogIcon::Exclamation);
+        return false;
+      }
+    }
+  }
 
   // Every line the cycle will place must have an image on the picture.
   const auto start_line = state_.calibration.course_to_picture(
@@ -87,27 +104,32 @@ bool MeasuringCycle::start() {
   results_.buoys = state_.buoys;
   results_.buoys.clear_counts();
   samples_.clear();
+  measured_frames_.clear();
+  skipped_.clear();
   running_ = true;
   // The measurement screen waits for the operator from the first frame to the last:
   // closing it meanwhile asks whether to abandon the measurement.
   measure_->set_waiting(true);
-  present(0);
+  present_from(0);
   return true;
 }
 
 // The frames to measure, refused before anything changes when they do not fit.
 bool MeasuringCycle::plan_steps() {
   steps_.clear();
-  path_frames_.clear();
   if (full_path_) {
-    const int path_start = frame_number(static_cast<double>(state_.frames.start.value_or(0)));
-    const int path_end = frame_number(state_.frames.selected);
-    path_frames_ = full_path_frames(path_start, path_end, state_.details.frame_interval);
-    if (auto refusal = full_path_refusal(path_frames_, path_start, path_end)) {
+    // The frames are checked as numbers before any frame list is made or any number is
+    // turned into an integer.
+    const double start = static_cast<double>(state_.frames.start.value_or(0));
+    const double end = round_half_even(state_.frames.selected);
+    const int interval = state_.details.frame_interval;
+    if (auto refusal = full_path_refusal(start, end, interval)) {
       show_message(*refusal, DialogIcon::Exclamation);
       return false;
     }
-    for (int f : path_frames_) {
+    const int path_start = static_cast<int>(start);
+    const int path_end = static_cast<int>(end);
+    for (int f : full_path_frames(path_start, path_end, interval)) {
       steps_.push_back({0, f, full_path_distance(f, path_start, path_end), {}});
     }
     return true;
@@ -123,12 +145,47 @@ bool MeasuringCycle::plan_steps() {
   return true;
 }
 
-// Shows step index on the measurement screen and waits for the operator.
+void MeasuringCycle::present_from(std::size_t index) {
+  awaiting_operator_ = false;
+  for (; index < steps_.size(); ++index) {
+    switch (land_on(steps_[index].frame)) {
+      case Landing::Shown:
+        present(index);
+        return;
+      case Landing::Skipped:
+        skipped_.push_back(steps_[index].frame);
+        break;
+      case Landing::Abandoned:
+        finish(false);
+        return;
+    }
+  }
+  finish(true);
+}
+
+// Puts the video on the frame; while it cannot be shown, asks the operator what to do.
+MeasuringCycle::Landing MeasuringCycle::land_on(long long frame) {
+  std::optional<std::string> failure = video_.position_on(frame);
+  while (failure) {
+    const DialogAnswer answer = ask_abort_retry_ignore(
+        "Frame " + std::to_string(frame) + " of the plan could not be shown, so it cannot be " +
+            "measured. " + *failure +
+            "\n\nRetry shows the frame again, Ignore goes on without a sample for this frame, "
+            "Abort abandons the measurement and keeps the previous results.",
+        DialogIcon::Exclamation);
+    if (answer == DialogAnswer::Abort) return Landing::Abandoned;
+    if (answer == DialogAnswer::Ignore) return Landing::Skipped;
+    failure = video_.position_on(frame);
+  }
+  return Landing::Shown;
+}
+
+// Shows step index, on which the video stands, on the measurement screen and waits for
+// the operator.
 void MeasuringCycle::present(std::size_t index) {
   current_ = index;
   awaiting_operator_ = false;
   const Step& step = steps_[index];
-  video_.position_on(step.frame);
   // The next frame decodes in the background while this one is shown and measured.
   if (index + 1 < steps_.size()) video_.prepare(steps_[index + 1].frame);
   const std::optional<CapturedFrame> captured = video_.capture();
@@ -173,15 +230,12 @@ void MeasuringCycle::on_recorded() {
   samples_.push_back(sample);
   if (full_path_) {
     results_.sample_deviation.set(static_cast<int>(step.frame), sample.deviation);
+    measured_frames_.push_back(static_cast<int>(step.frame));
   } else {
     results_.store_record_sample(step.sample, sample.deviation, std::fabs(sample.course_y),
                                  towards_);
   }
-  if (current_ + 1 < steps_.size()) {
-    present(current_ + 1);
-  } else {
-    finish(true);
-  }
+  present_from(current_ + 1);
 }
 
 void MeasuringCycle::on_abandoned() {
@@ -207,9 +261,21 @@ void MeasuringCycle::store_results() {
   state_.samples = samples_;
   if (full_path_) {
     state_.buoys.clear_counts();
-    const auto written =
-        append_lines(state_.folders.working_file("boatpath.txt"),
-                     boatpath_lines(summarize_full_path(path_frames_, results_.sample_deviation)));
+    if (measured_frames_.empty()) {
+      // A summary of no frames would read as a perfect path.
+      show_message("No frame of the boat path could be shown, so no summary was written. " +
+                       skipped_note(skipped_),
+                   DialogIcon::Exclamation);
+      return;
+    }
+    const auto written = append_lines(
+        state_.folders.working_file("boatpath.txt"),
+        boatpath_lines(summarize_full_path(measured_frames_, results_.sample_deviation)));
+    if (!skipped_.empty()) {
+      show_message("The boat path summary leaves out the frames that were skipped. " +
+                       skipped_note(skipped_),
+                   DialogIcon::Exclamation);
+    }
     if (!written.ok) {
       show_message("The boat path summary could not be written to boatpath.txt: " + written.error,
                    DialogIcon::Exclamation);
@@ -218,7 +284,9 @@ void MeasuringCycle::store_results() {
   }
   state_.buoys = results_.buoys;
   state_.current_buoy = results_.current_buoy;
-  show_message(completion_message(results_));
+  std::string completion = completion_message(results_);
+  if (!skipped_.empty()) completion += "\n\n" + skipped_note(skipped_);
+  show_message(completion);
   state_.pass_measured = true;
   const auto written =
       replace_lines(state_.folders.working_file("deviation.txt"), deviation_listing(state_.buoys));

@@ -6,9 +6,14 @@
 // may abandon the measurement. Only a finished measurement changes the results of the
 // run state and writes its files; an abandoned one leaves the previous results as they
 // were.
+//
+// A frame that cannot be shown stops the cycle on it: the operator is asked whether to
+// try it again (Retry), to go on without a sample for it (Ignore), or to abandon the
+// measurement (Abort, as closing the measurement screen does).
 #include <QObject>
 #include <QPointer>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/run_state.h"
@@ -25,10 +30,14 @@ class MeasureScreen;
 class CycleVideo {
  public:
   virtual ~CycleVideo() = default;
-  // Puts the player on the frame and returns once it is shown there.
-  virtual void position_on(long long frame) = 0;
+  // Puts the player on the frame and returns once it is shown there: nothing then, or,
+  // when the frame could not be shown (the video is damaged or cut short there, or
+  // nothing is open), why not. The player then still shows the frame it showed before.
+  virtual std::optional<std::string> position_on(long long frame) = 0;
   // The frame the player really shows, or nothing when no video is open.
   virtual std::optional<long long> frame_on_screen() = 0;
+  // The last frame of the open video, or nothing when that is not known.
+  virtual std::optional<long long> last_frame() { return std::nullopt; }
   // Captures the shown frame; nothing when that failed (the operator has been told).
   virtual std::optional<CapturedFrame> capture() = 0;
   // A hint: the frame the cycle will position on next, which may be made ready meanwhile.
@@ -61,7 +70,12 @@ class MeasuringCycle : public QObject {
   };
 
   bool plan_steps();
+  // Shows the first step from index on that can be shown, asking the operator about each
+  // that cannot; finishes the measurement when none is left or the operator abandons it.
+  void present_from(std::size_t index);
   void present(std::size_t index);
+  enum class Landing { Shown, Skipped, Abandoned };
+  Landing land_on(long long frame);
   void on_recorded();
   void on_abandoned();
   void finish(bool completed);
@@ -77,7 +91,8 @@ class MeasuringCycle : public QObject {
   bool towards_ = true;
   double sign_ = -1;
   std::vector<Step> steps_;
-  std::vector<int> path_frames_;  // full path: the frames measured
+  std::vector<int> measured_frames_;  // full path: the frames with a sample
+  std::vector<long long> skipped_;    // frames that could not be shown
   std::size_t current_ = 0;
   // The measurement's own results; the run state takes them only when it finishes.
   MeasurementResults results_;

@@ -41,7 +41,24 @@ class VideoScreenCycle final : public CycleVideo {
  public:
   explicit VideoScreenCycle(VideoScreen& screen) : screen_(screen) {}
 
-  void position_on(long long frame) override { screen_.player().land_on(frame); }
+  std::optional<std::string> position_on(long long frame) override {
+    PlayerWidget& player = screen_.player();
+    if (!player.land_on(frame)) {
+      const QString error = player.last_error();
+      return error.isEmpty() ? std::string("No video is open.") : error.toStdString();
+    }
+    // A frame past the end of the video is clamped to its last frame, without an error.
+    if (player.position() != frame) {
+      return "The player shows frame " + std::to_string(player.position()) + " instead.";
+    }
+    return std::nullopt;
+  }
+
+  std::optional<long long> last_frame() override {
+    const PlayerWidget& p = screen_.player();
+    if (p.FileName().isEmpty() || p.frame_count() <= 0) return std::nullopt;
+    return p.frame_count() - 1;
+  }
 
   std::optional<long long> frame_on_screen() override {
     const PlayerWidget& p = screen_.player();

@@ -7,7 +7,11 @@
 
 namespace pathvane {
 
-std::optional<double> leading_number(std::string_view text) {
+namespace {
+
+// The leading number of text; `used` is set to the end of the text it was read from.
+std::optional<double> read_leading(std::string_view text, std::size_t& used) {
+  used = 0;
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   const std::size_t start = i;
@@ -33,6 +37,7 @@ std::optional<double> leading_number(std::string_view text) {
   if (*first == '+') ++first;
   double value = 0;
   const auto [ptr, ec] = std::from_chars(first, text.data() + end, value);
+  used = end;
   if (ec == std::errc::result_out_of_range) {
     // Too large is no number; too small is zero.
     const auto mantissa_end = std::find_if(first, text.data() + end,
@@ -44,6 +49,23 @@ std::optional<double> leading_number(std::string_view text) {
     return *first == '-' ? -0.0 : 0.0;
   }
   if (ec != std::errc() || ptr == first || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<double> leading_number(std::string_view text) {
+  std::size_t used = 0;
+  return read_leading(text, used);
+}
+
+std::optional<double> whole_number(std::string_view text) {
+  std::size_t used = 0;
+  const std::optional<double> value = read_leading(text, used);
+  if (!value) return std::nullopt;
+  for (std::size_t i = used; i < text.size(); ++i) {
+    if (text[i] != ' ' && text[i] != '\t') return std::nullopt;
+  }
   return value;
 }
 

@@ -25,6 +25,10 @@ namespace pathvane {
 // a number (after blanks) or the number is not finite (for example "1e400").
 std::optional<double> leading_number(std::string_view text);
 
+// The value of text when the whole text is one number (blanks around it allowed), or
+// nothing: "2.5", " -.5e1 " are numbers; "2,5", "12.5abc", "", "abc" are not.
+std::optional<double> whole_number(std::string_view text);
+
 // The value of the leading number of text; 0 when there is none or it is not finite.
 double number_value(std::string_view text);
 

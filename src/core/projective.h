@@ -18,6 +18,7 @@ struct Coefficients {
   std::array<double, 9> c{};
   double operator[](int i) const { return c[static_cast<std::size_t>(i)]; }
   double& operator[](int i) { return c[static_cast<std::size_t>(i)]; }
+  bool operator==(const Coefficients&) const = default;
 };
 
 struct MappedPoint {
@@ -41,6 +42,7 @@ std::optional<MappedPoint> course_to_screen(const Coefficients& c, double course
 // One calibration point: a gate buoy's screen position and its survey position.
 struct CalibrationPoint {
   double screen_x = 0, screen_y = 0, survey_x = 0, survey_y = 0;
+  bool operator==(const CalibrationPoint&) const = default;
 };
 
 struct SolveResult {

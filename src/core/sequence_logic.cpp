@@ -128,6 +128,12 @@ std::optional<std::string> record_plan_refusal(const RunState& state) {
   std::array<int, kBuoyCount + 1> per_buoy{};
   const int k_max = static_cast<int>(count);
   for (int k = 1; k <= k_max; ++k) {
+    // Frame numbers a double holds exactly, so that each fits a whole-number frame.
+    const double frame = state.sample_frame[k];
+    if (!(frame >= 0 && frame <= 9007199254740992.0) || frame != std::floor(frame)) {
+      return "The measurement plan holds \"" + plain(frame) + "\" as the frame of sample " +
+             whole(k) + ", which is not a frame number. Select the start and end frames again.";
+    }
     const int band = position_band(state.sample_distance[k]);
     if (band != 0) ++per_buoy[static_cast<std::size_t>(band)];
   }
@@ -141,15 +147,18 @@ std::optional<std::string> record_plan_refusal(const RunState& state) {
   return std::nullopt;
 }
 
-std::optional<std::string> full_path_refusal(const std::vector<int>& frames, int start, int end) {
-  if (frames.empty()) {
+std::optional<std::string> full_path_refusal(double start, double end, int interval) {
+  const bool numbers = std::isfinite(start) && std::isfinite(end);
+  if (!numbers || interval < 1 || end < start) {
     return std::string(
         "There are no frames to measure. Select the start and end frames of the pass on this "
         "screen first.");
   }
-  if (frames.front() < 1 || frames.back() > kMaxSamples) {
+  // The last frame measured: start plus a whole number of intervals, not above end.
+  const double last = start + interval * std::floor((end - start) / interval);
+  if (start < 1 || last > kMaxSamples) {
     return "The full path can measure frame numbers 1 to " + whole(kMaxSamples) +
-           " only; this pass runs from frame " + whole(start) + " to frame " + whole(end) + ".";
+           " only; this pass runs from frame " + plain(start) + " to frame " + plain(end) + ".";
   }
   return std::nullopt;
 }

@@ -49,7 +49,8 @@ struct MeasurementResults {
   void store_record_sample(int k, double deviation, double p, bool towards_camera);
 };
 
-// The frames a full-path run measures: s, s + n, ... while not above e.
+// The frames a full-path run measures: s, s + n, ... while not above e. Call it only for a
+// run that full_path_refusal() lets start: it builds every frame number.
 std::vector<int> full_path_frames(int start, int end, int interval);
 // The nominal distance of frame f of a full-path run from s to e.
 double full_path_distance(int frame, int start, int end);
@@ -70,8 +71,13 @@ std::vector<std::string> boatpath_lines(const PathSummary& summary);
 // Why a record-path run cannot start, or nothing when it can: an empty plan, a plan
 // over 700 samples, or a buoy window over 50 frames.
 std::optional<std::string> record_plan_refusal(const RunState& state);
-// Why a full-path run over these frames cannot start, or nothing when it can.
-std::optional<std::string> full_path_refusal(const std::vector<int>& frames, int start, int end);
+// Why a full-path run from frame start to frame end (whole numbers, as rounded from the
+// frame fields) every interval frames cannot start, or nothing when it can: it must
+// measure at least one frame, and every frame it measures must lie in 1..700. Worked
+// out from the three numbers alone, without building the list of frames, so any numbers
+// at all (huge, negative, not finite) are answered at once. When it can start, start and
+// end fit an int.
+std::optional<std::string> full_path_refusal(double start, double end, int interval);
 
 // The completion message of a record-path run.
 std::string completion_message(const MeasurementResults& results);

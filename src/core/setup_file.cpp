@@ -237,6 +237,29 @@ SetupFileRead read_setup_file(const std::filesystem::path& file) {
   return result;
 }
 
+std::optional<std::string> coefficients_mismatch(const SetupFile& setup) {
+  static const char* const kPointNames[5] = {"", "upper right", "lower right", "upper left",
+                                             "lower left"};
+  for (int k = 1; k <= 4; ++k) {
+    const CalibrationPoint& p = setup.points[static_cast<std::size_t>(k)];
+    const std::string point = "point " + std::to_string(k) + " (" + kPointNames[k] + ")";
+    const std::optional<MappedPoint> mapped =
+        course_to_screen(setup.coefficients, p.survey_x, p.survey_y);
+    if (!mapped) {
+      return "The survey position of " + point + " has no place on the screen through them.";
+    }
+    const double distance = std::hypot(mapped->x - p.screen_x, mapped->y - p.screen_y);
+    if (!(distance <= kPointTolerance)) {
+      // Rounded up, so that a distance just over half a pixel does not read as 0.5.
+      const double pixels = std::ceil(distance / 15 * 100) / 100;
+      return "They put the survey position of " + point + " " +
+             (pixels < 1e6 ? general_form(pixels) : "more than 1000000") +
+             " pixels from the point; at most half a pixel is allowed.";
+    }
+  }
+  return std::nullopt;
+}
+
 FileResult write_setup_file(const std::filesystem::path& file, SetupFile setup) {
   const auto finite = [](double v) { return std::isfinite(v); };
   bool all_finite = finite(setup.jump_x) && finite(setup.jump_y);

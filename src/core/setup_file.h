@@ -45,6 +45,7 @@ struct SetupFile {
   double jump_x = 0;
   double jump_y = 0;
   std::array<double, 3> last_values{10, 2, 1};  // 10, 2, grid number
+  bool operator==(const SetupFile&) const = default;
 };
 
 // The exact text of the file, CR LF after every line. A line break inside the file name
@@ -63,6 +64,16 @@ SetupFileRead parse_setup_file(std::string_view text);
 // Reads the file; file_name of the result is the file's path as given. The error names
 // the file as well as the line.
 SetupFileRead read_setup_file(const std::filesystem::path& file);
+
+// The largest distance, in twips, at which a file's coefficients may put a point's survey
+// position from the point's screen position: half a pixel.
+inline constexpr double kPointTolerance = 7.5;
+
+// Whether the file's coefficients are the mapping of its own four points: each survey
+// position, mapped to the screen, must lie within half a pixel of the point's screen
+// position. Nothing when they fit; otherwise a sentence naming the first point that does
+// not (a file with all coefficients 0 maps nothing and fits no point).
+std::optional<std::string> coefficients_mismatch(const SetupFile& setup);
 
 // Writes the set-up under file (line 1 names file's path as given), through a temporary
 // file and a rename, so a failed write leaves any earlier file as it was. A value that is

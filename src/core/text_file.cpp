@@ -1,8 +1,13 @@
 #include "core/text_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <system_error>
 
@@ -10,6 +15,7 @@ namespace pathvane {
 namespace {
 
 std::string describe(const std::filesystem::path& file, const char* action) {
+  if (errno == ENAMETOOLONG) return too_long_name_message(file);
   return std::string("could not ") + action + " \"" + file.string() + "\": " +
          std::strerror(errno);
 }
@@ -23,11 +29,86 @@ std::string joined(const std::vector<std::string>& lines) {
   return text;
 }
 
+// Temporary files are named after the file they replace: its name, ".tmp" and a number
+// of up to six digits. A name too long to take that ending is cut short and marked with
+// a "~" and a hash of the whole name, so that it still belongs to one file only.
+constexpr std::size_t kLongestName = 255;     // bytes in one name of a path (Linux, macOS, Windows)
+constexpr std::size_t kTemporaryEnding = 10;  // ".tmp" and six digits
+
+std::string temporary_stem(const std::filesystem::path& file) {
+  const std::string name = file.filename().string();
+  if (name.size() + kTemporaryEnding <= kLongestName) return name;
+  char hash[20];
+  std::snprintf(hash, sizeof hash, "~%016llx",
+                static_cast<unsigned long long>(std::hash<std::string>{}(name)));
+  std::size_t keep = kLongestName - kTemporaryEnding - std::strlen(hash);
+  // Never cut a UTF-8 character in two.
+  while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return name.substr(0, keep) + hash;
+}
+
 std::filesystem::path temporary_beside(const std::filesystem::path& file) {
   static std::mt19937 random_source{std::random_device{}()};
-  std::filesystem::path name = file.filename();
-  name += ".tmp" + std::to_string(random_source() % 1000000);
-  return file.parent_path() / name;
+  return file.parent_path() /
+         (temporary_stem(file) + ".tmp" + std::to_string(random_source() % 1000000));
+}
+
+bool is_temporary_of(const std::string& candidate, const std::string& stem) {
+  if (candidate.size() <= stem.size() + 4 || candidate.compare(0, stem.size(), stem) != 0 ||
+      candidate.compare(stem.size(), 4, ".tmp") != 0) {
+    return false;
+  }
+  const std::string digits = candidate.substr(stem.size() + 4);
+  if (digits.size() > 6) return false;
+  for (char ch : digits) {
+    if (ch < '0' || ch > '9') return false;
+  }
+  return true;
+}
+
+// Removes the temporary files of file left behind by a program that was ended while it
+// wrote one (a failed write removes its own).
+void remove_stale_temporaries(const std::filesystem::path& file) {
+  const std::string stem = temporary_stem(file);
+  const std::filesystem::path folder =
+      file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  std::error_code ec;
+  std::vector<std::filesystem::path> stale;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::filesystem::path& found = it->path();
+    if (is_temporary_of(found.filename().string(), stem) && it->is_regular_file(ec)) {
+      stale.push_back(found);
+    }
+  }
+  for (const auto& path : stale) std::filesystem::remove(path, ec);
+}
+
+// Writes all of text to the open descriptor and flushes it to the disk.
+bool write_all_and_sync(int fd, const std::string& text) {
+  const char* at = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, at, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    at += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return ::fsync(fd) == 0;
+}
+
+// Flushes the folder itself, so that a rename in it survives a power cut. Some file
+// systems cannot flush a folder; the data of the file itself is on the disk already.
+void sync_folder(const std::filesystem::path& file) {
+  const std::filesystem::path folder =
+      file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 }  // namespace
@@ -44,19 +125,28 @@ FileResult append_lines(const std::filesystem::path& file, const std::vector<std
 }
 
 FileResult replace_text(const std::filesystem::path& file, const std::string& text) {
-  const std::filesystem::path temporary = temporary_beside(file);
   errno = 0;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return {false, describe(file, "create a new")};
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-      FileResult failed{false, describe(file, "write")};
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return failed;
-    }
+  if (file_name_too_long(file)) return {false, too_long_name_message(file)};
+  remove_stale_temporaries(file);
+  // A new temporary file of its own, never one another writer is filling.
+  std::filesystem::path temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 10 && fd < 0; ++attempt) {
+    temporary = temporary_beside(file);
+    errno = 0;
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return {false, describe(file, "create a new")};
+  const bool written = write_all_and_sync(fd, text);
+  const int write_errno = errno;
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed) {
+    errno = written ? errno : write_errno;
+    FileResult failed{false, describe(file, "write")};
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return failed;
   }
   std::error_code ec;
   std::filesystem::rename(temporary, file, ec);
@@ -65,6 +155,7 @@ FileResult replace_text(const std::filesystem::path& file, const std::string& te
     std::filesystem::remove(temporary, ignored);
     return {false, "could not replace \"" + file.string() + "\": " + ec.message()};
   }
+  sync_folder(file);
   return {};
 }
 
@@ -106,6 +197,28 @@ std::vector<std::string> split_lines(const std::string& text) {
   }
   if (pending) lines.push_back(current);
   return lines;
+}
+
+std::string shown_file_name(const std::filesystem::path& file) {
+  const std::string name = file.string();
+  constexpr std::size_t kHead = 60, kTail = 40;
+  if (name.size() <= kHead + kTail + 3) return name;
+  std::size_t head = kHead, tail = name.size() - kTail;
+  // Never cut a UTF-8 character in two.
+  while (head > 0 && (static_cast<unsigned char>(name[head]) & 0xC0) == 0x80) --head;
+  while (tail < name.size() && (static_cast<unsigned char>(name[tail]) & 0xC0) == 0x80) ++tail;
+  return name.substr(0, head) + "..." + name.substr(tail);
+}
+
+bool file_name_too_long(const std::filesystem::path& file) {
+  std::error_code ec;
+  (void)std::filesystem::symlink_status(file, ec);
+  return ec == std::errc::filename_too_long;
+}
+
+std::string too_long_name_message(const std::filesystem::path& file) {
+  return "the file name \"" + shown_file_name(file) + "\" (" +
+         std::to_string(file.string().size()) + " characters) is too long for the system";
 }
 
 bool folder_is_writable(const std::filesystem::path& folder) {

@@ -1,7 +1,9 @@
 #pragma once
 // Plain text files with CR LF line ends. Logs are appended; listings are replaced
 // through a temporary file in the same folder and a rename, so that a failed write never
-// destroys the previous file.
+// destroys the previous file. The temporary file is on the disk before the rename, and a
+// temporary file of the same file left by a program that was ended while writing it is
+// removed by the next replacement.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,6 +23,16 @@ FileResult replace_lines(const std::filesystem::path& file, const std::vector<st
 
 // Replaces the file with text exactly as given.
 FileResult replace_text(const std::filesystem::path& file, const std::string& text);
+
+// A file name as a message shows it: whole when short, else its beginning, "..." and its
+// end.
+std::string shown_file_name(const std::filesystem::path& file);
+
+// True when the system refuses the name as too long (the whole path, or one name in it).
+bool file_name_too_long(const std::filesystem::path& file);
+// "the file name "..." (N characters) is too long for the system", with a long name
+// shown by its beginning and end.
+std::string too_long_name_message(const std::filesystem::path& file);
 
 // Reads a whole file; nothing when it cannot be read.
 bool read_text(const std::filesystem::path& file, std::string& text, std::string* error = nullptr);

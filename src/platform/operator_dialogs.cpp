@@ -44,11 +44,19 @@ class QtDialogs final : public OperatorDialogs {
       case DialogButtons::OkCancel:
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         break;
+      case DialogButtons::AbortRetryIgnore:
+        box.setStandardButtons(QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
+        box.setDefaultButton(QMessageBox::Retry);
+        box.setEscapeButton(QMessageBox::Abort);
+        break;
     }
     switch (box.exec()) {
       case QMessageBox::Yes: return DialogAnswer::Yes;
       case QMessageBox::No: return DialogAnswer::No;
       case QMessageBox::Cancel: return DialogAnswer::Cancel;
+      case QMessageBox::Abort: return DialogAnswer::Abort;
+      case QMessageBox::Retry: return DialogAnswer::Retry;
+      case QMessageBox::Ignore: return DialogAnswer::Ignore;
       default: return DialogAnswer::Ok;
     }
   }
@@ -108,6 +116,14 @@ DialogAnswer show_message(const std::string& text, DialogIcon icon, const std::s
 
 DialogAnswer ask_yes_no(const std::string& text, const std::string& title, DialogIcon icon) {
   return dialogs().message({text, title, icon, DialogButtons::YesNo});
+}
+
+DialogAnswer ask_abort_retry_ignore(const std::string& text, DialogIcon icon,
+                                    const std::string& title) {
+  const DialogAnswer answer =
+      dialogs().message({text, title, icon, DialogButtons::AbortRetryIgnore});
+  if (answer == DialogAnswer::Retry || answer == DialogAnswer::Ignore) return answer;
+  return DialogAnswer::Abort;
 }
 
 }  // namespace pathvane

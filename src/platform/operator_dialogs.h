@@ -12,8 +12,8 @@ namespace pathvane {
 inline constexpr const char* kApplicationTitle = "Video Slalom Pathvane";
 
 enum class DialogIcon { None, Information, Exclamation, Question, Critical };
-enum class DialogButtons { Ok, YesNo, OkCancel };
-enum class DialogAnswer { Ok, Yes, No, Cancel };
+enum class DialogButtons { Ok, YesNo, OkCancel, AbortRetryIgnore };
+enum class DialogAnswer { Ok, Yes, No, Cancel, Abort, Retry, Ignore };
 
 struct MessageRequest {
   std::string text;
@@ -61,5 +61,8 @@ DialogAnswer show_message(const std::string& text, DialogIcon icon = DialogIcon:
                           const std::string& title = kApplicationTitle);
 DialogAnswer ask_yes_no(const std::string& text, const std::string& title,
                         DialogIcon icon = DialogIcon::None);
+// Abort, Retry or Ignore; closing the box answers Abort.
+DialogAnswer ask_abort_retry_ignore(const std::string& text, DialogIcon icon = DialogIcon::None,
+                                    const std::string& title = kApplicationTitle);
 
 }  // namespace pathvane

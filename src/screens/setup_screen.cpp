@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -322,6 +323,9 @@ void SetupScreen::connect_controls() {
   for (Buoy& b : buoys_) {
     connect(b.screen_x, &QLineEdit::textChanged, this, [this] { setup_reset(); });
     connect(b.screen_y, &QLineEdit::textChanged, this, [this] { setup_reset(); });
+    // Typed by the operator (not written by the program): the marker follows.
+    connect(b.screen_x, &QLineEdit::textEdited, this, [this, &b] { screen_box_Edited(b); });
+    connect(b.screen_y, &QLineEdit::textEdited, this, [this, &b] { screen_box_Edited(b); });
     const GateBuoy id = b.id;
     connect(b.survey_x, &QLineEdit::textChanged, this, [this, id](const QString& text) {
       calibration_.point(id).survey_x = number_value(text.toStdString());
@@ -471,19 +475,88 @@ void SetupScreen::adjust_Click(double dx, double dy) {
 }
 
 void SetupScreen::marker_update(Buoy& b, double x, double y) {
+  b.screen_x->setText(QString::fromStdString(number_text(x)));
+  b.screen_y->setText(QString::fromStdString(number_text(y)));
+  move_marker(b, x, y);
+}
+
+void SetupScreen::move_marker(Buoy& b, double x, double y) {
   const double old_x = mark_x(b);
   const double old_y = mark_y(b);
   const double m = Setup_Cross_size_->maximum();
   canvas_->draw_circle(old_x, old_y, cross_radius_, kMagenta);
   canvas_->draw_line(old_x - m, old_y, old_x + m, old_y, kMagenta);
   canvas_->draw_line(old_x, old_y - m, old_x, old_y + m, kMagenta);
-  b.screen_x->setText(QString::fromStdString(number_text(x)));
-  b.screen_y->setText(QString::fromStdString(number_text(y)));
   calibration_.point(b.id).screen_x = x;
   calibration_.point(b.id).screen_y = y;
   const double v = cross_size();
   canvas_->draw_line(x - v, y, x + v, y, kWhite);
   canvas_->draw_line(x, y - v, x, y + v, kWhite);
+}
+
+void SetupScreen::screen_box_Edited(Buoy& b) {
+  // Text that is not (yet) a number moves nothing; Complete refuses it.
+  const std::optional<double> x = whole_number(text_of(b.screen_x));
+  const std::optional<double> y = whole_number(text_of(b.screen_y));
+  const double new_x = x ? *x : mark_x(b);
+  const double new_y = y ? *y : mark_y(b);
+  if (new_x == mark_x(b) && new_y == mark_y(b)) return;
+  canvas_->set_draw_width(2);
+  move_marker(b, new_x, new_y);
+}
+
+std::optional<std::string> SetupScreen::box_refusal(const std::string& outcome,
+                                                    bool starting_texts_allowed) const {
+  static const char* const kBuoyNames[4] = {"upper left", "upper right", "lower left",
+                                            "lower right"};
+  for (std::size_t i = 0; i < buoys_.size(); ++i) {
+    const Buoy& b = buoys_[i];
+    const struct {
+      const QLineEdit* box;
+      const char* what;
+      bool survey;
+    } boxes[4] = {{b.screen_x, "screen x", false},
+                  {b.screen_y, "screen y", false},
+                  {b.survey_x, "survey x", true},
+                  {b.survey_y, "survey y", true}};
+    for (const auto& k : boxes) {
+      const std::string text = text_of(k.box);
+      if (whole_number(text)) continue;
+      if (starting_texts_allowed && text == (k.survey ? kSurveyStart : kScreenStart)) continue;
+      // A long text is quoted by its beginning.
+      const QString shown =
+          k.box->text().size() <= 40 ? k.box->text() : k.box->text().left(40) + "...";
+      std::string message = "The " + std::string(k.what) + " box of the " + kBuoyNames[i] +
+                            " buoy (" + k.box->objectName().toStdString() + ") holds \"" +
+                            shown.toStdString() + "\", which is not a number.";
+      std::string with_point = text;
+      std::replace(with_point.begin(), with_point.end(), ',', '.');
+      if (const std::optional<double> meant = whole_number(with_point);
+          meant && with_point != text) {
+        message +=
+            " Use a point, not a comma, as the decimal separator: " + general_form(*meant) + ".";
+      } else if (k.survey) {
+        message += " Type the survey value in metres, for example 2.5.";
+      } else {
+        message += " Type the position in twips, or pick the buoy on the picture.";
+      }
+      return message + " " + outcome;
+    }
+  }
+  return std::nullopt;
+}
+
+void SetupScreen::take_typed_screen_positions() {
+  for (Buoy& b : buoys_) {
+    // A box that shows its point keeps the point's exact value.
+    const auto typed = [](const QLineEdit* box, double point) {
+      const std::string text = text_of(box);
+      return text == number_text(point) ? point : whole_number(text).value_or(point);
+    };
+    CalibrationPoint& point = calibration_.point(b.id);
+    point.screen_x = typed(b.screen_x, point.screen_x);
+    point.screen_y = typed(b.screen_y, point.screen_y);
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -573,6 +646,14 @@ void SetupScreen::Load_Click() {
     show_message("Warning - Not all parameters have been set up on grid", DialogIcon::Exclamation,
                  "Error Message");
   } else {
+    // Every box must hold a number; a refused set-up changes nothing, not even the log.
+    if (const std::optional<std::string> refusal =
+            box_refusal("Nothing of the set-up has changed.")) {
+      show_message(*refusal, DialogIcon::Exclamation, "Error Message");
+      return;
+    }
+    // The solve, the checks and the log all use the positions the boxes show.
+    take_typed_screen_positions();
     show_state_icon(kComplete);
     show_accuracy_controls();
     canvas_->clear_layer();
@@ -771,8 +852,10 @@ void SetupScreen::show_descriptions_from_start() {
 }
 
 bool SetupScreen::program_folder_usable() {
+  // The folder the program works in: the program's own, or the per-user folder when
+  // the program's own cannot be written.
   std::error_code ec;
-  if (std::filesystem::is_directory(state_.folders.program, ec)) return true;
+  if (std::filesystem::is_directory(state_.folders.working, ec)) return true;
   show_message("Invalid path, change in configuration screen", DialogIcon::Exclamation);
   return false;
 }
@@ -806,7 +889,7 @@ void SetupScreen::gridLoad_Click() {
   request.title = "Load Setup Data File";
   request.filter = "All Files (*.*)|*.*|Text Files (*.TXT)|*.TXT|Parameter Files (*.ipt)|*.ipt|";
   request.filter_index = 3;
-  request.folder = state_.folders.program;
+  request.folder = state_.folders.working;
   const std::optional<std::string> chosen = dialogs().choose_file(request);
   if (!chosen) return;
 
@@ -816,8 +899,17 @@ void SetupScreen::gridLoad_Click() {
     show_message(read.error, DialogIcon::Exclamation, "Error Message");
     return;
   }
+  const SetupFile& file = *read.setup;
+  // The coefficients must be the mapping of the file's own points.
+  if (const std::optional<std::string> mismatch = coefficients_mismatch(file)) {
+    show_message("The setup file \"" + shown_file_name(*chosen) +
+                     "\" cannot be used: its coefficients do not match its points. " + *mismatch +
+                     " Nothing of the current set-up has changed.",
+                 DialogIcon::Exclamation, "Error Message");
+    return;
+  }
   StoredGrid& grid = calibration_.grids[1];
-  grid = *read.setup;
+  grid = file;
   grid.file_name = *chosen;
   calibration_.restore_grid(1);
   fill_boxes_from_tables(1);
@@ -837,12 +929,19 @@ void SetupScreen::gridSave_Click() {
   chkboxGridLock_->setChecked(false);
   gridLockedLabel_->hide();
   if (!program_folder_usable()) return;
+  // The file holds the values of the boxes; text in a box would be saved as some other
+  // value.
+  if (const std::optional<std::string> refusal =
+          box_refusal("The setup data file was not saved.", true)) {
+    show_message(*refusal, DialogIcon::Exclamation, "Error Message");
+    return;
+  }
   FileRequest request;
   request.mode = FileDialogMode::Save;
   request.title = "Save Data Setup File";
   request.filter = "All Files (*.*)|*.*|Text Files (*.TXT)|*.TXT|Parameter Files (*.IPT)|*.IPT|";
   request.filter_index = 3;
-  request.folder = state_.folders.program;
+  request.folder = state_.folders.working;
   const std::optional<std::string> chosen = dialogs().choose_file(request);
   if (!chosen) return;
   InputRequest ask;
@@ -855,21 +954,28 @@ void SetupScreen::gridSave_Click() {
   }
 
   const int g = calibration_.grid == 2 ? 2 : 1;
-  StoredGrid& grid = calibration_.grids[static_cast<std::size_t>(g)];
-  grid.description = description;
-  grid.file_name = *chosen;
-  ipt_file_description_->setText(QString::fromStdString(grid.file_name));
-  ipt_file_description_2_->setText(QString::fromStdString(grid.description));
-  show_descriptions_from_start();
+  SetupFile file;
+  file.description = description;
+  file.points = calibration_.points;
+  file.coefficients = calibration_.coefficients;
+  file.jump_x = calibration_.jump_x;
+  file.jump_y = calibration_.jump_y;
+  file.last_values = {10, 2, static_cast<double>(g)};
 
-  calibration_.store_grid(g);
-  grid.last_values = {10, 2, static_cast<double>(g)};
-  const FileResult written = write_setup_file(*chosen, grid);
+  // Only a file that was written becomes the grid's file; a failed save changes nothing.
+  const FileResult written = write_setup_file(*chosen, file);
   if (!written.ok) {
     show_message("The setup data file was not saved: " + written.error +
                      ". Any earlier file of that name is unchanged.",
                  DialogIcon::Exclamation, "Error Message");
+    return;
   }
+  StoredGrid& grid = calibration_.grids[static_cast<std::size_t>(g)];
+  grid = file;
+  grid.file_name = *chosen;
+  ipt_file_description_->setText(QString::fromStdString(grid.file_name));
+  ipt_file_description_2_->setText(QString::fromStdString(grid.description));
+  show_descriptions_from_start();
 }
 
 void SetupScreen::grid_select_Click() {
@@ -955,19 +1061,23 @@ void SetupScreen::btnAccuracyCheck_Click() {
         line_label->show();
       }
     }
+    // Asked until a line from 1 to 7 is given; Cancel shows no line's ratings.
     int line = 0;
-    while (line < 1 || line > 7) {
+    bool cancelled = false;
+    while (!cancelled && (line < 1 || line > 7)) {
       InputRequest ask;
       ask.prompt = "Pick the line number that best represents where the skier will land";
       ask.title = "Input the skier path line";
-      const double chosen = number_value(dialogs().input(ask).value_or(""));
+      const std::optional<std::string> answer = dialogs().input(ask);
+      cancelled = !answer;
+      const double chosen = number_value(answer.value_or(""));
       for (int l = 1; l <= 7; ++l) {
         if (chosen == l) line = l;
       }
     }
     canvas_->clear_layer();
     for (std::size_t j = 0; j <= 6; ++j) LineLabel_[j]->hide();
-    for (int m = 0; m <= 6; ++m) {
+    for (int m = 0; m <= 6 && !cancelled; ++m) {
       QLabel* label = AccuracyIndicator_[static_cast<std::size_t>(7 * m + line - 1)];
       if (!label->text().isEmpty()) label->show();
     }

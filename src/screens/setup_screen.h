@@ -8,6 +8,7 @@
 // from the top-left corner of the client area, which is also the picture's corner.
 #include <QMainWindow>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "core/projective.h"
@@ -105,6 +106,18 @@ class SetupScreen : public QMainWindow {
   void move_to(QWidget* w, int left, int top);
 
   void marker_update(Buoy& buoy, double x, double y);
+  // The marker update without writing the screen boxes: overpaints the old marker, draws
+  // the new one and sets the calibration point.
+  void move_marker(Buoy& buoy, double x, double y);
+  // A screen box typed by the operator: a number moves that marker there.
+  void screen_box_Edited(Buoy& buoy);
+  // Why the coordinate boxes cannot be used (the first box, in buoy order, whose text is
+  // not a number), or nothing when every one holds a number (or, when allowed, still its
+  // starting text). The message ends with what has (not) happened.
+  std::optional<std::string> box_refusal(const std::string& outcome,
+                                         bool starting_texts_allowed = false) const;
+  // Makes the screen positions typed into the boxes the calibration points and markers.
+  void take_typed_screen_positions();
   void setup_reset();
   void show_state_icon(const char* file_name);
   void show_accuracy_controls();

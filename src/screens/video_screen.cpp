@@ -46,6 +46,12 @@ double number_in(const QLineEdit* field) {
   return number_value(field->text().toStdString());
 }
 
+// Typed text as a message quotes it: whole when short, else its beginning.
+std::string quoted(const QString& text) {
+  constexpr qsizetype kShown = 40;
+  return "\"" + (text.size() <= kShown ? text : text.left(kShown) + "...").toStdString() + "\"";
+}
+
 // A frame number the player is put on: the nearest whole frame.
 long long whole_frame(double value) {
   return nearest_frame(round_half_even(value));
@@ -293,13 +299,25 @@ void VideoScreen::append_start_banner() {
 }
 
 void VideoScreen::give_player_file(const QString& file) {
+  if (!file.isEmpty() && file_name_too_long(file.toStdString())) {
+    // The player would only find that no such file exists.
+    ezAVIWnd_->setFileName(QString());
+    failed_file_ = file;
+    std::string text = too_long_name_message(file.toStdString());
+    text[0] = 'T';
+    show_message(text + ", so the video cannot be opened. Choose a file with a shorter name.",
+                 DialogIcon::Exclamation);
+    return;
+  }
   collecting_errors_ = true;
   open_error_.clear();
   open_note_.clear();
   ezAVIWnd_->setFileName(file);
   collecting_errors_ = false;
+  failed_file_.clear();
   if (file.isEmpty()) return;
   if (!open_error_.isEmpty() || ezAVIWnd_->FileName().isEmpty()) {
+    failed_file_ = file;
     std::string text = "The video file \"" + file.toStdString() + "\" could not be opened";
     text += open_error_.isEmpty() ? "." : ": " + open_error_.toStdString();
     show_message(text, DialogIcon::Exclamation);
@@ -355,6 +373,7 @@ void VideoScreen::cmdOpenFile_Click() {
   ezAVIWnd_->OpenFile("ezVid File Dialog",
                       QString::fromStdString(state_.details.video_file));
   collecting_errors_ = false;
+  failed_file_.clear();  // the file chosen in the dialog is named by the player's error
   const QString chosen = ezAVIWnd_->FileName();
   if (chosen.isEmpty()) {
     if (!open_error_.isEmpty()) {
@@ -509,30 +528,51 @@ void VideoScreen::btnForward_Click() {
   show_frame(number_in(Text1_) + 1);
 }
 
-namespace {
-
-// The frame a selection field holds: its number, rounded to a whole frame.
-std::optional<long long> selected_frame(const QLineEdit* field) {
-  if (field->text().isEmpty()) return std::nullopt;
-  return static_cast<long long>(round_half_even(number_in(field)));
+std::optional<long long> VideoScreen::selectable_frame(const std::string& what) {
+  const QString typed = Text1_->text();
+  const std::string shown = quoted(typed);
+  if (ezAVIWnd_->FileName().isEmpty() || ezAVIWnd_->frame_count() <= 0) {
+    show_message("No video is open, so the Selected Frame " + shown +
+                     " cannot be selected as the " + what + ". Open the video of the pass first.",
+                 DialogIcon::Exclamation);
+    return std::nullopt;
+  }
+  const long long last = ezAVIWnd_->frame_count() - 1;
+  // A frame is a whole number written in digits (blanks around it allowed), 0 to last.
+  const QString digits = typed.trimmed();
+  bool whole = !digits.isEmpty() && digits.size() <= 18;
+  for (const QChar ch : digits) whole = whole && ch >= '0' && ch <= '9';
+  const long long frame = whole ? digits.toLongLong() : -1;
+  if (!whole || frame > last) {
+    show_message("The Selected Frame " + shown + " cannot be selected as the " + what +
+                     ": the frames of this video are the whole numbers 0 to " +
+                     std::to_string(last) + ".",
+                 DialogIcon::Exclamation);
+    return std::nullopt;
+  }
+  return frame;
 }
 
-}  // namespace
-
 void VideoScreen::btnSelectSetup_Click() {
-  txtSetupFrame_->setText(Text1_->text());
-  state_.frames.setup = selected_frame(txtSetupFrame_);
+  const std::optional<long long> frame = selectable_frame("setup frame");
+  if (!frame) return;
+  txtSetupFrame_->setText(QString::number(*frame));
+  state_.frames.setup = frame;
 }
 
 void VideoScreen::btnSelectStart_Click() {
-  txtStartFrame_->setText(Text1_->text());
-  state_.frames.start = selected_frame(txtStartFrame_);
+  const std::optional<long long> frame = selectable_frame("start frame");
+  if (!frame) return;
+  txtStartFrame_->setText(QString::number(*frame));
+  state_.frames.start = frame;
   apply_start_end_rule(txtStartFrame_, state_.frames.start);
 }
 
 void VideoScreen::btnSelectLast_Click() {
-  txtLastFrame_->setText(Text1_->text());
-  state_.frames.end = selected_frame(txtLastFrame_);
+  const std::optional<long long> frame = selectable_frame("ending frame");
+  if (!frame) return;
+  txtLastFrame_->setText(QString::number(*frame));
+  state_.frames.end = frame;
   apply_start_end_rule(txtLastFrame_, state_.frames.end);
 }
 
@@ -560,10 +600,32 @@ void VideoScreen::apply_start_end_rule(QLineEdit* just_filled,
   if (!outcome.message.empty()) show_message(outcome.message, DialogIcon::Exclamation);
 }
 
+bool VideoScreen::video_is_open(const std::string& to_do) {
+  if (!ezAVIWnd_->FileName().isEmpty() && ezAVIWnd_->frame_count() > 0) return true;
+  std::string text = failed_file_.isEmpty()
+                         ? std::string("No video is open")
+                         : "The video file \"" + shown_file_name(failed_file_.toStdString()) +
+                               "\" could not be opened, so no video is open";
+  text += ": there is nothing to " + to_do +
+          ". Open the video of the pass (Next Screen on the start screen, or OpenFile here) "
+          "first.";
+  show_message(text, DialogIcon::Exclamation);
+  return false;
+}
+
 void VideoScreen::btnGoToSetup_Click() {
   const double setup = number_in(txtSetupFrame_);
   if (setup < 1) {
     show_message("You must select a setup frame before you can proceed to this selection");
+    return;
+  }
+  if (!video_is_open("set up")) return;
+  const long long last = ezAVIWnd_->frame_count() - 1;
+  if (!(setup <= static_cast<double>(last))) {
+    show_message("The setup frame " + txtSetupFrame_->text().toStdString() +
+                     " is not a frame of the open video, whose frames are 0 to " +
+                     std::to_string(last) + ". Select the setup frame again.",
+                 DialogIcon::Exclamation);
     return;
   }
   ezAVIWnd_->land_on(whole_frame(setup));
@@ -572,6 +634,7 @@ void VideoScreen::btnGoToSetup_Click() {
 }
 
 void VideoScreen::btnGoToMeasure_Click() {
+  if (!video_is_open("measure")) return;
   emit measure_requested();
 }
 

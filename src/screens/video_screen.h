@@ -94,6 +94,12 @@ class VideoScreen : public QWidget {
   void select_zoom(int index);
   void show_frame(double frame);
   void apply_start_end_rule(QLineEdit* just_filled, std::optional<long long>& selection);
+  // The Selected Frame as a frame of the open video, or nothing (after telling the
+  // operator why, naming what was to be selected) when it is not one.
+  std::optional<long long> selectable_frame(const std::string& what);
+  // True when a video is open; otherwise tells the operator that nothing can be done
+  // (naming the file that failed to open, if any) and gives false.
+  bool video_is_open(const std::string& to_do);
   void apply_whole_number(QLineEdit* field, void (PlayerWidget::*setter)(int),
                           int (PlayerWidget::*getter)() const);
 
@@ -107,6 +113,7 @@ class VideoScreen : public QWidget {
   bool collecting_errors_ = false;
   QString open_error_;
   QString open_note_;  // what the player noted about the file it opened
+  QString failed_file_;  // the file last given to the player, when it could not be opened
 
   QPushButton* cmdOpenFile_;
   QLabel* Label2_;

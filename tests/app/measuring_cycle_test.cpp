@@ -8,10 +8,12 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "core/projective.h"
+#include "core/text_file.h"
 #include "screens/measure_screen.h"
 #include "support/fixture_video.h"
 #include "support/program_fixture.h"
@@ -23,9 +25,14 @@ namespace {
 // a new one each time, when it captures.
 class FakeVideo final : public CycleVideo {
  public:
-  void position_on(long long frame) override {
-    positioned.push_back(frame);
+  std::optional<std::string> position_on(long long frame) override {
     calls.push_back("position " + std::to_string(frame));
+    if (auto bad = failures.find(frame); bad != failures.end() && bad->second > 0) {
+      --bad->second;
+      return "Frame " + std::to_string(frame) + " of \"pass.avi\" cannot be decoded.";
+    }
+    positioned.push_back(frame);
+    return std::nullopt;
   }
   void prepare(long long frame) override { calls.push_back("prepare " + std::to_string(frame)); }
   std::optional<long long> frame_on_screen() override {
@@ -43,9 +50,10 @@ class FakeVideo final : public CycleVideo {
   }
   QWidget& screen() override { return widget; }
 
-  std::vector<long long> positioned;
-  std::vector<std::string> calls;  // position, prepare and capture in order
-  std::vector<QImage> pictures;    // every picture handed out
+  std::vector<long long> positioned;  // frames shown
+  std::vector<std::string> calls;     // position, prepare and capture in order
+  std::vector<QImage> pictures;       // every picture handed out
+  std::map<long long, int> failures;  // frame: how many landings on it fail
   long long landing_error = 0;
   bool capture_works = true;
   int captures = 0;
@@ -445,6 +453,140 @@ TEST_F(MeasuringCycleTest, OneMeasurementAtATime) {
   EXPECT_FALSE(cycle_->running());
   EXPECT_EQ(video_.positioned, (std::vector<long long>{200, 201}));
   EXPECT_EQ(program_->state().samples.size(), 2u);
+}
+
+// A planned frame that cannot be shown stops the cycle on it and asks: Retry shows it
+// again, Ignore goes on without a sample for it; the completion names the skipped frame.
+TEST_F(MeasuringCycleTest, AFrameThatCannotBeShownIsRetriedOrSkippedAsTheOperatorSays) {
+  calibrate();
+  plan({{200, 46.0}, {201, 50.0}, {202, 52.0}, {300, 133.0}});
+  video_.failures = {{201, 1}, {202, 100}};
+  dialogs_->message_answers = {DialogAnswer::Retry, DialogAnswer::Retry, DialogAnswer::Ignore};
+  std::vector<QString> measured;
+  operate = [&](int) {
+    measured.push_back(measure_->findChild<QLineEdit*>("txtFrame")->text());
+    record_at_offset(0.1);
+  };
+  measure();
+
+  EXPECT_EQ(video_.positioned, (std::vector<long long>{200, 201, 300}));
+  EXPECT_EQ(measured, (std::vector<QString>{"200", "201", "300"}));
+  // 201 once, then 202 twice before it was skipped.
+  ASSERT_EQ(dialogs_->questions.size(), 4u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const MessageRequest& m = dialogs_->questions[i].message;
+    EXPECT_EQ(m.buttons, DialogButtons::AbortRetryIgnore);
+    EXPECT_EQ(m.icon, DialogIcon::Exclamation);
+    const std::string frame = i == 0 ? "201" : "202";
+    EXPECT_EQ(m.text, "Frame " + frame +
+                          " of the plan could not be shown, so it cannot be measured. Frame " +
+                          frame +
+                          " of \"pass.avi\" cannot be decoded.\n\nRetry shows the frame again, "
+                          "Ignore goes on without a sample for this frame, Abort abandons the "
+                          "measurement and keeps the previous results.");
+  }
+  const RunState& s = program_->state();
+  EXPECT_TRUE(s.pass_measured);
+  EXPECT_EQ(s.buoys.count(1), 1);  // 46 m
+  EXPECT_EQ(s.buoys.count(2), 1);  // 50 m; 52 m was skipped
+  EXPECT_EQ(s.buoys.count(4), 1);
+  EXPECT_EQ(dialogs_->questions[3].message.text,
+            "Measurement Complete - See Results on Results Screen\n\nFrame 202 could not be "
+            "shown and has no sample.");
+  const std::string listing = file_bytes(folder_ / "deviation.txt");
+  EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 3);
+}
+
+// Abort abandons the measurement as closing the measurement screen does: the previous
+// results stay and no file is written.
+TEST_F(MeasuringCycleTest, AbortOnAFrameThatCannotBeShownKeepsThePreviousResults) {
+  calibrate();
+  RunState& s = program_->state();
+  s.buoys.add(3, 0.44, 100);
+  s.pass_measured = true;
+  plan({{200, 30}, {201, 31}, {202, 32}});
+  video_.failures = {{201, 100}};
+  dialogs_->message_answers = {DialogAnswer::Abort};
+  measure();
+  EXPECT_EQ(video_.positioned, std::vector<long long>{200});
+  ASSERT_EQ(dialogs_->questions.size(), 1u);
+  EXPECT_EQ(dialogs_->questions[0].message.buttons, DialogButtons::AbortRetryIgnore);
+  EXPECT_EQ(s.buoys.count(3), 1);
+  EXPECT_EQ(s.buoys.count(1), 0);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "deviation.txt"));
+  EXPECT_FALSE(measure_->isVisible());
+  EXPECT_TRUE(video_.widget.isVisible());
+}
+
+// The full path leaves a skipped frame out of its summary and says so.
+TEST_F(MeasuringCycleTest, FullPathLeavesASkippedFrameOutOfTheSummary) {
+  calibrate();
+  choose("optAllFrames");
+  choose("Option14");
+  program_->state().frames.start = 1;
+  program_->state().frames.selected = 18;
+  video_.failures = {{7, 100}};
+  dialogs_->message_answers = {DialogAnswer::Ignore};
+  operate = [&](int n) { record_at_offset(n == 1 ? 0.3 : 0.1); };
+  measure();
+  EXPECT_EQ(video_.positioned, (std::vector<long long>{1, 13}));
+  ASSERT_EQ(dialogs_->message_texts().size(), 2u);
+  EXPECT_EQ(dialogs_->message_texts()[1],
+            "The boat path summary leaves out the frames that were skipped. Frame 7 could not "
+            "be shown and has no sample.");
+  EXPECT_EQ(file_bytes(folder_ / "boatpath.txt"),
+            "Boat Path Deviation\r\nMean Absolute Deviation: 0.2\r\n"
+            "Max deviation of 0.3 at frame 1\r\n");
+
+  // With no frame shown at all, no summary is written: it would read as a perfect path.
+  video_.failures = {{1, 100}, {7, 100}, {13, 100}};
+  dialogs_->questions.clear();
+  dialogs_->message_answers = {DialogAnswer::Ignore, DialogAnswer::Ignore, DialogAnswer::Ignore};
+  measure();
+  ASSERT_EQ(dialogs_->message_texts().size(), 4u);
+  EXPECT_EQ(dialogs_->message_texts()[3],
+            "No frame of the boat path could be shown, so no summary was written. 3 frames could "
+            "not be shown and have no sample: 1, 7, 13.");
+  EXPECT_EQ(split_lines(file_bytes(folder_ / "boatpath.txt")).size(), 3u);
+}
+
+// A video cut short while it is open: the frames past the cut cannot be shown. The
+// cycle stops on the first of them instead of measuring the picture before it.
+TEST_F(MeasuringCycleTest, AVideoCutShortWhileOpenStopsOnTheFrameItCannotShow) {
+  FixtureOptions options;
+  options.width = 160;
+  options.height = 120;
+  options.frames = 200;
+  const FixtureVideo fixture = write_fixture_video(folder_ / "pass.avi", options);
+  control<QLineEdit>("Form1", "txtCapturedFiles")
+      ->setText(QString::fromStdString(fixture.path.string()));
+  control<QPushButton>("Form1", "Command1")->click();
+  ASSERT_NE(screen("fSelect"), nullptr);
+  calibrate();
+  plan({{50, 30}, {150, 31}, {60, 100}});
+  // The file now ends about half way: frame 150's picture is gone, frame 60's is there.
+  std::filesystem::resize_file(fixture.path, std::filesystem::file_size(fixture.path) * 55 / 100);
+  dialogs_->message_answers = {DialogAnswer::Retry, DialogAnswer::Ignore};
+  std::vector<int> painted;
+  operate = [&](int) {
+    const QImage picture = measure_->picture().convertToFormat(QImage::Format_RGB888);
+    painted.push_back(read_frame_number(picture.constBits(), picture.width(), picture.height(),
+                                        static_cast<int>(picture.bytesPerLine())));
+    record_at_offset(0.05);
+  };
+  control<QPushButton>("fSelect", "btnGoToMeasure")->click();
+  wait_for_measurement();
+  EXPECT_EQ(painted, (std::vector<int>{50, 60}));
+  ASSERT_EQ(dialogs_->questions.size(), 3u);  // Retry, Ignore, completion
+  EXPECT_EQ(dialogs_->questions[0].message.text.rfind(
+                "Frame 150 of the plan could not be shown, so it cannot be measured.", 0),
+            0u)
+      << dialogs_->questions[0].message.text;
+  EXPECT_EQ(dialogs_->questions[1].message.buttons, DialogButtons::AbortRetryIgnore);
+  EXPECT_NE(dialogs_->questions[2].message.text.find("Frame 150 could not be shown"),
+            std::string::npos);
+  EXPECT_EQ(program_->state().buoys.count(1), 1);
+  EXPECT_EQ(program_->state().buoys.count(3), 1);
 }
 
 }  // namespace

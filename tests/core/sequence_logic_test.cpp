@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "core/text_file.h"
 #include "support/temp_folder.h"
 
@@ -203,14 +206,38 @@ TEST(Refusals, PlanBoundsAreRefusedBeforeTheCycle) {
 }
 
 TEST(Refusals, FullPathFrameNumbersOutsideTheArray) {
-  EXPECT_FALSE(full_path_refusal(full_path_frames(1, 700, 1), 1, 700).has_value());
-  const auto high = full_path_refusal(full_path_frames(650, 701, 1), 650, 701);
+  EXPECT_FALSE(full_path_refusal(1, 700, 1).has_value());
+  const auto high = full_path_refusal(650, 701, 1);
   ASSERT_TRUE(high.has_value());
   EXPECT_NE(high->find("700"), std::string::npos);
   // With interval 6 the last measured frame may stay under the limit.
-  EXPECT_FALSE(full_path_refusal(full_path_frames(100, 702, 6), 100, 702).has_value());
-  EXPECT_TRUE(full_path_refusal(full_path_frames(0, 100, 1), 0, 100).has_value());
-  EXPECT_TRUE(full_path_refusal(full_path_frames(100, 50, 1), 100, 50).has_value());
+  EXPECT_FALSE(full_path_refusal(100, 702, 6).has_value());
+  EXPECT_TRUE(full_path_refusal(0, 100, 1).has_value());
+  EXPECT_TRUE(full_path_refusal(100, 50, 1).has_value());
+}
+
+// The refusal is worked out from the two frame numbers, whatever they are, and names
+// them as they stand; nothing is built first.
+TEST(Refusals, FullPathHugeOrNonsenseFramesAreRefusedAtOnce) {
+  const struct {
+    double start, end;
+    int interval;
+    const char* named;  // text the refusal holds
+  } cases[] = {
+      {1, 2000000000, 1, "to frame 2000000000."},
+      {1, 1e300, 1, "to frame 1E+300."},
+      {-2000000000, 100, 1, "from frame -2000000000 "},
+      {1, 703, 6, "1 to 700 only"},  // the last frame measured would be 703
+      {1, std::numeric_limits<double>::infinity(), 1, "no frames"},
+      {std::nan(""), 10, 1, "no frames"},
+      {1, 100, 0, "no frames"},
+  };
+  for (const auto& k : cases) {
+    const auto refusal = full_path_refusal(k.start, k.end, k.interval);
+    ASSERT_TRUE(refusal.has_value()) << k.start << " " << k.end;
+    EXPECT_NE(refusal->find(k.named), std::string::npos) << *refusal;
+  }
+  EXPECT_FALSE(full_path_refusal(1, 702, 6).has_value());  // the last frame measured is 697
 }
 
 }  // namespace

@@ -73,14 +73,16 @@ class SetupFilesTest : public SetupScreenTest {
     return n;
   }
 
+  // Written by hand in every number form the reader takes; its coefficients are exactly
+  // the mapping of its points.
   const std::string hand_written_ =
       "Initialization Points for file: C:\\old\\lake.ipt\r\n"
       "lake, north end\r\n"
-      " 6195 , 2400 , 2.5 , 259 \r\n"
-      "9300,6600,2.5,0\r\n"
-      "  4560  ,  2400  , -.5 , 259 \r\n"
-      " 1.5E+03 , 6.6e3 , 0 , 0 \r\n"
-      " 1.5 \r\n-2.5E-04 \r\n .125 \r\n 0 \r\n-.0015 \r\n-777 \r\n 0 \r\n .1295 \r\n"
+      " 6000 , 2000 , 2 , 259 \r\n"
+      "9000,6000,2,0\r\n"
+      "  4000  ,  2000  , -.5 , 259 \r\n"
+      " 1.0E+03 , 6e3 , -.5 , 0 \r\n"
+      " 13.25 \r\n-2.5E-03 \r\n-.001125 \r\n 0 \r\n-1.5e-3 \r\n-777 \r\n 0 \r\n .1295 \r\n"
       " 1.25 \r\n-20 \r\n 10 \r\n 2 \r\n 2 \r\n";
 };
 
@@ -166,11 +168,11 @@ TEST_F(SetupFilesTest, HandWrittenFileLoadsIntoGridOneWhateverLineNineteenSays) 
   ASSERT_TRUE(dialogs_->message_texts().empty()) << dialogs_->message_texts()[0];
   EXPECT_EQ(state().calibration.grid, 1);
   EXPECT_EQ(control<QPushButton>("Grid_Setup", "grid_select")->text(), "Grid 1");
-  EXPECT_EQ(state().calibration.points[1].screen_x, 6195.0);
+  EXPECT_EQ(state().calibration.points[1].screen_x, 6000.0);
   EXPECT_EQ(state().calibration.points[3].survey_x, -0.5);
-  EXPECT_EQ(state().calibration.points[4].screen_x, 1500.0);
-  EXPECT_EQ(state().calibration.points[4].screen_y, 6600.0);
-  const double c[9] = {0, 1.5, -2.5e-4, 0.125, 0, -0.0015, -777, 0, 0.1295};
+  EXPECT_EQ(state().calibration.points[4].screen_x, 1000.0);
+  EXPECT_EQ(state().calibration.points[4].screen_y, 6000.0);
+  const double c[9] = {0, 13.25, -2.5e-3, -0.001125, 0, -0.0015, -777, 0, 0.1295};
   for (int i = 1; i <= 8; ++i) EXPECT_EQ(state().calibration.coefficients[i], c[i]) << "c" << i;
   EXPECT_EQ(state().calibration.grids[1].last_values[2], 2.0);
   EXPECT_EQ(state().calibration.grids[2].points[1].screen_x, 0.0);
@@ -188,7 +190,7 @@ TEST_F(SetupFilesTest, HandWrittenFileLoadsIntoGridOneWhateverLineNineteenSays) 
   state().calibration.coefficients[1] = 0;
   load(file);
   EXPECT_TRUE(dialogs_->message_texts().empty());
-  EXPECT_EQ(state().calibration.coefficients[1], 1.5);
+  EXPECT_EQ(state().calibration.coefficients[1], 13.25);
 }
 
 TEST_F(SetupFilesTest, BadFilesAreRefusedAndChangeNothing) {
@@ -202,13 +204,13 @@ TEST_F(SetupFilesTest, BadFilesAreRefusedAndChangeNothing) {
   };
   std::string truncated = hand_written_.substr(0, hand_written_.find(" 1.25 \r\n"));
   std::string huge = hand_written_;
-  huge.replace(huge.find(" 1.5 \r\n"), 7, " 1e400 \r\n");
+  huge.replace(huge.find(" 13.25 \r\n"), 9, " 1e400 \r\n");
   std::string nan_value = hand_written_;
   nan_value.replace(nan_value.find("-777"), 4, "nan");
   std::string dash = hand_written_;
-  dash.replace(dash.find(" 0 , 0 "), 7, " - , 0 ");
+  dash.replace(dash.find(" -.5 , 0 "), 9, " - , 0 ");
   std::string long_line = hand_written_;
-  long_line.replace(long_line.find(" .125 "), 6, std::string(100000, '7') + "x");
+  long_line.replace(long_line.find("-.001125 "), 9, std::string(100000, '7') + "x");
   const Case cases[] = {
       {"truncated.ipt", truncated, "line 14"},
       {"empty.ipt", "", "empty"},
@@ -242,8 +244,7 @@ TEST_F(SetupFilesTest, BackRatioWarningAfterLoad) {
   setup.points[2] = {9300, 6600, 2.5, 0};
   setup.points[3] = {5000, 2400, 0, 259};
   setup.points[4] = {1500, 6600, 0, 0};
-  setup.coefficients[2] = 1;
-  setup.coefficients[8] = 1;
+  setup.coefficients = solve_calibration(setup.points).coefficients;
   ASSERT_TRUE(write_setup_file(file, setup).ok);
   load(file);
   ASSERT_EQ(dialogs_->message_texts().size(), 1u);
@@ -256,6 +257,7 @@ TEST_F(SetupFilesTest, BackRatioWarningAfterLoad) {
   EXPECT_EQ(state().calibration.complete, true);
 
   setup.points[1].screen_x = 7505;  // 16.7 %
+  setup.coefficients = solve_calibration(setup.points).coefficients;
   ASSERT_TRUE(write_setup_file(file, setup).ok);
   load(file);
   EXPECT_EQ(dialogs_->message_texts().size(), 1u);
@@ -388,10 +390,10 @@ TEST_F(SetupFilesTest, AccuracyAdvancedDistanceAndDetail) {
 TEST_F(SetupFilesTest, AccuracyStandardAsksForALine) {
   complete_gate();
   control<QRadioButton>("Grid_Setup", "optDisplayDistance")->setChecked(true);
-  dialogs_->input_answers = {std::string("8"), std::string("x"), std::nullopt, std::string("0"),
+  dialogs_->input_answers = {std::string("8"), std::string("x"), std::string("0"),
                              std::string("3")};
   press("btnAccuracyCheck");
-  ASSERT_EQ(dialogs_->questions.size(), 5u);
+  ASSERT_EQ(dialogs_->questions.size(), 4u);
   for (const auto& q : dialogs_->questions) {
     EXPECT_EQ(q.kind, RecordedQuestion::Kind::Input);
     EXPECT_EQ(q.input.prompt,
@@ -411,6 +413,106 @@ TEST_F(SetupFilesTest, AccuracyStandardAsksForALine) {
   // Any coordinate edit hides the ratings.
   type("jump_x", "2");
   EXPECT_FALSE(visible("AccuracyIndicator_23"));
+}
+
+// Cancel in the Standard check's line question ends the question: no line's ratings are
+// shown, and the check ends as it does after a line was given.
+TEST_F(SetupFilesTest, AccuracyStandardLineQuestionCanBeCancelled) {
+  complete_gate();
+  dialogs_->input_answers = {std::string("9"), std::nullopt, std::string("3")};
+  press("btnAccuracyCheck");
+  ASSERT_EQ(dialogs_->questions.size(), 2u);
+  EXPECT_EQ(dialogs_->input_answers.size(), 1u);  // "3" was never asked for
+  for (int k = 0; k < 49; ++k)
+    EXPECT_FALSE(visible(("AccuracyIndicator_" + std::to_string(k)).c_str())) << k;
+  for (int j = 0; j < 7; ++j) EXPECT_FALSE(visible(("LineLabel_" + std::to_string(j)).c_str()));
+  EXPECT_TRUE(visible("btnClearAccuracy"));
+  EXPECT_EQ(split_lines(file_bytes(folder_ / "acc0307.txt")).size(), 22u + 49u);
+}
+
+// A file whose coefficients do not map its own four points onto their survey positions
+// (all 0, or one of them changed) is refused on Load; nothing of the set-up changes.
+TEST_F(SetupFilesTest, AFileWhoseCoefficientsDoNotMatchItsPointsIsRefused) {
+  complete_gate();
+  const Snapshot before = snapshot();
+  const std::size_t log_size = file_bytes(folder_ / "results_file.txt").size();
+  SetupFile good;
+  good.description = "north end";
+  good.points = state().calibration.points;
+  good.coefficients = coefficients();
+
+  const struct {
+    const char* name;
+    int coefficient;     // 0: all of them
+    double factor;       // it is multiplied by
+    const char* detail;  // what the message says of the first point that does not fit
+  } cases[] = {
+      {"zeros.ipt", 0, 0, "The survey position of point 1 (upper right) has no place"},
+      {"c1.ipt", 1, 1.01, "They put the survey position of point 1 (upper right) "},
+      {"c5.ipt", 5, 1.01, "They put the survey position of point 1 (upper right) "},
+      {"c8.ipt", 8, 1.001, "They put the survey position of point 2 (lower right) 0.55 pixels "},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    SetupFile bad = good;
+    for (int i = 1; i <= 8; ++i) {
+      if (k.coefficient == 0 || k.coefficient == i) bad.coefficients[i] *= k.factor;
+    }
+    const auto file = folder_ / k.name;
+    ASSERT_TRUE(write_setup_file(file, bad).ok);
+    dialogs_->questions.clear();
+    load(file);
+    ASSERT_EQ(dialogs_->message_texts().size(), 1u);
+    const std::string message = dialogs_->message_texts()[0];
+    EXPECT_EQ(message.rfind("The setup file \"" + file.string() +
+                                "\" cannot be used: its coefficients do not match its points. " +
+                                k.detail,
+                            0),
+              0u)
+        << message;
+    EXPECT_EQ(dialogs_->questions.back().message.title, "Error Message");
+    expect_same(snapshot(), before);
+    EXPECT_EQ(icon(), "face02.ico");
+  }
+  EXPECT_EQ(file_bytes(folder_ / "results_file.txt").size(), log_size);
+
+  // Coefficients a little off, so that no point moves by half a pixel, still load.
+  SetupFile near = good;
+  for (int i = 1; i <= 8; ++i) near.coefficients[i] *= 1 + 1e-9;
+  const auto file = folder_ / "near.ipt";
+  ASSERT_TRUE(write_setup_file(file, near).ok);
+  dialogs_->questions.clear();
+  load(file);
+  EXPECT_TRUE(dialogs_->message_texts().empty()) << dialogs_->message_texts()[0];
+  EXPECT_EQ(state().calibration.complete, true);
+  EXPECT_EQ(text("ipt_file_description"), file.string());
+}
+
+// Save and Load open their dialog in the folder the program works in (here the per-user
+// folder, as when the program's own folder cannot be written), and a failed Save leaves
+// the screen showing the file last saved.
+TEST_F(SetupFilesTest, DialogsOpenInTheWorkingFolderAndAFailedSaveKeepsTheLastName) {
+  complete_gate();
+  state().folders.working = user_folder_.str();
+  const auto saved = user_folder_ / "north.ipt";
+  save_as(saved, "north end");
+  ASSERT_TRUE(dialogs_->message_texts().empty());
+  EXPECT_EQ(dialogs_->questions[0].file.folder, user_folder_.str());
+  load(saved);
+  EXPECT_EQ(dialogs_->questions.back().file.folder, user_folder_.str());
+  ASSERT_TRUE(dialogs_->message_texts().empty());
+  const StoredGrid grid = state().calibration.grids[1];
+
+  const auto blocked = user_folder_ / "taken.ipt";
+  std::filesystem::create_directory(blocked);
+  write(blocked / "inside.txt", "keep me");
+  save_as(blocked, "another description");
+  ASSERT_EQ(dialogs_->message_texts().size(), 1u);
+  EXPECT_EQ(text("ipt_file_description"), saved.string());
+  EXPECT_EQ(text("ipt_file_description_2"), "north end");
+  EXPECT_EQ(state().calibration.grids[1].file_name, saved.string());
+  EXPECT_EQ(state().calibration.grids[1].description, "north end");
+  EXPECT_TRUE(state().calibration.grids[1] == grid);
 }
 
 }  // namespace

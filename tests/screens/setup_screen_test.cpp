@@ -229,16 +229,22 @@ TEST_F(SetupScreenTest, CompleteSolvesRecordsGridOneAndLogs) {
 }
 
 TEST_F(SetupScreenTest, CompleteRefusesBoxesStillHoldingTheirStartingText) {
+  enum class Outcome { Unset, NotANumber, Solved };
   struct Case {
     const char* box;
     const char* value;
-    bool refused;
+    Outcome outcome;
   };
+  // Only the exact starting texts count as unset; any other text that is not a number is
+  // refused as such (a coordinate box must hold a number).
   const Case cases[] = {
-      {"lower_right_y", "auto", true},  {"lr_survey_y", "input", true},
-      {"upper_left_x", "Auto", false},  {"upper_left_x", " auto", false},
-      {"ul_survey_x", "input ", false}, {"ll_survey_y", "INPUT", false},
-      {"jump_x", "jump x", false},
+      {"lower_right_y", "auto", Outcome::Unset},
+      {"lr_survey_y", "input", Outcome::Unset},
+      {"upper_left_x", "Auto", Outcome::NotANumber},
+      {"upper_left_x", " auto", Outcome::NotANumber},
+      {"ul_survey_x", "input ", Outcome::NotANumber},
+      {"ll_survey_y", "INPUT", Outcome::NotANumber},
+      {"jump_x", "jump x", Outcome::Solved},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.box + std::string(" = '") + c.value + "'");
@@ -249,9 +255,11 @@ TEST_F(SetupScreenTest, CompleteRefusesBoxesStillHoldingTheirStartingText) {
     const std::size_t asked = dialogs_->questions.size();
     const std::size_t log_size = log().size();
     press("Load");
-    EXPECT_GT(log().size(), log_size);  // the entry is appended either way
-    EXPECT_NE(log().find("New Set-up now in place", log_size), std::string::npos);
-    if (c.refused) {
+    if (c.outcome != Outcome::NotANumber) {
+      EXPECT_GT(log().size(), log_size);  // the entry is appended either way
+      EXPECT_NE(log().find("New Set-up now in place", log_size), std::string::npos);
+    }
+    if (c.outcome == Outcome::Unset) {
       ASSERT_EQ(dialogs_->questions.size(), asked + 1);
       const MessageRequest& m = dialogs_->questions.back().message;
       EXPECT_EQ(m.text, "Warning - Not all parameters have been set up on grid");
@@ -260,12 +268,138 @@ TEST_F(SetupScreenTest, CompleteRefusesBoxesStillHoldingTheirStartingText) {
       EXPECT_EQ(state().calibration.complete, false);
       EXPECT_FALSE(state().calibration.grid1_set);
       EXPECT_EQ(icon(), "msgbox03.ico");
+    } else if (c.outcome == Outcome::NotANumber) {
+      ASSERT_EQ(dialogs_->questions.size(), asked + 1);
+      const MessageRequest& m = dialogs_->questions.back().message;
+      EXPECT_NE(m.text.find("(" + std::string(c.box) + ") holds \"" + c.value + "\""),
+                std::string::npos)
+          << m.text;
+      EXPECT_EQ(state().calibration.complete, false);
+      EXPECT_FALSE(state().calibration.grid1_set);
+      EXPECT_EQ(log().size(), log_size);
     } else {
       EXPECT_EQ(dialogs_->questions.size(), asked);
       EXPECT_EQ(state().calibration.complete, true);
       EXPECT_TRUE(state().calibration.grid1_set);
     }
   }
+}
+
+// A survey value typed with a decimal comma, or any other text that is not wholly a
+// number, is refused by Complete (and by Save) with a message naming the box and its
+// text; nothing of the set-up, the log or the files changes.
+TEST_F(SetupScreenTest, SurveyBoxesThatAreNotWhollyNumbersAreRefused) {
+  pick_all(gate_);
+  type_survey("0", "259", "2.5", "259", "0", "0", "2.5", "0");
+  press("Load");
+  ASSERT_EQ(state().calibration.complete, true);
+  const Coefficients solved = coefficients();
+  const StoredGrid grid = state().calibration.grids[1];
+  const struct {
+    const char* typed;
+    const char* hint;
+  } cases[] = {
+      {"2,5", "Use a point, not a comma, as the decimal separator: 2.5."},
+      {"abc", "Type the survey value in metres, for example 2.5."},
+      {"2.5abc", "Type the survey value in metres, for example 2.5."},
+      {"", "Type the survey value in metres, for example 2.5."},
+      {"2.5 m", "Type the survey value in metres, for example 2.5."},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.typed);
+    QLineEdit* lr_x = box("lr_survey_x");
+    lr_x->selectAll();
+    QTest::keyClick(lr_x, Qt::Key_Delete);
+    QTest::keyClicks(lr_x, k.typed);
+    dialogs_->questions.clear();
+    const std::string log_before = log();
+    press("Load");
+    ASSERT_EQ(dialogs_->message_texts().size(), 1u);
+    EXPECT_EQ(dialogs_->message_texts()[0],
+              "The survey x box of the lower right buoy (lr_survey_x) holds \"" +
+                  std::string(k.typed) + "\", which is not a number. " + k.hint +
+                  " Nothing of the set-up has changed.");
+    EXPECT_EQ(dialogs_->questions[0].message.title, "Error Message");
+    EXPECT_EQ(state().calibration.complete, false);  // the edit made it not complete
+    EXPECT_EQ(icon(), "msgbox03.ico");
+    for (int i = 1; i <= 8; ++i) EXPECT_EQ(coefficients()[i], solved[i]) << "c" << i;
+    EXPECT_TRUE(state().calibration.grids[1] == grid);
+    EXPECT_EQ(log(), log_before);
+
+    // Nor is it saved as some other number.
+    dialogs_->questions.clear();
+    dialogs_->file_answers.push_back((folder_ / "comma.ipt").string());
+    setup().gridSave_Click();
+    ASSERT_EQ(dialogs_->message_texts().size(), 1u);
+    EXPECT_NE(dialogs_->message_texts()[0].find("The setup data file was not saved."),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "comma.ipt"));
+    dialogs_->file_answers.clear();
+  }
+
+  // Blanks around a number are fine.
+  box("lr_survey_x")->setText(" 2.5 ");
+  dialogs_->questions.clear();
+  press("Load");
+  EXPECT_TRUE(dialogs_->questions.empty());
+  EXPECT_EQ(state().calibration.complete, true);
+}
+
+// A screen position typed into a box is used by everything: it moves that gate mark, and
+// the solve, the log and the checks all use it; text that is not a number is refused.
+TEST_F(SetupScreenTest, ATypedScreenPositionMovesTheMarkAndIsSolvedFrom) {
+  pick_all(gate_);
+  type_survey("0", "259", "2.5", "259", "0", "0", "2.5", "0");
+  QLineEdit* ul_x = box("upper_left_x");
+  ul_x->selectAll();
+  QTest::keyClick(ul_x, Qt::Key_Delete);
+  QTest::keyClicks(ul_x, "5000");
+  EXPECT_EQ(state().calibration.point(GateBuoy::UpperLeft).screen_x, 5000.0);
+  EXPECT_EQ(state().calibration.points[3].screen_x, 5000.0);
+  EXPECT_EQ(state().calibration.point(GateBuoy::UpperLeft).screen_y, 2400.0);
+  // The mark stands at its new place, the old one is overpainted.
+  EXPECT_EQ(layer_at_twips(5000 + 60, 2400), kWhite);
+  EXPECT_EQ(layer_at_twips(4560 + 60, 2400), kMagenta);
+
+  press("Load");
+  ASSERT_TRUE(dialogs_->questions.empty());
+  ASSERT_EQ(state().calibration.complete, true);
+  const auto upper_left = screen_to_course(coefficients(), 5000, 2400);
+  ASSERT_TRUE(upper_left);
+  EXPECT_NEAR(upper_left->x, 0, 1e-9);
+  EXPECT_NEAR(upper_left->y, 259, 1e-9);
+  EXPECT_NE(log().find("Upper Left X,Y Pixels: 5000   2400\r\n"), std::string::npos) << log();
+  EXPECT_EQ(state().calibration.grids[1].points[3].screen_x, 5000.0);  // point 3, upper left, screen x
+
+  // Text that is not a number moves nothing and is refused.
+  const std::size_t log_size = log().size();
+  const Coefficients before = coefficients();
+  QLineEdit* lr_y = box("lower_right_y");
+  lr_y->selectAll();
+  QTest::keyClick(lr_y, Qt::Key_Delete);
+  QTest::keyClicks(lr_y, "66OO");
+  EXPECT_EQ(state().calibration.point(GateBuoy::LowerRight).screen_y, 66.0);  // "66" was a number on the way
+  press("Load");
+  ASSERT_EQ(dialogs_->message_texts().size(), 1u);
+  EXPECT_EQ(dialogs_->message_texts()[0],
+            "The screen y box of the lower right buoy (lower_right_y) holds \"66OO\", which is "
+            "not a number. Type the position in twips, or pick the buoy on the picture. Nothing "
+            "of the set-up has changed.");
+  EXPECT_EQ(log().size(), log_size);
+  for (int i = 1; i <= 8; ++i) EXPECT_EQ(coefficients()[i], before[i]) << "c" << i;
+
+  // A position written into a box by other means than typing is also what Complete uses.
+  lr_y->setText("6615");
+  dialogs_->questions.clear();
+  press("Load");
+  ASSERT_TRUE(dialogs_->questions.empty());
+  EXPECT_EQ(state().calibration.points[2].screen_y, 6615.0);
+  EXPECT_EQ(state().calibration.point(GateBuoy::LowerRight).screen_y, 6615.0);
+  const auto lower_right = screen_to_course(coefficients(), 9300, 6615);
+  ASSERT_TRUE(lower_right);
+  EXPECT_NEAR(lower_right->x, 2.5, 1e-9);
+  EXPECT_NEAR(lower_right->y, 0, 1e-9);
+  EXPECT_NE(log().find("Lower Right X,Y Pixels:  9300  6615\r\n"), std::string::npos);
 }
 
 TEST_F(SetupScreenTest, SingularSystemKeepsThePreviousCoefficients) {

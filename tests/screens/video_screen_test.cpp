@@ -18,10 +18,23 @@
 #include "screens/start_screen.h"
 #include "platform/player_widget.h"
 #include "core/text_file.h"
+#include "support/fixture_video.h"
 #include "support/program_fixture.h"
 
 namespace pathvane::testing {
 namespace {
+
+// A video with frames 0 to 9000, so that every frame these tests select is a frame of
+// it. Written once per test program.
+const FixtureVideo& long_video() {
+  static TempFolder folder;
+  static const FixtureVideo video = [] {
+    FixtureOptions options;
+    options.frames = 9001;
+    return write_fixture_video(folder / "long.avi", options);
+  }();
+  return video;
+}
 
 class VideoScreenTest : public ProgramTest {
  protected:
@@ -36,6 +49,12 @@ class VideoScreenTest : public ProgramTest {
   // forgotten, so each test sees only its own.
   VideoScreen& open_without_video() {
     VideoScreen& screen = open_video((folder_ / "no-such-pass.avi").string());
+    dialogs_->questions.clear();
+    return screen;
+  }
+  // The long video, opened; frames are selected in it.
+  VideoScreen& open_long_video() {
+    VideoScreen& screen = open_video(long_video().path.string());
     dialogs_->questions.clear();
     return screen;
   }
@@ -346,7 +365,7 @@ TEST_F(VideoScreenTest, StartEndRule) {
     TearDown();
     std::filesystem::remove(folder_ / "steps.txt");
     SetUp();
-    open_without_video();
+    open_long_video();
     for (const auto& [frame, button] : k.selections) select_frame(frame, button);
     if (k.message) {
       ASSERT_EQ(dialogs_->questions.size(), 1u);
@@ -376,7 +395,7 @@ TEST_F(VideoScreenTest, StartEndRule) {
 }
 
 TEST_F(VideoScreenTest, AValidPassIsPlannedAndATooLongOneRefused) {
-  open_without_video();
+  open_long_video();
   control<QRadioButton>("Form1", "Option1")->click();  // 18.25: the longest line
   select_frame("1000", "btnSelectStart");
   select_frame("1479", "btnSelectLast");
@@ -404,10 +423,12 @@ TEST_F(VideoScreenTest, AValidPassIsPlannedAndATooLongOneRefused) {
 }
 
 TEST_F(VideoScreenTest, ProceedToSetupNeedsASetupFrame) {
-  VideoScreen& screen = open_without_video();
+  VideoScreen& screen = open_long_video();
   for (const char* setup : {"", "0", "0.4", "abc"}) {
-    dialogs_->questions.clear();
+    // Only "0" is a frame that can be selected; the others are refused as they are
+    // selected and leave the setup field empty.
     select_frame(setup, "btnSelectSetup");
+    dialogs_->questions.clear();
     click("btnGoToSetup");
     ASSERT_EQ(dialogs_->questions.size(), 1u) << setup;
     const MessageRequest& m = dialogs_->questions[0].message;

@@ -18,6 +18,8 @@ namespace {
 
 constexpr int kColumns = 4;
 constexpr int kRows = 3;
+constexpr int kLargestNumber = 1 << (kColumns * kRows);  // numbers 0 .. 4095 are painted
+constexpr int kMostFrames = 100000;
 constexpr std::uint8_t kDarkLuma = 40;
 constexpr std::uint8_t kBrightLuma = 215;
 
@@ -137,10 +139,12 @@ class Writer {
     FixtureVideo video{file, {}, {}};
     for (int n = 0; n < o_.frames; ++n) {
       const bool drop = o_.kind == FixtureKind::MjpegDropsAvi && n > 0 && o_.dropped.count(n);
-      video.shown.push_back(drop ? video.shown.back() : n);
+      // Past the largest number the cells can hold, the numbers start again from 0.
+      const int painted = n % kLargestNumber;
+      video.shown.push_back(drop ? video.shown.back() : painted);
       if (drop) continue;
       check(av_frame_make_writable(frame_.get()), "frame writable");
-      paint(n);
+      paint(painted);
       frame_->pts = presentation_time(n);
       video.seconds.push_back(static_cast<double>(frame_->pts) * av_q2d(codec_->time_base));
       encode(frame_.get());
@@ -293,8 +297,8 @@ std::string fixture_name(FixtureKind kind) {
 }
 
 FixtureVideo write_fixture_video(const std::filesystem::path& file, const FixtureOptions& options) {
-  if (options.frames < 1 || options.frames > (1 << (kColumns * kRows))) {
-    throw std::runtime_error("frame count out of range for the painted number");
+  if (options.frames < 1 || options.frames > kMostFrames) {
+    throw std::runtime_error("frame count out of range");
   }
   Writer writer(file, options);
   return writer.write(file);

@@ -24,7 +24,7 @@ struct FixtureOptions {
   FixtureKind kind = FixtureKind::MjpegAvi;
   int width = 64;
   int height = 48;
-  int frames = 100;            // frames in the file, drop chunks included
+  int frames = 100;            // frames in the file, drop chunks included (at most 100000)
   int keyframe_interval = 12;  // frames from one keyframe to the next
   int fps = 25;
   // MjpegDropsAvi: frames written as empty chunks (neither the first nor the last).
@@ -40,7 +40,8 @@ struct FixtureOptions {
 struct FixtureVideo {
   std::filesystem::path path;
   // shown[N] is the number painted on the picture shown at frame N: N itself, or for
-  // a dropped frame the number of the frame before it.
+  // a dropped frame the number of the frame before it (in a video of more than 4096
+  // frames, the numbers start again from 0 at frame 4096).
   std::vector<int> shown;
   // Presentation time of each painted frame, in seconds.
   std::vector<double> seconds;

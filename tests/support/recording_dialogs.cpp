@@ -12,7 +12,14 @@ DialogAnswer RecordingDialogs::message(const MessageRequest& request) {
     message_answers.pop_front();
     return answer;
   }
-  return request.buttons == DialogButtons::YesNo ? DialogAnswer::Yes : DialogAnswer::Ok;
+  switch (request.buttons) {
+    case DialogButtons::YesNo:
+      return DialogAnswer::Yes;
+    case DialogButtons::AbortRetryIgnore:
+      return DialogAnswer::Abort;
+    default:
+      return DialogAnswer::Ok;
+  }
 }
 
 std::optional<std::string> RecordingDialogs::input(const InputRequest& request) {

@@ -24,7 +24,9 @@ class RecordingDialogs final : public OperatorDialogs {
   std::optional<std::string> choose_file(const FileRequest& request) override;
 
   std::vector<RecordedQuestion> questions;
-  std::deque<DialogAnswer> message_answers;               // default: Ok (Yes for Yes/No)
+  // Default: Ok (Yes for Yes/No, Abort for Abort/Retry/Ignore, so that a question asked
+  // again and again cannot keep a test going).
+  std::deque<DialogAnswer> message_answers;
   std::deque<std::optional<std::string>> input_answers;   // default: cancelled
   std::deque<std::optional<std::string>> file_answers;    // default: cancelled
 
