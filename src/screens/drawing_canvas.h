@@ -1,11 +1,13 @@
 #pragma once
 // The client area of the setup screen: a magenta background, the screen's picture at its
-// natural size at the top-left corner, and a drawing layer over both. Drawing goes onto
-// the layer, which keeps what was drawn through repaints; clearing the layer leaves the
-// picture. Positions are twips (15 to a pixel) from the top-left corner.
-#include <QColor>
+// natural size at the top-left corner, and an overlay that the screen draws afresh in
+// every paint from its model (nothing drawn is kept, so nothing needs erasing). Positions
+// are twips (15 to a pixel) from the top-left corner.
 #include <QImage>
 #include <QWidget>
+#include <functional>
+
+class QPainter;
 
 namespace pathvane {
 
@@ -18,18 +20,15 @@ class DrawingCanvas : public QWidget {
   void clear_picture();
   const QImage& picture() const { return picture_; }
 
-  // Drawing in twips with the current drawing width (pixels). Anything not finite, or
-  // far outside any screen, is left undrawn.
-  void set_draw_width(int pixels) { draw_width_ = pixels; }
-  int draw_width() const { return draw_width_; }
-  void draw_line(double x1, double y1, double x2, double y2, const QColor& colour);
-  void draw_circle(double cx, double cy, double radius, const QColor& colour);
-  void draw_point(double x, double y, const QColor& colour);
-  void clear_layer();
+  // The function that draws the overlay, in every paint; the screen calls
+  // overlay_changed() when what it draws has changed.
+  using Overlay = std::function<void(QPainter&)>;
+  void set_overlay(Overlay overlay);
+  void overlay_changed() { update(); }
 
-  // The drawing layer (transparent where nothing is drawn) and the screen as composed:
-  // background, picture and layer, without the controls.
-  const QImage& layer() const { return layer_; }
+  // The overlay alone (transparent where nothing is drawn), and the canvas as composed:
+  // background, picture and overlay, without the controls.
+  QImage layer() const;
   QImage composed() const;
 
  signals:
@@ -38,16 +37,14 @@ class DrawingCanvas : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
-  void ensure_layer_covers(QSize size);
+  QSize drawing_size() const;
   void paint_on(QPainter& painter, const QRect& area) const;
 
   QImage picture_;
-  QImage layer_;
-  int draw_width_ = 1;
+  Overlay overlay_;
 };
 
 }  // namespace pathvane

@@ -19,10 +19,11 @@
 #include <array>
 #include <cmath>
 
-#include "core/course_geometry.h"
+#include "core/course_overlay.h"
 #include "core/run_state.h"
 #include "core/sequence_logic.h"
 #include "platform/operator_dialogs.h"
+#include "screens/course_overlay_painter.h"
 #include "screens/measure_line.h"
 #include "core/twips.h"
 
@@ -361,9 +362,9 @@ void MeasureScreen::paintEvent(QPaintEvent* event) {
   }
   if (!picture_.isNull()) painter.drawImage(QPointF(0, 0), picture_);
   const int s = cross_size();
-  painter.setPen(QPen(QColor(0xFF, 0xFF, 0xFF), 2));
-  draw_buoy_marks(painter, s);
-  draw_course_crosses(painter, s);
+  CourseOverlayPainter overlay(painter, QColor(0xFF, 0xFF, 0xFF));
+  overlay.gate_circles(state_.calibration, 2.0 * s);
+  overlay.course_crosses(state_.calibration, measurement_crosses(), s);
 
   painter.setPen(QPen(Qt::black, 2));
   for (const MeasureLine* line : {lnMeasure_, lnHorizPos_}) {
@@ -371,40 +372,6 @@ void MeasureScreen::paintEvent(QPaintEvent* event) {
     if (!drawable(line->x1(), line->y1()) || !drawable(line->x2(), line->y2())) continue;
     painter.drawLine(px(line->x1(), line->y1()), px(line->x2(), line->y2()));
   }
-}
-
-void MeasureScreen::draw_buoy_marks(QPainter& painter, int s) {
-  const double r = 2.0 * s;
-  std::array<std::pair<double, double>, 4> marks{};
-  for (std::size_t i = 0; i < kGateBuoys.size(); ++i) {
-    const CalibrationPoint& p = state_.calibration.point(kGateBuoys[i]);
-    marks[i] = {p.screen_x, p.screen_y};
-  }
-  for (const auto& [x, y] : marks) {
-    if (!drawable(x, y)) continue;
-    painter.drawEllipse(px(x, y), twips::to_pixels(r), twips::to_pixels(r));
-  }
-  for (const auto& [x, y] : marks) {
-    if (!drawable(x, y)) continue;
-    for (const auto& [dx, dy] :
-         {std::pair<double, double>{0, 0}, {0, 5}, {0, -5}, {5, 0}, {-5, 0}}) {
-      painter.drawPoint(px(x + dx, y + dy));
-    }
-  }
-}
-
-void MeasureScreen::draw_course_crosses(QPainter& painter, int s) {
-  auto cross = [&](double course_x, double course_y) {
-    const auto p = state_.calibration.course_to_picture(course_x, course_y);
-    if (!p || !drawable(p->x, p->y)) return;  // no image there: nothing drawn
-    painter.drawLine(px(p->x - s, p->y), px(p->x + s, p->y));
-    painter.drawLine(px(p->x, p->y - s), px(p->x, p->y + s));
-  };
-  for (double x : course::kGuideBuoyX) {
-    for (double y : course::kBuoyRowY) cross(x, y);
-  }
-  cross(course::kReferenceLineX, 0);
-  for (double y : course::kBuoyRowY) cross(course::kReferenceLineX, y);
 }
 
 }  // namespace pathvane

@@ -86,8 +86,6 @@ class MeasureScreen : public QWidget {
 
  private:
   void Form_Load();
-  void draw_buoy_marks(class QPainter& painter, int s);
-  void draw_course_crosses(class QPainter& painter, int s);
   void place_controls();
   void line_changed(const MeasureLine& line, QRect& shown);
   std::int64_t now_ms() const;

@@ -3,6 +3,11 @@
 // four gate buoys, types or loads their survey values, solves the calibration
 // ("Complete"), checks it by eye (gate circles, course overlay) and rates its accuracy.
 //
+// The screen edits the calibration of the run state, which holds each gate buoy's mark
+// and survey values once; the boxes show it. What is drawn over the picture (marker
+// crosses, gate circles, the course, the accuracy lattice) is painted afresh from the
+// calibration and a short list of what is on show, never kept as pixels.
+//
 // The screen is made once; its load steps run at its first showing (the first show()),
 // after which it is only hidden and shown again. Positions are twips, 15 to a pixel,
 // from the top-left corner of the client area, which is also the picture's corner.
@@ -11,24 +16,25 @@
 #include <optional>
 #include <string>
 
-#include "core/projective.h"
+#include "core/accuracy.h"
 #include "core/run_state.h"
 #include "core/setup_log.h"
 #include "platform/captured_frame.h"
 
 class QAction;
 class QCheckBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPainter;
 class QPushButton;
-class QRadioButton;
 class QScrollBar;
 class QToolButton;
 
 namespace pathvane {
 
+class AccuracyPanel;
 class DrawingCanvas;
+class GatePointBoxes;
 
 class SetupScreen : public QMainWindow {
   Q_OBJECT
@@ -41,14 +47,13 @@ class SetupScreen : public QMainWindow {
   void set_capture(const CapturedFrame& capture) { capture_ = capture; }
 
   // Shows the screen; the first showing runs the load steps. show() does the same.
-  void show_screen();
   void setVisible(bool visible) override;
   bool loaded() const { return loaded_; }
 
   // The value of the cross size control (twips): the half-length of a marker cross's arm.
   int cross_size() const;
-  // The radius of the circle drawn over a marker's old place (twips): twice the cross size
-  // when the screen was loaded or the buoys were last drawn.
+  // The radius of the gate circles (twips): twice the cross size when the screen was
+  // loaded or the buoys were last drawn.
   double cross_radius() const { return cross_radius_; }
 
   DrawingCanvas& canvas() { return *canvas_; }
@@ -70,10 +75,11 @@ class SetupScreen : public QMainWindow {
   void btnAccuracyCheck_Click();
   void btnClearAccuracy_Click();
 
-  // Routines other parts of the screen share.
-  void check_view_ratios();
+  // Draws the four gate circles alone; takes away everything else drawn.
   void draw_gate_buoys();
-  void clear_accuracy_indicator();
+  // Takes away everything drawn over the picture.
+  void clear_drawing();
+  void check_view_ratios();
 
  signals:
   // The operator left the screen (E&xit, or closing the window) and the screen is hidden.
@@ -86,53 +92,43 @@ class SetupScreen : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // A gate buoy and everything tied to it.
-  struct Buoy {
-    QRadioButton* option = nullptr;
-    QLineEdit* screen_x = nullptr;
-    QLineEdit* screen_y = nullptr;
-    QLineEdit* survey_x = nullptr;
-    QLineEdit* survey_y = nullptr;
-    GateBuoy id = GateBuoy::UpperLeft;
+  // What is drawn over the picture, painted from the calibration in every paint.
+  struct Drawing {
+    // A marker cross and its arm, per buoy in the order of kGateBuoys.
+    std::array<std::optional<double>, 4> crosses{};
+    bool gate_circles = false;
+    std::optional<double> course_arm;  // the boat-guide buoys' crosses, "Show Course"
+    bool leaving_frame = false;        // large crosses and the gate sides, after E&xit
+    std::optional<AccuracyLattice> lattice;  // the accuracy lines across the course
   };
-  double mark_x(const Buoy& b) const { return calibration_.point(b.id).screen_x; }
-  double mark_y(const Buoy& b) const { return calibration_.point(b.id).screen_y; }
+  void paint_drawing(QPainter& painter) const;
+  void redraw();
 
   void build_controls();
+  void build_side_controls(QWidget* c);
   void connect_controls();
   void Form_Load();
-  void anchor_controls();
-  void place(QWidget* w, int left, int top, int width, int height);
-  void move_to(QWidget* w, int left, int top);
 
-  void marker_update(Buoy& buoy, double x, double y);
-  // The marker update without writing the screen boxes: overpaints the old marker, draws
-  // the new one and sets the calibration point.
-  void move_marker(Buoy& buoy, double x, double y);
-  // A screen box typed by the operator: a number moves that marker there.
-  void screen_box_Edited(Buoy& buoy);
-  // Why the coordinate boxes cannot be used (the first box, in buoy order, whose text is
-  // not a number), or nothing when every one holds a number (or, when allowed, still its
-  // starting text). The message ends with what has (not) happened.
-  std::optional<std::string> box_refusal(const std::string& outcome,
-                                         bool starting_texts_allowed = false) const;
-  // Makes the screen positions typed into the boxes the calibration points and markers.
-  void take_typed_screen_positions();
+  void marker_update(GateBuoy buoy, double x, double y);
+  // Moves a buoy's mark and cross without writing its boxes.
+  void move_marker(GateBuoy buoy, double x, double y);
   void setup_reset();
   void show_state_icon(const char* file_name);
-  void show_accuracy_controls();
+  void show_complete();
   void append_setup_log(ScreenUnitWord unit);
   SetupBoxTexts box_texts() const;
-  void fill_boxes_from_tables(int grid);
-  bool program_folder_usable();
-  void show_descriptions_from_start();
+  void fill_boxes(int grid);
+  bool working_folder_usable();
+  void release_grid_lock();
 
   RunState& state_;
   Calibration& calibration_;
   CapturedFrame capture_;
-  double cross_radius_ = 0;  // radius of the circle over a marker's old place, twips
+  Drawing drawing_;
+  double cross_radius_ = 0;
   bool loaded_ = false;
   DrawingCanvas* canvas_ = nullptr;
+  AccuracyPanel* accuracy_ = nullptr;
 
   // Menu.
   QAction* gridLoad_ = nullptr;
@@ -142,14 +138,7 @@ class SetupScreen : public QMainWindow {
   QAction* gridSave_ = nullptr;
   QAction* gridExit_ = nullptr;
 
-  // Buoys in processing order: upper left, upper right, lower left, lower right.
-  std::array<Buoy, 4> buoys_{};
-  QGroupBox* Frame1_ = nullptr;
-  std::array<QLabel*, 4> left_labels_{};   // Label11, Label14, Label5, Label6
-  std::array<QLabel*, 4> right_labels_{};  // Label1..Label4
-  QLabel* Label7_ = nullptr;
-  QLineEdit* jump_x_ = nullptr;
-  QLineEdit* jump_y_ = nullptr;
+  GatePointBoxes* boxes_ = nullptr;
   QLabel* grid_state_icon_ = nullptr;
   QLineEdit* ipt_file_description_ = nullptr;
   QLineEdit* ipt_file_description_2_ = nullptr;
@@ -160,10 +149,7 @@ class SetupScreen : public QMainWindow {
 
   // Micro-adjust, cross size and grid lock.
   QLabel* AdjustmentLabel_ = nullptr;
-  QToolButton* AdjustUp_ = nullptr;
-  QToolButton* AdjustLeft_ = nullptr;
-  QToolButton* AdjustRight_ = nullptr;
-  QToolButton* AdjustDown_ = nullptr;
+  std::array<QToolButton*, 4> adjust_{};  // AdjustUp, AdjustLeft, AdjustRight, AdjustDown
   QLabel* CrossSizeLabel_ = nullptr;
   QScrollBar* Setup_Cross_size_ = nullptr;
   QCheckBox* chkboxGridLock_ = nullptr;
@@ -171,19 +157,6 @@ class SetupScreen : public QMainWindow {
   double drag_start_x_ = 0, drag_start_y_ = 0;
   bool cross_label_dragging_ = false;
   bool locked_label_dragging_ = false;
-
-  // Accuracy check.
-  QPushButton* btnAccuracyCheck_ = nullptr;
-  QPushButton* btnClearAccuracy_ = nullptr;
-  QGroupBox* fmAccuracyDisplay_ = nullptr;
-  QRadioButton* optStandardAccuracy_ = nullptr;
-  QRadioButton* optAdvancedAccuracy_ = nullptr;
-  QGroupBox* fmAccuracyConfig_ = nullptr;
-  QRadioButton* optDisplayDistance_ = nullptr;
-  QRadioButton* optDetailMeasurement_ = nullptr;
-  QRadioButton* optHomolgationLevel_ = nullptr;
-  std::array<QLabel*, 51> AccuracyIndicator_{};
-  std::array<QLabel*, 11> LineLabel_{};
 };
 
 }  // namespace pathvane

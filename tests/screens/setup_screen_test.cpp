@@ -88,7 +88,9 @@ TEST_F(SetupScreenTest, ClickWithoutSelectedBuoyChangesNothing) {
   EXPECT_EQ(canvas()->layer().pixel(0, 0), qRgba(0, 0, 0, 0));
 }
 
-TEST_F(SetupScreenTest, PickingMovesTheMarkerAndOverpaintsTheOldOne) {
+// The drawing over the picture is made from the marks: a moved mark's cross goes with
+// it, leaving the picture as it was where it stood (no scar in the background colour).
+TEST_F(SetupScreenTest, PickingMovesTheMarkerAndItsCross) {
   select("upper_left_button");
   click_at_twips(4560, 3015);
   EXPECT_EQ(text("upper_left_x"), " 4560");
@@ -101,16 +103,17 @@ TEST_F(SetupScreenTest, PickingMovesTheMarkerAndOverpaintsTheOldOne) {
   EXPECT_EQ(layer_at_twips(4560 + 60, 3015), kWhite);
   EXPECT_EQ(layer_at_twips(4560, 3015 - 60), kWhite);
   EXPECT_EQ(canvas()->layer().pixel(304 + 9, 201), qRgba(0, 0, 0, 0));
-  // The first click overpaints (0, 0): cross arms of 105 twips and a circle of 180.
-  EXPECT_EQ(canvas()->layer().pixel(6, 0), kMagenta);
-  EXPECT_EQ(canvas()->layer().pixel(0, 6), kMagenta);
-  EXPECT_EQ(canvas()->layer().pixel(12, 0), kMagenta);
+  // Nothing is drawn where the mark stood before, at (0, 0).
+  EXPECT_EQ(canvas()->layer().pixel(6, 0), qRgba(0, 0, 0, 0));
+  EXPECT_EQ(canvas()->layer().pixel(0, 6), qRgba(0, 0, 0, 0));
+  EXPECT_EQ(canvas()->composed().pixel(3, 3), kWater);
   EXPECT_EQ(state().calibration.complete, false);
   EXPECT_EQ(icon(), "msgbox03.ico");
 
-  // A second pick overpaints the first cross in magenta.
+  // A second pick takes the cross with it; the picture shows where it was.
   click_at_twips(6000, 3000);
-  EXPECT_EQ(layer_at_twips(4560 + 60, 3015), kMagenta);
+  EXPECT_EQ(layer_at_twips(4560 + 60, 3015), qRgba(0, 0, 0, 0));
+  EXPECT_EQ(canvas()->composed().pixel((4560 + 60) / 15, 3015 / 15), kWater);
   EXPECT_EQ(layer_at_twips(6000 + 60, 3000), kWhite);
 }
 
@@ -130,7 +133,7 @@ TEST_F(SetupScreenTest, DrawingSurvivesRepaintsAndClearingKeepsThePicture) {
   water.fill(kWater);
   QApplication::clipboard()->setImage(water);
   setup().mnuPaste_Click();
-  canvas()->clear_layer();
+  setup().clear_drawing();
   EXPECT_EQ(canvas()->composed().pixel(204, 200), kWater);
 }
 
@@ -357,9 +360,9 @@ TEST_F(SetupScreenTest, ATypedScreenPositionMovesTheMarkAndIsSolvedFrom) {
   EXPECT_EQ(state().calibration.point(GateBuoy::UpperLeft).screen_x, 5000.0);
   EXPECT_EQ(state().calibration.points[3].screen_x, 5000.0);
   EXPECT_EQ(state().calibration.point(GateBuoy::UpperLeft).screen_y, 2400.0);
-  // The mark stands at its new place, the old one is overpainted.
+  // The mark and its cross stand at the new place, and nothing at the old one.
   EXPECT_EQ(layer_at_twips(5000 + 60, 2400), kWhite);
-  EXPECT_EQ(layer_at_twips(4560 + 60, 2400), kMagenta);
+  EXPECT_EQ(layer_at_twips(4560 + 60, 2400), qRgba(0, 0, 0, 0));
 
   press("Load");
   ASSERT_TRUE(dialogs_->questions.empty());
@@ -431,7 +434,7 @@ TEST_F(SetupScreenTest, ThreePicksOnALineSolveWithoutCrashOrDrawing) {
   EXPECT_TRUE(dialogs_->message_texts().empty());
   EXPECT_TRUE(calibration().complete);
   for (int i = 1; i <= 8; ++i) EXPECT_TRUE(std::isfinite(coefficients()[i])) << "c" << i;
-  canvas()->clear_layer();
+  setup().clear_drawing();
   setup().btnShowAllBuoys_Click();  // maps through whatever came out; never draws at infinity
   // Every position with an image on the canvas got its cross; nothing else was drawn.
   const QImage layer = canvas()->layer();
@@ -546,10 +549,14 @@ TEST_F(SetupScreenTest, CrossSizeSetsNewCrossesOnly) {
   click_at_twips(3000, 3000);
   EXPECT_EQ(canvas()->layer().pixel(201, 200), kWhite);
   EXPECT_EQ(canvas()->layer().pixel(203, 200), qRgba(0, 0, 0, 0));
+  // Another buoy's cross takes the new size; the first keeps the size it was drawn with.
+  control<QScrollBar>("Grid_Setup", "Setup_Cross_size")->setValue(60);
+  select("upper_right_button");
   click_at_twips(6000, 3000);
-  // The old position is overpainted with 105-twip arms and the 180-twip circle.
-  EXPECT_EQ(canvas()->layer().pixel(206, 200), kMagenta);
-  EXPECT_EQ(canvas()->layer().pixel(212, 200), kMagenta);
+  EXPECT_EQ(canvas()->layer().pixel(400 + 3, 200), kWhite);
+  EXPECT_EQ(canvas()->layer().pixel(400 + 6, 200), qRgba(0, 0, 0, 0));
+  EXPECT_EQ(canvas()->layer().pixel(201, 200), kWhite);
+  EXPECT_EQ(canvas()->layer().pixel(203, 200), qRgba(0, 0, 0, 0));
 }
 
 TEST_F(SetupScreenTest, DraggingTheLabelsMovesThemAndTheScrollBar) {
