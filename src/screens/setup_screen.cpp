@@ -28,6 +28,7 @@
 #include "core/text_file.h"
 #include "core/view_ratios.h"
 #include "platform/operator_dialogs.h"
+#include "screens/camera_precision_label.h"
 #include "screens/drawing_canvas.h"
 #include "core/twips.h"
 
@@ -295,6 +296,8 @@ void SetupScreen::build_controls() {
   btnClearAccuracy_ = make_button(c, "btnClearAccuracy", "Clear Accuracy Values");
   place(btnClearAccuracy_, 6960, 9240, 1935, 375);
   btnClearAccuracy_->hide();
+  precision_ = new CameraPrecisionLabel(c);  // under the picture
+  move_to(precision_, 120, 9060);
 }
 
 void SetupScreen::connect_controls() {
@@ -507,6 +510,7 @@ void SetupScreen::setup_reset() {
   fmAccuracyConfig_->hide();
   clear_accuracy_indicator();
   calibration_.complete = false;
+  precision_->show_for(state_);
 }
 
 void SetupScreen::show_accuracy_controls() {
@@ -596,6 +600,7 @@ void SetupScreen::Load_Click() {
       grid.description = text_of(ipt_file_description_2_);
       calibration_.store_grid(1);
       calibration_.complete = true;
+      precision_->show_for(state_);
     }
   }
   append_setup_log(ScreenUnitWord::Pixels);
@@ -830,6 +835,7 @@ void SetupScreen::gridLoad_Click() {
   calibration_.grid1_set = true;
   grid_select_->setText("Grid 1");
   calibration_.complete = true;
+  precision_->show_for(state_);
   draw_gate_buoys();
 }
 

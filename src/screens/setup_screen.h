@@ -27,6 +27,7 @@ class QToolButton;
 
 namespace pathvane {
 
+class CameraPrecisionLabel;
 class DrawingCanvas;
 
 class SetupScreen : public QMainWindow {
@@ -171,6 +172,9 @@ class SetupScreen : public QMainWindow {
   QRadioButton* optHomolgationLevel_ = nullptr;
   std::array<QLabel*, 51> AccuracyIndicator_{};
   std::array<QLabel*, 11> LineLabel_{};
+
+  // The camera's precision, shown once the set-up is complete.
+  CameraPrecisionLabel* precision_ = nullptr;
 };
 
 }  // namespace pathvane

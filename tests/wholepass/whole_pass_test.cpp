@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -243,14 +244,22 @@ class WholePassTest : public ProgramTest {
 
     // 4. Setup screen: load the file or mark the buoys; Complete; Exit.
     const std::size_t asked = dialogs_->questions.size();
+    auto* precision = c<QLabel>("Grid_Setup", "lblCameraPrecision");
+    EXPECT_NE(precision, nullptr);
     if (road.setup_file) {
       dialogs_->file_answers.push_back(road.setup_file->string());
       trigger("Grid_Setup", "gridLoad");
+      // Loading completes the set-up: the camera's precision is told at once.
+      if (precision) precision_on_load_ = precision->text().toStdString();
     } else {
       mark_gate_buoys(road.gate);
     }
     click("Grid_Setup", "Load");  // Complete
     EXPECT_TRUE(program_->state().calibration.complete);
+    if (precision) {
+      EXPECT_TRUE(precision->isVisible());
+      precision_ = precision->text().toStdString();
+    }
     if (road.save_setup_as) {
       dialogs_->file_answers.push_back(road.save_setup_as->string());
       dialogs_->input_answers.push_back(std::string("Away pass, second camera"));
@@ -331,11 +340,24 @@ class WholePassTest : public ProgramTest {
     click("Measure", "Command1");  // Record Deviation
   }
 
-  // Per-buoy deviations and verdict lines of the report, checked against the truth.
-  void check_report(const std::string& report, const Road& road) {
+  // What the report says, read line by line: the heading lines, each buoy's block (its
+  // deviation, cumulative deviation and warnings, in the order of the truth's buoys), then
+  // one uncertainty line per buoy and the verdict.
+  struct BuoyFigures {
+    double deviation = 0, cumulative = 0;
+    std::vector<std::string> warnings;
+    double uncertainty = -1;  // metres, as printed
+  };
+  struct ReportFigures {
+    std::array<BuoyFigures, 6> buoys;  // buoy b at index b - 1
+    std::string verdict;
+  };
+  ReportFigures read_report(const std::string& report, const Road& road) {
+    ReportFigures figures;
     const Lines lines = crlf_lines(report);
     EXPECT_TRUE(lines.crlf);
-    ASSERT_GT(lines.lines.size(), 14u);
+    EXPECT_GT(lines.lines.size(), 14u);
+    if (lines.lines.size() <= 14u) return figures;
     EXPECT_EQ(lines.lines[0], "Slalom Pass Results");
     EXPECT_EQ(lines.lines[1], "Skier Name: Ada Lindqvist");
     EXPECT_EQ(lines.lines[7], std::string("Line Length: ") + road.line_caption + "m");
@@ -343,30 +365,58 @@ class WholePassTest : public ProgramTest {
               road.towards ? "Boat is coming toward the camera" : "Boat is going away from camera");
     std::size_t at = 0;
     while (at < lines.lines.size() && lines.lines[at].rfind("Buoy 1 Deviation: ", 0) != 0) ++at;
-    ASSERT_LT(at, lines.lines.size()) << report;
+    EXPECT_LT(at, lines.lines.size()) << report;
+    for (int b = 1; b <= 6; ++b) {
+      BuoyFigures& f = figures.buoys[static_cast<std::size_t>(b - 1)];
+      const std::string name = "Buoy " + std::to_string(b);
+      if (at + 2 >= lines.lines.size()) {
+        ADD_FAILURE() << "the report ends before " << name << "\n" << report;
+        return figures;
+      }
+      const std::string dev_line = lines.lines[at++];
+      const std::string cum_line = lines.lines[at++];
+      EXPECT_EQ(dev_line.rfind(name + " Deviation: ", 0), 0u) << dev_line;
+      EXPECT_EQ(cum_line.rfind(name + " Cumulative Deviation: ", 0), 0u) << cum_line;
+      f.deviation = std::stod(dev_line.substr(name.size() + 12));
+      f.cumulative = std::stod(cum_line.substr(name.size() + 23));
+      while (at < lines.lines.size() && !lines.lines[at].empty())
+        f.warnings.push_back(lines.lines[at++]);
+      ++at;  // the blank line after each buoy
+    }
+    // The precision of the figures and the verdict, after the buoy blocks.
+    const std::regex uncertainty_form(R"(Buoy ([1-6]) Uncertainty: \+/- ([0-9]+\.[0-9][0-9]) m)");
+    for (int b = 1; b <= 6; ++b) {
+      std::smatch m;
+      const std::string line = at < lines.lines.size() ? lines.lines[at++] : std::string();
+      EXPECT_TRUE(std::regex_match(line, m, uncertainty_form)) << line;
+      if (m.empty()) continue;
+      EXPECT_EQ(std::stoi(m[1]), b) << line;
+      figures.buoys[static_cast<std::size_t>(b - 1)].uncertainty = std::stod(m[2]);
+    }
+    EXPECT_EQ(at + 1, lines.lines.size()) << report;
+    if (at < lines.lines.size()) figures.verdict = lines.lines[at];
+    return figures;
+  }
+
+  // Per-buoy deviations and verdict lines of the report, checked against the truth: each
+  // figure within half a capture pixel's span and 1 cm of it, and within the uncertainty
+  // the report gives it.
+  ReportFigures check_report(const std::string& report, const Road& road) {
+    const ReportFigures figures = read_report(report, road);
     double allowed_cumulative = 0;
     for (const BuoyTruth& b : truth_.buoys) {
       const std::string name = "Buoy " + std::to_string(b.buoy);
-      ASSERT_LT(at + 2, lines.lines.size());
-      const std::string dev_line = lines.lines[at++];
-      const std::string cum_line = lines.lines[at++];
-      ASSERT_EQ(dev_line.rfind(name + " Deviation: ", 0), 0u) << dev_line;
-      ASSERT_EQ(cum_line.rfind(name + " Cumulative Deviation: ", 0), 0u) << cum_line;
-      const double deviation = std::stod(dev_line.substr(name.size() + 12));
-      const double cumulative = std::stod(cum_line.substr(name.size() + 23));
+      const BuoyFigures& f = figures.buoys[static_cast<std::size_t>(b.buoy - 1)];
       const double limit = half_pixel_metres(b.buoy_y) + 0.01;
       allowed_cumulative += limit;
       std::printf(
           "%s: measured %+.3f m, true %+.3f m, difference %.4f m, allowed %.4f m "
-          "(half a pixel %.4f m + 0.01 m)\n",
-          name.c_str(), deviation, b.deviation_m, std::fabs(deviation - b.deviation_m), limit,
-          limit - 0.01);
-      EXPECT_LE(std::fabs(deviation - b.deviation_m), limit) << name;
-      EXPECT_LE(std::fabs(cumulative - b.cumulative_m), allowed_cumulative + 1e-9) << name;
-      std::vector<std::string> warnings;
-      while (at < lines.lines.size() && !lines.lines[at].empty())
-        warnings.push_back(lines.lines[at++]);
-      ++at;  // the blank line after each buoy
+          "(half a pixel %.4f m + 0.01 m), uncertainty %.2f m\n",
+          name.c_str(), f.deviation, b.deviation_m, std::fabs(f.deviation - b.deviation_m), limit,
+          limit - 0.01, f.uncertainty);
+      EXPECT_LE(std::fabs(f.deviation - b.deviation_m), limit) << name;
+      EXPECT_LE(std::fabs(f.deviation - b.deviation_m), f.uncertainty + 1e-9) << name;
+      EXPECT_LE(std::fabs(f.cumulative - b.cumulative_m), allowed_cumulative + 1e-9) << name;
       std::vector<std::string> expected;
       if (b.buoy_warning) expected.push_back("WARNING! BUOY DEVIATION EXCEEDS MAXIMUM OF 20 cm");
       static const int limits_cm[6] = {20, 28, 35, 40, 45, 49};
@@ -374,9 +424,18 @@ class WholePassTest : public ProgramTest {
         expected.push_back("WARNING! CUMULATIVE DEVIATION EXCEEDS MAXIMUM OF " +
                            std::to_string(limits_cm[b.buoy - 1]) + " cm");
       }
-      EXPECT_EQ(warnings, expected) << name;
+      EXPECT_EQ(f.warnings, expected) << name;
     }
-    EXPECT_EQ(at, lines.lines.size());
+    std::printf("%s\n", figures.verdict.c_str());
+    return figures;
+  }
+
+  // The verdict the truth itself gives: out of tolerance where it breaks a limit.
+  std::string true_verdict() const {
+    for (const BuoyTruth& b : truth_.buoys) {
+      if (b.buoy_warning || b.cumulative_warning) return "VERDICT: PATH OUT OF TOLERANCE";
+    }
+    return "VERDICT: PATH WITHIN TOLERANCE";
   }
 
   // Every frame the plan gives for each buoy was shown, in order, and nothing else.
@@ -523,6 +582,8 @@ class WholePassTest : public ProgramTest {
   std::vector<int> measured_frames_;
   std::vector<double> line_error_twips_;
   bool measure_shot_taken_ = false;
+  std::string precision_on_load_;  // the setup screen's precision after loading a file
+  std::string precision_;          // and after Complete
   std::array<CalibrationPoint, 5> marked_{};
 };
 
@@ -540,8 +601,19 @@ TEST_F(WholePassTest, SamplePassTowardTheCameraLoadingTheStandardSetupFile) {
   const std::string report = run_the_pass(road);
   std::printf("the road of one pass took %.1f s\n",
               std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-  check_report(report, road);
+  const ReportFigures figures = check_report(report, road);
   check_frames_measured();
+
+  // A camera fine enough for a record: a definite verdict, the truth's own, with every
+  // buoy's figure known to 2 cm.
+  const std::string precision =
+      "Camera precision: one capture pixel spans 1.0 cm across the course at buoy 1 and 0.5 cm "
+      "at buoy 6";
+  EXPECT_EQ(precision_on_load_, precision);
+  EXPECT_EQ(precision_, precision);
+  EXPECT_EQ(figures.verdict, "VERDICT: PATH OUT OF TOLERANCE");
+  EXPECT_EQ(figures.verdict, true_verdict());
+  for (const BuoyFigures& f : figures.buoys) EXPECT_DOUBLE_EQ(f.uncertainty, 0.02);
 
   // What the sample's truth promises: warnings at buoys 3 and 5 only.
   int buoy_warnings = 0;
@@ -613,11 +685,13 @@ TEST_F(WholePassTest, PassGoingAwayMarkedByHandBreaksOneCumulativeLimit) {
   road.gate = r::standard_setup(options, "away.ipt").points;
   road.save_setup_as = folder_ / "away.ipt";
   const std::string report = run_the_pass(road);
-  check_report(report, road);
+  const ReportFigures figures = check_report(report, road);
   check_frames_measured();
   EXPECT_NE(report.find("WARNING! CUMULATIVE DEVIATION EXCEEDS MAXIMUM OF 28 cm"),
             std::string::npos)
       << report;
+  // 32 cm against 28 cm, known to within a few: out of tolerance, as the truth is.
+  EXPECT_EQ(figures.verdict, true_verdict());
 
   check_run_log();
   check_steps_listing();
