@@ -28,8 +28,10 @@
 #include <sstream>
 
 #include "screens/drawing_canvas.h"
+#include "core/line_keys.h"
 #include "core/projective.h"
 #include "core/setup_file.h"
+#include "core/verdict.h"
 #include "screens/measure_screen.h"
 #include "platform/player_widget.h"
 #include "render_pass/output.h"
@@ -731,6 +733,131 @@ TEST_F(WholePassTest, PassGoingAwayMarkedByHandBreaksOneCumulativeLimit) {
   EXPECT_EQ(saved.lines[16], " 10 ");
   EXPECT_EQ(saved.lines[17], " 2 ");
   EXPECT_EQ(saved.lines[18], " 1 ");
+}
+
+// A pass filmed from a realistic tower far behind the near gate: the far gate spans only
+// about 16 capture pixels, so one pixel is some 15 cm across the course at buoy 1. The
+// boat keeps 5, 10 and 15 cm towards buoys 1 to 3 and the line after: cum(3) is 30 cm,
+// truly 5 cm inside its 35 cm limit, far less than the figure's uncertainty there. The
+// official marks the gate buoys by hand. The setup screen warns that the camera is too
+// coarse; the report calls buoy 3 too close to call, and no limit the program calls
+// settled is one the truth contradicts by more than the uncertainty.
+TEST_F(WholePassTest, FarCameraLeavesACloseCumulativeLimitTooCloseToCall) {
+  namespace r = pathvane::render;
+  r::PassOptions options;
+  options.output = folder_ / "passes" / "far.avi";
+  fs::create_directories(options.output.parent_path());
+  options.width = 320;  // the capture is 800 x 600 whatever the video's size
+  options.height = 240;
+  options.direction = r::Direction::toward;
+  options.camera = {1.25, -330.0, 10.0};
+  options.aim = {1.25, -160.0, 0.0};
+  options.fov_degrees = 22.0;
+  // Deviations towards each buoy; coming toward the camera buoy 1 lies on the side of
+  // positive x.
+  const double towards_buoy[6] = {0.05, 0.10, 0.15, 0.0, 0.0, 0.0};
+  const double lead = r::boat_lead(options.line.reach);
+  options.path = {{-300, 0}, {0, 0}};
+  for (int i = 0; i < 6; ++i) {
+    const double end = r::kFirstBuoy + r::kBuoySpacing * i + lead;
+    const double side = i % 2 == 0 ? 1.0 : -1.0;
+    options.path.push_back(
+        {std::round((end - r::kWindowLength - 1.0) * 10) / 10, side * towards_buoy[i]});
+    options.path.push_back({std::round((end + 1.0) * 10) / 10, side * towards_buoy[i]});
+  }
+  options.path.push_back({r::kCourseLength, 0});
+  options.path.push_back({r::kCourseLength + 300, 0});
+  const r::RenderResult rendered = r::render_pass(options);
+  ASSERT_TRUE(rendered.ok) << rendered.error;
+
+  Road road;
+  road.video = options.output;
+  road.line_option = "Option6";
+  road.line_caption = "11.25";
+  road.towards = true;
+  road.gate = r::standard_setup(options, "far.ipt").points;
+  const double far_gate_pixels = (road.gate[1].screen_x - road.gate[3].screen_x) / 15;
+  EXPECT_GT(far_gate_pixels, 14);
+  EXPECT_LT(far_gate_pixels, 18);
+  const std::string report = run_the_pass(road);
+  check_frames_measured();
+
+  // The setup screen told the official at once.
+  EXPECT_NE(precision_.find("\nthis camera cannot settle a 20 cm limit reliably: film with a "
+                            "longer lens or a higher resolution"),
+            std::string::npos)
+      << precision_;
+  const std::regex told(
+      R"(Camera precision: one capture pixel spans ([0-9.]+) cm across the course at buoy 1 and ([0-9.]+) cm at buoy 6\n.*)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(precision_, m, told)) << precision_;
+  EXPECT_GT(std::stod(m[1]), 10.0);  // half a pixel over 5 cm at buoy 1
+  EXPECT_LT(std::stod(m[2]), std::stod(m[1]));
+
+  // The truth this pass was made for: no limit broken, cum(3) 5 cm inside its limit.
+  ASSERT_EQ(true_verdict(), "VERDICT: PATH WITHIN TOLERANCE");
+  EXPECT_NEAR(truth_.buoys[2].cumulative_m, 0.30, 0.0015);
+
+  // Each figure lies within its printed uncertainty of the truth.
+  const ReportFigures figures = read_report(report, road);
+  for (const BuoyTruth& b : truth_.buoys) {
+    const BuoyFigures& f = figures.buoys[static_cast<std::size_t>(b.buoy - 1)];
+    std::printf("Buoy %d: measured %+.3f m, true %+.3f m, uncertainty %.2f m; cumulative %+.3f m, "
+                "true %+.3f m\n",
+                b.buoy, f.deviation, b.deviation_m, f.uncertainty, f.cumulative, b.cumulative_m);
+    EXPECT_LE(std::fabs(f.deviation - b.deviation_m), f.uncertainty + 1e-9) << "buoy " << b.buoy;
+  }
+  std::printf("%s\n", figures.verdict.c_str());
+
+  // The program's call on each limit, with the uncertainty it used (the cumulative one is
+  // not printed), against the truth.
+  const RunState& state = program_->state();
+  const PassVerdict verdict =
+      judge_pass(evaluate_buoys(state.buoys, true), pass_uncertainty(state, LineKeys::kStepTwips));
+  EXPECT_EQ(verdict_text(verdict), figures.verdict);
+  const std::array<long long, 6> limits_mm{200, 280, 350, 400, 450, 490};
+  for (const BuoyTruth& b : truth_.buoys) {
+    const BuoyCalls& calls = verdict.buoys[static_cast<std::size_t>(b.buoy - 1)];
+    ASSERT_TRUE(calls.uncertainty_mm && calls.cumulative_uncertainty_mm) << "buoy " << b.buoy;
+    const struct {
+      const char* what;
+      LimitCall call;
+      double truth, limit, uncertainty;
+    } limits[2] = {{"buoy", calls.buoy, b.deviation_m, 0.2, *calls.uncertainty_mm / 1000.0},
+                   {"cumulative", calls.cumulative, b.cumulative_m,
+                    limits_mm[static_cast<std::size_t>(b.buoy - 1)] / 1000.0,
+                    *calls.cumulative_uncertainty_mm / 1000.0}};
+    for (const auto& l : limits) {
+      std::printf("buoy %d %s limit: %s, truth %+.3f m against %.2f m +/- %.2f m\n", b.buoy,
+                  l.what,
+                  l.call == LimitCall::Within     ? "within"
+                  : l.call == LimitCall::Exceeded ? "exceeded"
+                                                  : "too close to call",
+                  l.truth, l.limit, l.uncertainty);
+      if (l.call == LimitCall::Within) {
+        EXPECT_LE(l.truth, l.limit + l.uncertainty + 1e-9) << "buoy " << b.buoy << " " << l.what;
+      }
+      if (l.call == LimitCall::Exceeded) {
+        EXPECT_GT(l.truth, l.limit - l.uncertainty - 1e-9) << "buoy " << b.buoy << " " << l.what;
+      }
+      // Where the truth lies closer to the limit than the uncertainty, the program must
+      // not call the limit settled the wrong way.
+      if (std::fabs(l.truth - l.limit) < l.uncertainty) {
+        EXPECT_NE(l.call, l.truth > l.limit ? LimitCall::Within : LimitCall::Exceeded)
+            << "buoy " << b.buoy << " " << l.what;
+      }
+    }
+  }
+  // cum(3): 5 cm inside the limit, well within its uncertainty: too close to call.
+  const BuoyCalls& third = verdict.buoys[2];
+  EXPECT_GT(*third.cumulative_uncertainty_mm / 1000.0, 0.35 - truth_.buoys[2].cumulative_m);
+  EXPECT_EQ(third.cumulative, LimitCall::TooClose);
+  EXPECT_EQ(figures.verdict.rfind(
+                "VERDICT: TOO CLOSE TO CALL AT THIS CAMERA'S RESOLUTION - see buoys ", 0),
+            0u)
+      << figures.verdict;
+  const std::regex names_buoy_3(R"(.* - see buoys ([1-6], )*3(, [1-6])*)");
+  EXPECT_TRUE(std::regex_match(figures.verdict, names_buoy_3)) << figures.verdict;
 }
 
 }  // namespace
