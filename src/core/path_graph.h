@@ -89,7 +89,7 @@ inline constexpr double kErrorBarCap = 60;
 // path it uses the raw deviation (positive to the left).
 struct ErrorBar {
   int buoy = 0;
-  TwipPoint mean;  // the report's mean, at the mean position of the buoy's samples
+  TwipPoint mean;              // the report's mean, at the mean position of the buoy's samples
   double left = 0, right = 0;  // x of the bar's ends
   // The bar and its two end ticks.
   std::vector<TwipSegment> segments() const;

@@ -20,7 +20,8 @@ std::size_t index(int buoy) {
 
 // The mean course x of a buoy's points through coefficients c; nothing when one of them
 // has no image.
-std::optional<double> mean_course_x(const Coefficients& c, const std::vector<PicturePoint>& points) {
+std::optional<double> mean_course_x(const Coefficients& c,
+                                    const std::vector<PicturePoint>& points) {
   double sum = 0;
   for (const PicturePoint& p : points) {
     const auto mapped = screen_to_course(c, p.x, p.y);
@@ -94,8 +95,7 @@ std::optional<MoveEffects> move_effects(const std::array<CalibrationPoint, 5>& g
 
 // The calibration part of a signed sum of buoy figures (weights per buoy): for each move
 // the larger change of the sum over its two senses, then the root of the sum of squares.
-double calibration_part(const MoveEffects& effects,
-                        const std::array<double, kBuoyCount>& weights) {
+double calibration_part(const MoveEffects& effects, const std::array<double, kBuoyCount>& weights) {
   double squares = 0;
   for (const MoveEffect& effect : effects.moves) {
     double largest = 0;
@@ -187,8 +187,10 @@ PassUncertainty pass_uncertainty(const std::array<CalibrationPoint, 5>& gate,
     }
     if (!all_known) continue;
     const double total = std::sqrt(independent_squares) + calibration_part(*effects, weights);
-    if (usable(total)) result.cumulative[index(b)] = total;
-    else all_known = false;
+    if (usable(total))
+      result.cumulative[index(b)] = total;
+    else
+      all_known = false;
   }
   return result;
 }

@@ -12,7 +12,7 @@ namespace {
 // near gate (course y -259) at picture y 6000, far and near gate widths in twips.
 Calibration setup(double far_width, double near_width) {
   Calibration c;
-  c.points[1] = {5000 + far_width / 2, 2000, 2.5, 0};     // upper right
+  c.points[1] = {5000 + far_width / 2, 2000, 2.5, 0};      // upper right
   c.points[2] = {5000 + near_width / 2, 6000, 2.5, -259};  // lower right
   c.points[3] = {5000 - far_width / 2, 2000, 0, 0};        // upper left
   c.points[4] = {5000 - near_width / 2, 6000, 0, -259};    // lower left

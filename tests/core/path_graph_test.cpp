@@ -84,10 +84,9 @@ TEST(PathGraphTest, ErrorBarsSpanEachMeanPlusAndMinusItsUncertainty) {
   EXPECT_EQ(bars[0].mean, (TwipPoint{7500, 1830}));
   EXPECT_DOUBLE_EQ(bars[0].left, 7440);
   EXPECT_DOUBLE_EQ(bars[0].right, 7560);
-  EXPECT_EQ(bars[0].segments(),
-            (std::vector<TwipSegment>{{{7440, 1830}, {7560, 1830}},
-                                      {{7440, 1770}, {7440, 1890}},
-                                      {{7560, 1770}, {7560, 1890}}}));
+  EXPECT_EQ(bars[0].segments(), (std::vector<TwipSegment>{{{7440, 1830}, {7560, 1830}},
+                                                          {{7440, 1770}, {7440, 1890}},
+                                                          {{7560, 1770}, {7560, 1890}}}));
   // Buoy 4: -0.15 +/- 0.10 m, from 8250 - 300 to 8250 + 300, at 300 + 22.5 x 150.
   EXPECT_EQ(bars[1].buoy, 4);
   EXPECT_EQ(bars[1].mean, (TwipPoint{8250, 3675}));

@@ -1,13 +1,13 @@
 #include "core/report.h"
 
-#include "core/uncertainty.h"
-
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "core/uncertainty.h"
 
 namespace pathvane {
 namespace {
@@ -353,14 +353,16 @@ TEST(ReportTest, ABuoyWithoutSampleSaysSoAndLeavesThePassOpen) {
     u.buoys[i].total = 0.01;
   }
   u.cumulative[0] = u.cumulative[1] = 0.01;
-  const std::vector<std::string> lines = lines_of(build_report(details(true), samples, "03-07-2026", u));
+  const std::vector<std::string> lines =
+      lines_of(build_report(details(true), samples, "03-07-2026", u));
   ASSERT_GE(lines.size(), 7u);
   const std::vector<std::string> tail(lines.end() - 7, lines.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{
-                      "Buoy 1 Uncertainty: +/- 0.01 m", "Buoy 2 Uncertainty: +/- 0.01 m",
-                      "Buoy 3 Uncertainty: no sample", "Buoy 4 Uncertainty: +/- 0.01 m",
-                      "Buoy 5 Uncertainty: +/- 0.01 m", "Buoy 6 Uncertainty: +/- 0.01 m",
-                      "VERDICT: TOO CLOSE TO CALL AT THIS CAMERA'S RESOLUTION - see buoys 3, 4, 5, 6"}));
+  EXPECT_EQ(tail,
+            (std::vector<std::string>{
+                "Buoy 1 Uncertainty: +/- 0.01 m", "Buoy 2 Uncertainty: +/- 0.01 m",
+                "Buoy 3 Uncertainty: no sample", "Buoy 4 Uncertainty: +/- 0.01 m",
+                "Buoy 5 Uncertainty: +/- 0.01 m", "Buoy 6 Uncertainty: +/- 0.01 m",
+                "VERDICT: TOO CLOSE TO CALL AT THIS CAMERA'S RESOLUTION - see buoys 3, 4, 5, 6"}));
 }
 
 }  // namespace

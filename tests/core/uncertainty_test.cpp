@@ -16,10 +16,8 @@ std::array<CalibrationPoint, 5> gate(std::array<CalibrationPoint, 4> p) {
 // An affine set-up: the gate rectangle 2.5 m by 259 m seen as a rectangle 2500 by 2590
 // twips, so that course x = (sx - 1000) / 1000 (one twip is 1 mm across the course) and
 // course y = (1000 - sy) / 10 (one twip is 10 cm along it).
-const std::array<CalibrationPoint, 5> kAffine = gate({{{3500, 1000, 2.5, 0},
-                                                       {3500, 3590, 2.5, -259},
-                                                       {1000, 1000, 0, 0},
-                                                       {1000, 3590, 0, -259}}});
+const std::array<CalibrationPoint, 5> kAffine = gate(
+    {{{3500, 1000, 2.5, 0}, {3500, 3590, 2.5, -259}, {1000, 1000, 0, 0}, {1000, 3590, 0, -259}}});
 // Its centre: course (1.25, -129.5).
 constexpr PicturePoint kCentre{2250, 2295};
 
@@ -27,10 +25,8 @@ constexpr PicturePoint kCentre{2250, 2295};
 // the near gate (course y -259) 8000 twips wide at sy 6000. The solve gives
 // course x = (13.75 - 0.0025 sx - 0.001875 sy) / (1 - 0.0015 sy): at a fixed sy, course x
 // changes by 0.0025 / |1 - 0.0015 sy| metres per twip across the picture.
-const std::array<CalibrationPoint, 5> kTrapezoid = gate({{{6000, 2000, 2.5, 0},
-                                                          {9000, 6000, 2.5, -259},
-                                                          {4000, 2000, 0, 0},
-                                                          {1000, 6000, 0, -259}}});
+const std::array<CalibrationPoint, 5> kTrapezoid = gate(
+    {{{6000, 2000, 2.5, 0}, {9000, 6000, 2.5, -259}, {4000, 2000, 0, 0}, {1000, 6000, 0, -259}}});
 
 Coefficients solved(const std::array<CalibrationPoint, 5>& points) {
   const SolveResult r = solve_calibration(points);
@@ -119,7 +115,8 @@ TEST(UncertaintyTest, FourPartsOfABuoyWorkedByHand) {
   std::array<BuoyReadings, kBuoyCount> readings;
   readings[0].points = {kCentre};
   readings[0].stored = {0.1};
-  const BuoyUncertainty fine = pass_uncertainty(kAffine, solved(kAffine), readings, true, 7.5).buoys[0];
+  const BuoyUncertainty fine =
+      pass_uncertainty(kAffine, solved(kAffine), readings, true, 7.5).buoys[0];
   EXPECT_NEAR(fine.placing, 0.00375, 1e-12);
   EXPECT_NEAR(fine.calibration, b / 2, b * 0.005);
 }
@@ -163,7 +160,7 @@ TEST(UncertaintyTest, CumulativeCarriesTheSharedCalibrationThroughTheSum) {
   ASSERT_GT(cal, 0.005);
   ASSERT_TRUE(u.cumulative[0] && u.cumulative[1] && u.cumulative[2]);
   EXPECT_NEAR(*u.cumulative[0], u.buoys[0].total, 1e-12);
-  EXPECT_NEAR(*u.cumulative[1], std::sqrt(2.0) * own, 1e-12);   // + 0: cancelled
+  EXPECT_NEAR(*u.cumulative[1], std::sqrt(2.0) * own, 1e-12);       // + 0: cancelled
   EXPECT_NEAR(*u.cumulative[2], std::sqrt(3.0) * own + cal, 1e-9);  // +1 -1 +1
   // Buoy 2 missing: buoys 1 and 3 add their calibration parts in full.
   readings[1] = {};
@@ -235,9 +232,8 @@ TEST(UncertaintyTest, PrintedUncertaintyIsRoundedUpToWholeCentimetres) {
   const struct {
     double metres;
     long long mm;
-  } cases[] = {{0, 0},          {0.0001, 10}, {0.01, 10},  {0.0100000000001, 10},
-               {0.0123, 20},    {0.02, 20},   {0.0201, 30}, {0.1451, 150},
-               {1.2345, 1240}};
+  } cases[] = {{0, 0},     {0.0001, 10}, {0.01, 10},    {0.0100000000001, 10}, {0.0123, 20},
+               {0.02, 20}, {0.0201, 30}, {0.1451, 150}, {1.2345, 1240}};
   for (const auto& c : cases) {
     const auto mm = uncertainty_mm(c.metres);
     ASSERT_TRUE(mm) << c.metres;

@@ -616,6 +616,15 @@ TEST_F(WholePassTest, SamplePassTowardTheCameraLoadingTheStandardSetupFile) {
   EXPECT_EQ(figures.verdict, "VERDICT: PATH OUT OF TOLERANCE");
   EXPECT_EQ(figures.verdict, true_verdict());
   for (const BuoyFigures& f : figures.buoys) EXPECT_DOUBLE_EQ(f.uncertainty, 0.02);
+  // The parts behind each figure (the README quotes them).
+  const PassUncertainty u = pass_uncertainty(program_->state(), LineKeys::kStepTwips);
+  for (std::size_t i = 0; i < u.buoys.size(); ++i) {
+    const BuoyUncertainty& b = u.buoys[i];
+    std::printf("Buoy %zu uncertainty: line %.1f mm, gate marks %.1f mm, rounding %.1f mm, "
+                "spread %.1f mm, total %.1f mm; cumulative %.1f mm\n",
+                i + 1, b.placing * 1000, b.calibration * 1000, b.rounding * 1000,
+                b.spread * 1000, b.total * 1000, u.cumulative[i].value_or(-1) * 1000);
+  }
 
   // What the sample's truth promises: warnings at buoys 3 and 5 only.
   int buoy_warnings = 0;
