@@ -227,14 +227,14 @@ void MeasuringCycle::on_recorded() {
   sample.course_y = reading->course_y;
   sample.deviation_exact = reading->course_x - course::kReferenceLineX;
   sample.deviation = stored_deviation(reading->course_x);
-  samples_.push_back(sample);
   if (full_path_) {
     results_.sample_deviation.set(static_cast<int>(step.frame), sample.deviation);
     measured_frames_.push_back(static_cast<int>(step.frame));
   } else {
-    results_.store_record_sample(step.sample, sample.deviation, std::fabs(sample.course_y),
-                                 towards_);
+    sample.buoy = results_.store_record_sample(step.sample, sample.deviation,
+                                               std::fabs(sample.course_y), towards_);
   }
+  samples_.push_back(sample);
   present_from(current_ + 1);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/report.h"
+
 namespace pathvane {
 namespace {
 
@@ -43,6 +45,37 @@ std::vector<TwipPoint> path_points(const BuoySamples& samples, bool towards_came
     }
   }
   return points;
+}
+
+std::vector<TwipSegment> ErrorBar::segments() const {
+  const double y = mean.y;
+  return {{{left, y}, {right, y}},
+          {{left, y - kErrorBarCap}, {left, y + kErrorBarCap}},
+          {{right, y - kErrorBarCap}, {right, y + kErrorBarCap}}};
+}
+
+std::vector<ErrorBar> error_bars(const BuoySamples& samples, const PassUncertainty& uncertainty) {
+  std::vector<ErrorBar> bars;
+  for (int b = 1; b <= kBuoyCount; ++b) {
+    const std::optional<long long> mean_mm = rounded_mean_mm(samples, b);
+    const BuoyUncertainty& u = uncertainty.buoys[static_cast<std::size_t>(b - 1)];
+    if (!mean_mm || !u.known) continue;
+    const std::optional<long long> width_mm = uncertainty_mm(u.total);
+    if (!width_mm) continue;
+    double position = 0;
+    for (int c = 1; c <= samples.count(b); ++c) position += samples.position(b, c);
+    position /= samples.count(b);
+    const double mean = static_cast<double>(*mean_mm) / 1000.0;
+    const double width = static_cast<double>(*width_mm) / 1000.0;
+    ErrorBar bar;
+    bar.buoy = b;
+    bar.mean = {bounded(graph_x(mean)), bounded(graph_y(position))};
+    bar.left = bounded(graph_x(mean + width));
+    bar.right = bounded(graph_x(mean - width));
+    if (!std::isfinite(bar.mean.y)) continue;
+    bars.push_back(bar);
+  }
+  return bars;
 }
 
 }  // namespace pathvane

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/run_state.h"
+#include "core/uncertainty.h"
 
 namespace pathvane {
 
@@ -74,5 +75,28 @@ std::array<std::string, 6> buoy_label_texts(bool towards_camera);
 // number is left out; points far outside the window are kept within a bounded range so
 // they can be drawn.
 std::vector<TwipPoint> path_points(const BuoySamples& samples, bool towards_camera);
+
+struct TwipSegment {
+  TwipPoint from, to;
+  bool operator==(const TwipSegment&) const = default;
+};
+
+// Half the height of the ticks that end an error bar, twips.
+inline constexpr double kErrorBarCap = 60;
+
+// A buoy's mean deviation with its uncertainty: a horizontal bar through the mean from
+// the mean plus the uncertainty to the mean minus it, with a tick at each end. Like the
+// path it uses the raw deviation (positive to the left).
+struct ErrorBar {
+  int buoy = 0;
+  TwipPoint mean;              // the report's mean, at the mean position of the buoy's samples
+  double left = 0, right = 0;  // x of the bar's ends
+  // The bar and its two end ticks.
+  std::vector<TwipSegment> segments() const;
+};
+
+// The error bar of every buoy that has a mean and a known uncertainty, buoy 1 to 6; the
+// uncertainty as the report prints it (rounded up to whole centimetres).
+std::vector<ErrorBar> error_bars(const BuoySamples& samples, const PassUncertainty& uncertainty);
 
 }  // namespace pathvane

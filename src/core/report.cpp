@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/number_text.h"
+#include "core/verdict.h"
 
 namespace pathvane {
 namespace {
@@ -26,14 +27,12 @@ std::string line_length_text(const std::string& caption) {
   return text + "m";
 }
 
-// The buoy's mean is negated where positive must mean towards the buoy: odd buoys when
-// the boat goes away from the camera, even buoys when it comes toward it.
-bool negated(int buoy, bool towards_camera) {
-  const bool odd = buoy % 2 == 1;
-  return towards_camera ? !odd : odd;
-}
-
 }  // namespace
+
+int towards_buoy_sign(int buoy, bool towards_camera) {
+  const bool odd = buoy % 2 == 1;
+  return (towards_camera ? !odd : odd) ? -1 : 1;
+}
 
 std::optional<long long> rounded_mean_mm(const BuoySamples& samples, int buoy) {
   const int n = samples.count(buoy);
@@ -57,7 +56,7 @@ std::array<BuoyVerdict, kBuoyCount> evaluate_buoys(const BuoySamples& samples,
     const std::optional<long long> mean = rounded_mean_mm(samples, b);
     if (mean) {
       v.has_sample = true;
-      v.deviation_mm = negated(b, towards_camera) ? -*mean : *mean;
+      v.deviation_mm = towards_buoy_sign(b, towards_camera) * *mean;
       cumulative += v.deviation_mm;
       v.buoy_warning = v.deviation_mm > kBuoyLimitMm;
       v.cumulative_warning = cumulative > kCumulativeLimitMm[static_cast<std::size_t>(b - 1)];
@@ -113,6 +112,14 @@ std::string build_report(const PassDetails& details, const BuoySamples& samples,
     line("");
   }
   return report;
+}
+
+std::string build_report(const PassDetails& details, const BuoySamples& samples,
+                         const std::string& measurement_date, const PassUncertainty& uncertainty) {
+  std::string report = build_report(details, samples, measurement_date);
+  if (details.all_frames) return report;
+  const std::array<BuoyVerdict, kBuoyCount> buoys = evaluate_buoys(samples, details.towards_camera);
+  return report + verdict_lines(buoys, judge_pass(buoys, uncertainty));
 }
 
 }  // namespace pathvane

@@ -30,6 +30,11 @@ struct BuoyVerdict {
   bool cumulative_warning = false;
 };
 
+// +1 where a buoy's mean deviation (course x - 1.25) already points towards buoy b
+// (1..6), -1 where the report negates it: odd buoys when the boat goes away from the
+// camera, even buoys when it comes toward it.
+int towards_buoy_sign(int buoy, bool towards_camera);
+
 // Mean of the buoy's samples rounded to whole millimetres, halves upwards; the decimal
 // value is taken as written, so 0.0305 rounds to 31 mm although its nearest double lies
 // just below. Nothing when the buoy holds no sample or the mean is not a usable number.
@@ -45,5 +50,13 @@ std::string cumulative_warning(int buoy);
 // (mm-dd-yyyy).
 std::string build_report(const PassDetails& details, const BuoySamples& samples,
                          const std::string& measurement_date);
+
+struct PassUncertainty;
+
+// The report with the precision of its figures: the report above and, after a record
+// check, one line per buoy with the uncertainty of its deviation and the pass's verdict
+// as the last line. A full-path report stays as above.
+std::string build_report(const PassDetails& details, const BuoySamples& samples,
+                         const std::string& measurement_date, const PassUncertainty& uncertainty);
 
 }  // namespace pathvane

@@ -72,6 +72,7 @@ struct Sample {
   double course_x = 0, course_y = 0;  // where the lines cross, metres
   double deviation_exact = 0;  // course x - 1.25
   double deviation = 0;        // as stored: whole centimetres, halves up
+  int buoy = 0;  // the buoy it is filed under; 0 for none (full path, no buoy yet, refused)
 };
 
 // Where the program finds its own files and writes its logs and listings.

@@ -58,16 +58,20 @@ double guide_line_course_y(bool towards_camera, double sign, double distance) {
   return towards_camera ? sign * distance : sign * (course::kLength - distance);
 }
 
-void MeasurementResults::store_record_sample(int k, double deviation, double p,
-                                             bool towards_camera) {
+int MeasurementResults::store_record_sample(int k, double deviation, double p,
+                                            bool towards_camera) {
   sample_deviation.set(k, deviation);
   const int band = position_band(p);
   if (band != 0) current_buoy = buoy_of_band(band, towards_camera);
   if (current_buoy == 0) {
     ++unattributed;
-    return;
+    return 0;
   }
-  if (!buoys.add(current_buoy, deviation, p)) ++overflow;
+  if (!buoys.add(current_buoy, deviation, p)) {
+    ++overflow;
+    return 0;
+  }
+  return current_buoy;
 }
 
 std::vector<int> full_path_frames(int start, int end, int interval) {

@@ -45,8 +45,9 @@ struct MeasurementResults {
   int overflow = 0;      // samples refused because their buoy was full
 
   // Record path: keeps the deviation of sample k and files it under the buoy whose band
-  // holds P; a P in no band joins the buoy of the previous sample.
-  void store_record_sample(int k, double deviation, double p, bool towards_camera);
+  // holds P; a P in no band joins the buoy of the previous sample. Returns the buoy the
+  // sample was filed under, 0 when none took it.
+  int store_record_sample(int k, double deviation, double p, bool towards_camera);
 };
 
 // The frames a full-path run measures: s, s + n, ... while not above e. Call it only for a

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "core/clock.h"
+#include "core/line_keys.h"
 #include "core/report.h"
 #include "core/run_state.h"
 #include "screens/line_control.h"
@@ -36,6 +37,8 @@ QRect twip_rect(int x, int y, int width, int height) {
 QPoint pixel_point(double x, double y) {
   return {ResultsScreen::pixels(x), ResultsScreen::pixels(y)};
 }
+
+const QColor kErrorBarColour(0, 0, 192);
 
 }  // namespace
 
@@ -108,8 +111,10 @@ void ResultsScreen::Form_Load() {
 }
 
 void ResultsScreen::build_report() {
+  // The line is placed in the steps of the arrow keys, the gate marks in whole pixels.
+  uncertainty_ = pass_uncertainty(state_, LineKeys::kStepTwips);
   const std::string report =
-      pathvane::build_report(state_.details, state_.buoys, date_mm_dd_yyyy(now()));
+      pathvane::build_report(state_.details, state_.buoys, date_mm_dd_yyyy(now()), uncertainty_);
   txtResults_->setText(QString::fromStdString(report));
   Timer1_->start();
 }
@@ -122,6 +127,7 @@ void ResultsScreen::Timer1_Timer() {
     buoy_labels_[i]->setText(QString::fromStdString(texts[i]));
   }
   path_ = path_points(state_.buoys, towards);
+  if (!state_.details.all_frames) error_bars_ = error_bars(state_.buoys, uncertainty_);
   update();
 }
 
@@ -148,6 +154,16 @@ void ResultsScreen::paintEvent(QPaintEvent* /*event*/) {
     QPen pen(foreground, 0, line->dotted() ? Qt::DotLine : Qt::SolidLine);
     painter.setPen(pen);
     painter.drawLine(pixel_point(line->x1(), line->y1()), pixel_point(line->x2(), line->y2()));
+  }
+
+  // Each buoy's mean with its uncertainty, under the path.
+  painter.setPen(QPen(kErrorBarColour, 0));
+  for (const ErrorBar& bar : error_bars_) {
+    for (const TwipSegment& s : bar.segments()) {
+      painter.drawLine(pixel_point(s.from.x, s.from.y), pixel_point(s.to.x, s.to.y));
+    }
+    const QPoint mean = pixel_point(bar.mean.x, bar.mean.y);
+    painter.drawRect(mean.x() - 1, mean.y() - 1, 2, 2);
   }
 
   // The path, kept for as long as the screen is loaded so a repaint draws it again. The

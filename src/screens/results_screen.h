@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/path_graph.h"
+#include "core/uncertainty.h"
 
 class QLabel;
 class QPushButton;
@@ -52,6 +53,8 @@ class ResultsScreen : public QWidget {
   std::vector<LineControl*> lines_;
   std::vector<QLabel*> buoy_labels_;  // Label3..Label8
   std::vector<TwipPoint> path_;       // pen start, then every sample; empty until drawn
+  PassUncertainty uncertainty_;       // of the figures of the report
+  std::vector<ErrorBar> error_bars_;  // each buoy's mean and its uncertainty; drawn with the path
   bool leaving_ = false;
 };
 

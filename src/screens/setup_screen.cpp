@@ -28,6 +28,7 @@
 #include "core/view_ratios.h"
 #include "platform/operator_dialogs.h"
 #include "screens/accuracy_panel.h"
+#include "screens/camera_precision_label.h"
 #include "screens/course_overlay_painter.h"
 #include "screens/drawing_canvas.h"
 #include "screens/gate_point_boxes.h"
@@ -93,6 +94,7 @@ void SetupScreen::build_controls() {
   ipt_file_description_2_ = make_named<QLineEdit>(canvas_, "ipt_file_description_2", "");
   build_side_controls(canvas_);
   accuracy_->make_controls(canvas_);
+  precision_ = new CameraPrecisionLabel(canvas_);  // under the picture, placed at load
 }
 
 void SetupScreen::build_side_controls(QWidget* c) {
@@ -221,6 +223,8 @@ void SetupScreen::Form_Load() {
   set_colours(CrossSizeLabel_, kWhite, Qt::black);
   // The captured setup frame handed to the screen before its first showing.
   if (!capture_.picture.isNull()) canvas_->set_picture(capture_.picture);
+  const int picture_height = capture_.picture.isNull() ? 600 : capture_.picture.height();
+  precision_->move(twips::nearest_pixel(120), picture_height + 4);
   anchor_setup_controls(*this, room);
 }
 
@@ -342,6 +346,7 @@ void SetupScreen::setup_reset() {
   show_state_icon(kNotComplete);
   accuracy_->hide_controls();
   calibration_.complete = false;
+  precision_->show_for(state_);
 }
 
 void SetupScreen::show_complete() {
@@ -403,6 +408,7 @@ void SetupScreen::Load_Click() {
     grid.description = text_of(ipt_file_description_2_);
     calibration_.store_grid(1);
     calibration_.complete = true;
+    precision_->show_for(state_);
   }
   append_setup_log(ScreenUnitWord::Pixels);
 }
@@ -585,6 +591,7 @@ void SetupScreen::gridLoad_Click() {
   calibration_.grid1_set = true;
   grid_select_->setText("Grid 1");
   calibration_.complete = true;
+  precision_->show_for(state_);
   draw_gate_buoys();
 }
 
@@ -650,6 +657,7 @@ void SetupScreen::grid_select_Click() {
   fill_boxes(g);
   if (g == 1 && calibration_.grid1_set) show_complete();
   if (calibration_.grid1_set) calibration_.complete = true;
+  precision_->show_for(state_);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -33,6 +33,7 @@ class QToolButton;
 namespace pathvane {
 
 class AccuracyPanel;
+class CameraPrecisionLabel;
 class DrawingCanvas;
 class GatePointBoxes;
 
@@ -157,6 +158,9 @@ class SetupScreen : public QMainWindow {
   double drag_start_x_ = 0, drag_start_y_ = 0;
   bool cross_label_dragging_ = false;
   bool locked_label_dragging_ = false;
+
+  // The camera's precision, shown once the set-up is complete.
+  CameraPrecisionLabel* precision_ = nullptr;
 };
 
 }  // namespace pathvane

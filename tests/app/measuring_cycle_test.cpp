@@ -181,6 +181,12 @@ TEST_F(MeasuringCycleTest, RecordPathFilesSamplesByBandAndWritesTheListing) {
   EXPECT_DOUBLE_EQ(s.buoys.deviation(1, 2), -0.12);
   EXPECT_NEAR(s.buoys.position(1, 2), 47.5, 0.05);
   EXPECT_DOUBLE_EQ(s.sample_deviation[3], 0.3);
+  // Each recorded sample knows the buoy it was filed under.
+  ASSERT_EQ(s.samples.size(), 4u);
+  EXPECT_EQ(s.samples[0].buoy, 1);
+  EXPECT_EQ(s.samples[1].buoy, 1);
+  EXPECT_EQ(s.samples[2].buoy, 2);
+  EXPECT_EQ(s.samples[3].buoy, 4);
   ASSERT_EQ(dialogs_->message_texts().size(), 1u);
   EXPECT_EQ(dialogs_->message_texts()[0], "Measurement Complete - See Results on Results Screen");
   const std::string listing = file_bytes(folder_ / "deviation.txt");

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/uncertainty.h"
+
 namespace pathvane {
 namespace {
 
@@ -298,6 +300,69 @@ TEST(ReportTest, UnusableSamplesCountAsNoSample) {
   EXPECT_EQ(buoy_block(report, 3)[0], "Buoy 3 Deviation: no sample");
   EXPECT_EQ(buoy_block(report, 4), (std::vector<std::string>{"Buoy 4 Deviation: -0.1",
                                                              "Buoy 4 Cumulative Deviation: -0.1"}));
+}
+
+// The report with its precision: the report exactly as before, then one uncertainty line
+// per buoy and the verdict, every line ending in CR LF.
+TEST(ReportTest, PrecisionLinesFollowTheUnchangedReport) {
+  const BuoySamples samples =
+      samples_of({{1, 0.03}, {2, -0.02}, {3, 0.25}, {4, 0.15}, {5, 0.26}, {6, 0.05}});
+  PassUncertainty u;
+  for (std::size_t i = 0; i < kBuoyCount; ++i) {
+    u.buoys[i].known = true;
+    u.buoys[i].total = 0.0146 - 0.001 * static_cast<double>(i);
+    u.cumulative[i] = 0.03;
+  }
+  const PassDetails d = details(true);
+  const std::string before = build_report(d, samples, "03-07-2026");
+  const std::string report = build_report(d, samples, "03-07-2026", u);
+  ASSERT_EQ(report.substr(0, before.size()), before);
+  EXPECT_EQ(report.substr(before.size()),
+            "Buoy 1 Uncertainty: +/- 0.02 m\r\n"
+            "Buoy 2 Uncertainty: +/- 0.02 m\r\n"
+            "Buoy 3 Uncertainty: +/- 0.02 m\r\n"
+            "Buoy 4 Uncertainty: +/- 0.02 m\r\n"
+            "Buoy 5 Uncertainty: +/- 0.02 m\r\n"
+            "Buoy 6 Uncertainty: +/- 0.01 m\r\n"
+            "VERDICT: PATH OUT OF TOLERANCE\r\n");
+  // The buoy blocks are those of the report without precision, warnings included.
+  EXPECT_EQ(buoy_block(report, 3),
+            (std::vector<std::string>{"Buoy 3 Deviation: 0.25", "Buoy 3 Cumulative Deviation: 0.3",
+                                      kBuoyWarn}));
+
+  // Buoy 3 at 0.19 instead: within 2 cm of its limit, too close to call.
+  const BuoySamples close =
+      samples_of({{1, 0.03}, {2, -0.02}, {3, 0.19}, {4, 0.15}, {5, 0.06}, {6, 0.05}});
+  const std::vector<std::string> lines = lines_of(build_report(d, close, "03-07-2026", u));
+  EXPECT_EQ(lines.back(), "VERDICT: TOO CLOSE TO CALL AT THIS CAMERA'S RESOLUTION - see buoys 3");
+}
+
+TEST(ReportTest, FullPathReportHasNoPrecisionLines) {
+  PassDetails d = details(true);
+  d.all_frames = true;
+  const BuoySamples samples = samples_of({{1, 0.3}});
+  EXPECT_EQ(build_report(d, samples, "12-31-2026", PassUncertainty{}),
+            build_report(d, samples, "12-31-2026"));
+}
+
+TEST(ReportTest, ABuoyWithoutSampleSaysSoAndLeavesThePassOpen) {
+  const BuoySamples samples = samples_of({{1, 0.03}, {2, -0.02}, {4, 0.05}, {5, 0.06}, {6, 0.05}});
+  PassUncertainty u;
+  for (std::size_t i : {0u, 1u, 3u, 4u, 5u}) {
+    u.buoys[i].known = true;
+    u.buoys[i].total = 0.01;
+  }
+  u.cumulative[0] = u.cumulative[1] = 0.01;
+  const std::vector<std::string> lines =
+      lines_of(build_report(details(true), samples, "03-07-2026", u));
+  ASSERT_GE(lines.size(), 7u);
+  const std::vector<std::string> tail(lines.end() - 7, lines.end());
+  EXPECT_EQ(tail,
+            (std::vector<std::string>{
+                "Buoy 1 Uncertainty: +/- 0.01 m", "Buoy 2 Uncertainty: +/- 0.01 m",
+                "Buoy 3 Uncertainty: no sample", "Buoy 4 Uncertainty: +/- 0.01 m",
+                "Buoy 5 Uncertainty: +/- 0.01 m", "Buoy 6 Uncertainty: +/- 0.01 m",
+                "VERDICT: TOO CLOSE TO CALL AT THIS CAMERA'S RESOLUTION - see buoys 3, 4, 5, 6"}));
 }
 
 }  // namespace

@@ -56,10 +56,10 @@ TEST(Bands, DirectionDecidesTheBuoy) {
 
 TEST(StoreSample, OutOfBandJoinsThePreviousBuoyOrStaysUnattributed) {
   MeasurementResults r;
-  r.store_record_sample(1, 0.05, 47.5, true);   // no buoy yet: kept, not attributed
-  r.store_record_sample(2, 0.10, 30.0, true);   // band 1
-  r.store_record_sample(3, -0.02, 47.5, true);  // joins buoy 1
-  r.store_record_sample(4, 0.07, 60.0, true);   // band 2
+  EXPECT_EQ(r.store_record_sample(1, 0.05, 47.5, true), 0);   // no buoy yet: kept, not attributed
+  EXPECT_EQ(r.store_record_sample(2, 0.10, 30.0, true), 1);   // band 1
+  EXPECT_EQ(r.store_record_sample(3, -0.02, 47.5, true), 1);  // joins buoy 1
+  EXPECT_EQ(r.store_record_sample(4, 0.07, 60.0, true), 2);   // band 2
   EXPECT_DOUBLE_EQ(r.sample_deviation[1], 0.05);
   EXPECT_DOUBLE_EQ(r.sample_deviation[3], -0.02);
   EXPECT_EQ(r.unattributed, 1);
@@ -73,8 +73,8 @@ TEST(StoreSample, OutOfBandJoinsThePreviousBuoyOrStaysUnattributed) {
 
 TEST(StoreSample, GoingAwayFilesUnderTheMirroredBuoy) {
   MeasurementResults r;
-  r.store_record_sample(1, 0.2, 220, false);
-  r.store_record_sample(2, 0.3, 220, true);
+  EXPECT_EQ(r.store_record_sample(1, 0.2, 220, false), 1);
+  EXPECT_EQ(r.store_record_sample(2, 0.3, 220, true), 6);
   EXPECT_EQ(r.buoys.count(1), 1);
   EXPECT_EQ(r.buoys.count(6), 1);
   EXPECT_EQ(r.unattributed, 0);
@@ -83,7 +83,10 @@ TEST(StoreSample, GoingAwayFilesUnderTheMirroredBuoy) {
 
 TEST(StoreSample, AFullBuoyRefusesAndCounts) {
   MeasurementResults r;
-  for (int k = 1; k <= kMaxSamplesPerBuoy + 2; ++k) r.store_record_sample(k, 0.01 * k, 30, true);
+  for (int k = 1; k <= kMaxSamplesPerBuoy + 2; ++k) {
+    // Filed under buoy 1 until it is full; refused samples are filed under none.
+    EXPECT_EQ(r.store_record_sample(k, 0.01 * k, 30, true), k <= kMaxSamplesPerBuoy ? 1 : 0) << k;
+  }
   EXPECT_EQ(r.buoys.count(1), kMaxSamplesPerBuoy);
   EXPECT_EQ(r.overflow, 2);
   EXPECT_DOUBLE_EQ(r.sample_deviation[52], 0.52);

@@ -144,6 +144,27 @@ TEST_F(ResultsScreenTest, WholeReportAfterAMeasurement) {
       {5, 0.0305, 70}, {6, 0.15, 31},   {6, 0.14, 29},
   };
   for (const auto& s : samples) ASSERT_TRUE(state.buoys.add(s.buoy, s.deviation, s.position));
+  // Every sample read at the centre of an affine set-up (one twip is 1 mm across the
+  // course): half a step 7.5 mm, the gate marks 5.2 mm, rounding 5.5 mm; buoy 1's three
+  // samples add a standard error of 12.0 mm. So 0.02 m at every buoy but buoy 1, 0.04 m
+  // there, where 0.213 is then too close to the 20 cm limit.
+  state.calibration.points = {CalibrationPoint{},
+                              {3500, 1000, 2.5, 0},
+                              {3500, 3590, 2.5, -259},
+                              {1000, 1000, 0, 0},
+                              {1000, 3590, 0, -259}};
+  const SolveResult solved = solve_calibration(state.calibration.points);
+  ASSERT_TRUE(solved.solved);
+  state.calibration.coefficients = solved.coefficients;
+  state.calibration.complete = true;
+  for (const auto& s : samples) {
+    Sample sample;
+    sample.buoy = s.buoy;
+    sample.line_x = 2250;
+    sample.guide_y = 2295;
+    sample.deviation = s.deviation;
+    state.samples.push_back(sample);
+  }
   state.pass_measured = 1;
 
   ASSERT_NE(open_results(), nullptr);
@@ -182,12 +203,29 @@ TEST_F(ResultsScreenTest, WholeReportAfterAMeasurement) {
       "\r\n"
       "Buoy 6 Deviation: 0.145\r\n"
       "Buoy 6 Cumulative Deviation: 0.379\r\n"
-      "\r\n";
+      "\r\n"
+      "Buoy 1 Uncertainty: +/- 0.04 m\r\n"
+      "Buoy 2 Uncertainty: +/- 0.02 m\r\n"
+      "Buoy 3 Uncertainty: +/- 0.02 m\r\n"
+      "Buoy 4 Uncertainty: +/- 0.02 m\r\n"
+      "Buoy 5 Uncertainty: +/- 0.02 m\r\n"
+      "Buoy 6 Uncertainty: +/- 0.02 m\r\n"
+      "VERDICT: TOO CLOSE TO CALL AT THIS CAMERA'S RESOLUTION - see buoys 1\r\n";
   EXPECT_EQ(report(), expected);
   // The box shows the same lines.
   QString shown = expected;
   shown.replace("\r\n", "\n");
   EXPECT_EQ(control<QPlainTextEdit>("Results", "txtResults")->toPlainText(), shown);
+
+  // The graph draws each buoy's mean with its error bar: buoy 4's mean 0.011 m at 112 m
+  // (x 7767, y 2820 twips) with 0.02 m either side has its left end tick at x 7707 twips,
+  // pixel 513, clear of the path.
+  const QImage graph = drawn_graph(screen("Results"));
+  int bar_pixels = 0;
+  for (int y = 2820 / 15 - 3; y <= 2820 / 15 + 3; ++y) {
+    if (graph.pixelColor(7707 / 15, y) == QColor(0, 0, 192)) ++bar_pixels;
+  }
+  EXPECT_GE(bar_pixels, 5);
 }
 
 TEST_F(ResultsScreenTest, GraphPlotsSamplesAtTheirTwipPositions) {

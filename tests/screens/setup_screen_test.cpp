@@ -231,6 +231,42 @@ TEST_F(SetupScreenTest, CompleteSolvesRecordsGridOneAndLogs) {
             " \r\n");
 }
 
+// Once the set-up is complete the screen tells how much of the course one capture pixel
+// spans at buoys 1 and 6. The gates are seen symmetrically, so 1 / (picture width of a row)
+// runs linearly from the far gate (y 0) to the near one (y -259): far gate 1500 twips and
+// near gate 7500 twips wide give 1636.5 twips at buoy 1 (27 m) and 5292.9 at buoy 6
+// (232 m), so 2.5 m x 15 / width = 2.3 cm and 0.7 cm a pixel.
+TEST_F(SetupScreenTest, CompleteTellsTheCamerasPrecisionUntilTheNextEdit) {
+  auto* precision = control<QLabel>("Grid_Setup", "lblCameraPrecision");
+  ASSERT_NE(precision, nullptr);
+  EXPECT_FALSE(precision->isVisible());
+  pick_all({{{4800, 2400}, {6300, 2400}, {1800, 6600}, {9300, 6600}}});
+  type_survey("0", "0", "2.5", "0", "0", "-259", "2.5", "-259");
+  EXPECT_FALSE(precision->isVisible());
+  press("Load");
+  ASSERT_EQ(state().calibration.complete, true);
+  EXPECT_TRUE(precision->isVisible());
+  EXPECT_EQ(precision->text().toStdString(),
+            "Camera precision: one capture pixel spans 2.3 cm across the course at buoy 1 and "
+            "0.7 cm at buoy 6");
+  // An edit makes the set-up incomplete: nothing is told until it is complete again.
+  type("jump_x", "1");
+  EXPECT_FALSE(state().calibration.complete);
+  EXPECT_FALSE(precision->isVisible());
+  EXPECT_TRUE(precision->text().isEmpty());
+
+  // A far camera: the far gate 16 pixels wide, the near gate 4800 twips; 14.1 cm and
+  // 2.3 cm a pixel, and half a pixel at buoy 1 is more than 5 cm.
+  pick_all({{{5400, 2400}, {5640, 2400}, {3120, 6600}, {7920, 6600}}});
+  press("Load");
+  EXPECT_TRUE(precision->isVisible());
+  EXPECT_EQ(precision->text().toStdString(),
+            "Camera precision: one capture pixel spans 14.1 cm across the course at buoy 1 and "
+            "2.3 cm at buoy 6\n"
+            "this camera cannot settle a 20 cm limit reliably: film with a longer lens or a "
+            "higher resolution");
+}
+
 TEST_F(SetupScreenTest, CompleteRefusesBoxesStillHoldingTheirStartingText) {
   enum class Outcome { Unset, NotANumber, Solved };
   struct Case {

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,8 +28,10 @@
 #include <sstream>
 
 #include "screens/drawing_canvas.h"
+#include "core/line_keys.h"
 #include "core/projective.h"
 #include "core/setup_file.h"
+#include "core/verdict.h"
 #include "screens/measure_screen.h"
 #include "platform/player_widget.h"
 #include "render_pass/output.h"
@@ -251,14 +254,22 @@ class WholePassTest : public ProgramTest {
 
     // 4. Setup screen: load the file or mark the buoys; Complete; Exit.
     const std::size_t asked = dialogs_->questions.size();
+    auto* precision = c<QLabel>("Grid_Setup", "lblCameraPrecision");
+    EXPECT_NE(precision, nullptr);
     if (road.setup_file) {
       dialogs_->file_answers.push_back(road.setup_file->string());
       trigger("Grid_Setup", "gridLoad");
+      // Loading completes the set-up: the camera's precision is told at once.
+      if (precision) precision_on_load_ = precision->text().toStdString();
     } else {
       mark_gate_buoys(road.gate);
     }
     click("Grid_Setup", "Load");  // Complete
     EXPECT_TRUE(program_->state().calibration.complete);
+    if (precision) {
+      EXPECT_TRUE(precision->isVisible());
+      precision_ = precision->text().toStdString();
+    }
     if (road.save_setup_as) {
       dialogs_->file_answers.push_back(road.save_setup_as->string());
       dialogs_->input_answers.push_back(std::string("Away pass, second camera"));
@@ -339,11 +350,24 @@ class WholePassTest : public ProgramTest {
     click("Measure", "Command1");  // Record Deviation
   }
 
-  // Per-buoy deviations and verdict lines of the report, checked against the truth.
-  void check_report(const std::string& report, const Road& road) {
+  // What the report says, read line by line: the heading lines, each buoy's block (its
+  // deviation, cumulative deviation and warnings, in the order of the truth's buoys), then
+  // one uncertainty line per buoy and the verdict.
+  struct BuoyFigures {
+    double deviation = 0, cumulative = 0;
+    std::vector<std::string> warnings;
+    double uncertainty = -1;  // metres, as printed
+  };
+  struct ReportFigures {
+    std::array<BuoyFigures, 6> buoys;  // buoy b at index b - 1
+    std::string verdict;
+  };
+  ReportFigures read_report(const std::string& report, const Road& road) {
+    ReportFigures figures;
     const Lines lines = crlf_lines(report);
     EXPECT_TRUE(lines.crlf);
-    ASSERT_GT(lines.lines.size(), 14u);
+    EXPECT_GT(lines.lines.size(), 14u);
+    if (lines.lines.size() <= 14u) return figures;
     EXPECT_EQ(lines.lines[0], "Slalom Pass Results");
     EXPECT_EQ(lines.lines[1], "Skier Name: Ada Lindqvist");
     EXPECT_EQ(lines.lines[7], std::string("Line Length: ") + road.line_caption + "m");
@@ -351,30 +375,58 @@ class WholePassTest : public ProgramTest {
               road.towards ? "Boat is coming toward the camera" : "Boat is going away from camera");
     std::size_t at = 0;
     while (at < lines.lines.size() && lines.lines[at].rfind("Buoy 1 Deviation: ", 0) != 0) ++at;
-    ASSERT_LT(at, lines.lines.size()) << report;
+    EXPECT_LT(at, lines.lines.size()) << report;
+    for (int b = 1; b <= 6; ++b) {
+      BuoyFigures& f = figures.buoys[static_cast<std::size_t>(b - 1)];
+      const std::string name = "Buoy " + std::to_string(b);
+      if (at + 2 >= lines.lines.size()) {
+        ADD_FAILURE() << "the report ends before " << name << "\n" << report;
+        return figures;
+      }
+      const std::string dev_line = lines.lines[at++];
+      const std::string cum_line = lines.lines[at++];
+      EXPECT_EQ(dev_line.rfind(name + " Deviation: ", 0), 0u) << dev_line;
+      EXPECT_EQ(cum_line.rfind(name + " Cumulative Deviation: ", 0), 0u) << cum_line;
+      f.deviation = std::stod(dev_line.substr(name.size() + 12));
+      f.cumulative = std::stod(cum_line.substr(name.size() + 23));
+      while (at < lines.lines.size() && !lines.lines[at].empty())
+        f.warnings.push_back(lines.lines[at++]);
+      ++at;  // the blank line after each buoy
+    }
+    // The precision of the figures and the verdict, after the buoy blocks.
+    const std::regex uncertainty_form(R"(Buoy ([1-6]) Uncertainty: \+/- ([0-9]+\.[0-9][0-9]) m)");
+    for (int b = 1; b <= 6; ++b) {
+      std::smatch m;
+      const std::string line = at < lines.lines.size() ? lines.lines[at++] : std::string();
+      EXPECT_TRUE(std::regex_match(line, m, uncertainty_form)) << line;
+      if (m.empty()) continue;
+      EXPECT_EQ(std::stoi(m[1]), b) << line;
+      figures.buoys[static_cast<std::size_t>(b - 1)].uncertainty = std::stod(m[2]);
+    }
+    EXPECT_EQ(at + 1, lines.lines.size()) << report;
+    if (at < lines.lines.size()) figures.verdict = lines.lines[at];
+    return figures;
+  }
+
+  // Per-buoy deviations and verdict lines of the report, checked against the truth: each
+  // figure within half a capture pixel's span and 1 cm of it, and within the uncertainty
+  // the report gives it.
+  ReportFigures check_report(const std::string& report, const Road& road) {
+    const ReportFigures figures = read_report(report, road);
     double allowed_cumulative = 0;
     for (const BuoyTruth& b : truth_.buoys) {
       const std::string name = "Buoy " + std::to_string(b.buoy);
-      ASSERT_LT(at + 2, lines.lines.size());
-      const std::string dev_line = lines.lines[at++];
-      const std::string cum_line = lines.lines[at++];
-      ASSERT_EQ(dev_line.rfind(name + " Deviation: ", 0), 0u) << dev_line;
-      ASSERT_EQ(cum_line.rfind(name + " Cumulative Deviation: ", 0), 0u) << cum_line;
-      const double deviation = std::stod(dev_line.substr(name.size() + 12));
-      const double cumulative = std::stod(cum_line.substr(name.size() + 23));
+      const BuoyFigures& f = figures.buoys[static_cast<std::size_t>(b.buoy - 1)];
       const double limit = half_pixel_metres(b.buoy_y) + 0.01;
       allowed_cumulative += limit;
       std::printf(
           "%s: measured %+.3f m, true %+.3f m, difference %.4f m, allowed %.4f m "
-          "(half a pixel %.4f m + 0.01 m)\n",
-          name.c_str(), deviation, b.deviation_m, std::fabs(deviation - b.deviation_m), limit,
-          limit - 0.01);
-      EXPECT_LE(std::fabs(deviation - b.deviation_m), limit) << name;
-      EXPECT_LE(std::fabs(cumulative - b.cumulative_m), allowed_cumulative + 1e-9) << name;
-      std::vector<std::string> warnings;
-      while (at < lines.lines.size() && !lines.lines[at].empty())
-        warnings.push_back(lines.lines[at++]);
-      ++at;  // the blank line after each buoy
+          "(half a pixel %.4f m + 0.01 m), uncertainty %.2f m\n",
+          name.c_str(), f.deviation, b.deviation_m, std::fabs(f.deviation - b.deviation_m), limit,
+          limit - 0.01, f.uncertainty);
+      EXPECT_LE(std::fabs(f.deviation - b.deviation_m), limit) << name;
+      EXPECT_LE(std::fabs(f.deviation - b.deviation_m), f.uncertainty + 1e-9) << name;
+      EXPECT_LE(std::fabs(f.cumulative - b.cumulative_m), allowed_cumulative + 1e-9) << name;
       std::vector<std::string> expected;
       if (b.buoy_warning) expected.push_back("WARNING! BUOY DEVIATION EXCEEDS MAXIMUM OF 20 cm");
       static const int limits_cm[6] = {20, 28, 35, 40, 45, 49};
@@ -382,9 +434,18 @@ class WholePassTest : public ProgramTest {
         expected.push_back("WARNING! CUMULATIVE DEVIATION EXCEEDS MAXIMUM OF " +
                            std::to_string(limits_cm[b.buoy - 1]) + " cm");
       }
-      EXPECT_EQ(warnings, expected) << name;
+      EXPECT_EQ(f.warnings, expected) << name;
     }
-    EXPECT_EQ(at, lines.lines.size());
+    std::printf("%s\n", figures.verdict.c_str());
+    return figures;
+  }
+
+  // The verdict the truth itself gives: out of tolerance where it breaks a limit.
+  std::string true_verdict() const {
+    for (const BuoyTruth& b : truth_.buoys) {
+      if (b.buoy_warning || b.cumulative_warning) return "VERDICT: PATH OUT OF TOLERANCE";
+    }
+    return "VERDICT: PATH WITHIN TOLERANCE";
   }
 
   // Every frame the plan gives for each buoy was shown, in order, and nothing else.
@@ -531,6 +592,8 @@ class WholePassTest : public ProgramTest {
   std::vector<int> measured_frames_;
   std::vector<double> line_error_twips_;
   bool measure_shot_taken_ = false;
+  std::string precision_on_load_;  // the setup screen's precision after loading a file
+  std::string precision_;          // and after Complete
   std::array<CalibrationPoint, 5> marked_{};
 };
 
@@ -548,8 +611,28 @@ TEST_F(WholePassTest, SamplePassTowardTheCameraLoadingTheStandardSetupFile) {
   const std::string report = run_the_pass(road);
   std::printf("the road of one pass took %.1f s\n",
               std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-  check_report(report, road);
+  const ReportFigures figures = check_report(report, road);
   check_frames_measured();
+
+  // A camera fine enough for a record: a definite verdict, the truth's own, with every
+  // buoy's figure known to 2 cm.
+  const std::string precision =
+      "Camera precision: one capture pixel spans 1.0 cm across the course at buoy 1 and 0.5 cm "
+      "at buoy 6";
+  EXPECT_EQ(precision_on_load_, precision);
+  EXPECT_EQ(precision_, precision);
+  EXPECT_EQ(figures.verdict, "VERDICT: PATH OUT OF TOLERANCE");
+  EXPECT_EQ(figures.verdict, true_verdict());
+  for (const BuoyFigures& f : figures.buoys) EXPECT_DOUBLE_EQ(f.uncertainty, 0.02);
+  // The parts behind each figure (the README quotes them).
+  const PassUncertainty u = pass_uncertainty(program_->state(), LineKeys::kStepTwips);
+  for (std::size_t i = 0; i < u.buoys.size(); ++i) {
+    const BuoyUncertainty& b = u.buoys[i];
+    std::printf("Buoy %zu uncertainty: line %.1f mm, gate marks %.1f mm, rounding %.1f mm, "
+                "spread %.1f mm, total %.1f mm; cumulative %.1f mm\n",
+                i + 1, b.placing * 1000, b.calibration * 1000, b.rounding * 1000,
+                b.spread * 1000, b.total * 1000, u.cumulative[i].value_or(-1) * 1000);
+  }
 
   // What the sample's truth promises: warnings at buoys 3 and 5 only.
   int buoy_warnings = 0;
@@ -621,11 +704,13 @@ TEST_F(WholePassTest, PassGoingAwayMarkedByHandBreaksOneCumulativeLimit) {
   road.gate = r::standard_setup(options, "away.ipt").points;
   road.save_setup_as = folder_ / "away.ipt";
   const std::string report = run_the_pass(road);
-  check_report(report, road);
+  const ReportFigures figures = check_report(report, road);
   check_frames_measured();
   EXPECT_NE(report.find("WARNING! CUMULATIVE DEVIATION EXCEEDS MAXIMUM OF 28 cm"),
             std::string::npos)
       << report;
+  // 32 cm against 28 cm, known to within a few: out of tolerance, as the truth is.
+  EXPECT_EQ(figures.verdict, true_verdict());
 
   check_run_log();
   check_steps_listing();
@@ -665,6 +750,131 @@ TEST_F(WholePassTest, PassGoingAwayMarkedByHandBreaksOneCumulativeLimit) {
   EXPECT_EQ(saved.lines[16], " 10 ");
   EXPECT_EQ(saved.lines[17], " 2 ");
   EXPECT_EQ(saved.lines[18], " 1 ");
+}
+
+// A pass filmed from a realistic tower far behind the near gate: the far gate spans only
+// about 16 capture pixels, so one pixel is some 15 cm across the course at buoy 1. The
+// boat keeps 5, 10 and 15 cm towards buoys 1 to 3 and the line after: cum(3) is 30 cm,
+// truly 5 cm inside its 35 cm limit, far less than the figure's uncertainty there. The
+// official marks the gate buoys by hand. The setup screen warns that the camera is too
+// coarse; the report calls buoy 3 too close to call, and no limit the program calls
+// settled is one the truth contradicts by more than the uncertainty.
+TEST_F(WholePassTest, FarCameraLeavesACloseCumulativeLimitTooCloseToCall) {
+  namespace r = pathvane::render;
+  r::PassOptions options;
+  options.output = folder_ / "passes" / "far.avi";
+  fs::create_directories(options.output.parent_path());
+  options.width = 320;  // the capture is 800 x 600 whatever the video's size
+  options.height = 240;
+  options.direction = r::Direction::toward;
+  options.camera = {1.25, -330.0, 10.0};
+  options.aim = {1.25, -160.0, 0.0};
+  options.fov_degrees = 22.0;
+  // Deviations towards each buoy; coming toward the camera buoy 1 lies on the side of
+  // positive x.
+  const double towards_buoy[6] = {0.05, 0.10, 0.15, 0.0, 0.0, 0.0};
+  const double lead = r::boat_lead(options.line.reach);
+  options.path = {{-300, 0}, {0, 0}};
+  for (int i = 0; i < 6; ++i) {
+    const double end = r::kFirstBuoy + r::kBuoySpacing * i + lead;
+    const double side = i % 2 == 0 ? 1.0 : -1.0;
+    options.path.push_back(
+        {std::round((end - r::kWindowLength - 1.0) * 10) / 10, side * towards_buoy[i]});
+    options.path.push_back({std::round((end + 1.0) * 10) / 10, side * towards_buoy[i]});
+  }
+  options.path.push_back({r::kCourseLength, 0});
+  options.path.push_back({r::kCourseLength + 300, 0});
+  const r::RenderResult rendered = r::render_pass(options);
+  ASSERT_TRUE(rendered.ok) << rendered.error;
+
+  Road road;
+  road.video = options.output;
+  road.line_option = "Option6";
+  road.line_caption = "11.25";
+  road.towards = true;
+  road.gate = r::standard_setup(options, "far.ipt").points;
+  const double far_gate_pixels = (road.gate[1].screen_x - road.gate[3].screen_x) / 15;
+  EXPECT_GT(far_gate_pixels, 14);
+  EXPECT_LT(far_gate_pixels, 18);
+  const std::string report = run_the_pass(road);
+  check_frames_measured();
+
+  // The setup screen told the official at once.
+  EXPECT_NE(precision_.find("\nthis camera cannot settle a 20 cm limit reliably: film with a "
+                            "longer lens or a higher resolution"),
+            std::string::npos)
+      << precision_;
+  const std::regex told(
+      R"(Camera precision: one capture pixel spans ([0-9.]+) cm across the course at buoy 1 and ([0-9.]+) cm at buoy 6\n.*)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(precision_, m, told)) << precision_;
+  EXPECT_GT(std::stod(m[1]), 10.0);  // half a pixel over 5 cm at buoy 1
+  EXPECT_LT(std::stod(m[2]), std::stod(m[1]));
+
+  // The truth this pass was made for: no limit broken, cum(3) 5 cm inside its limit.
+  ASSERT_EQ(true_verdict(), "VERDICT: PATH WITHIN TOLERANCE");
+  EXPECT_NEAR(truth_.buoys[2].cumulative_m, 0.30, 0.0015);
+
+  // Each figure lies within its printed uncertainty of the truth.
+  const ReportFigures figures = read_report(report, road);
+  for (const BuoyTruth& b : truth_.buoys) {
+    const BuoyFigures& f = figures.buoys[static_cast<std::size_t>(b.buoy - 1)];
+    std::printf("Buoy %d: measured %+.3f m, true %+.3f m, uncertainty %.2f m; cumulative %+.3f m, "
+                "true %+.3f m\n",
+                b.buoy, f.deviation, b.deviation_m, f.uncertainty, f.cumulative, b.cumulative_m);
+    EXPECT_LE(std::fabs(f.deviation - b.deviation_m), f.uncertainty + 1e-9) << "buoy " << b.buoy;
+  }
+  std::printf("%s\n", figures.verdict.c_str());
+
+  // The program's call on each limit, with the uncertainty it used (the cumulative one is
+  // not printed), against the truth.
+  const RunState& state = program_->state();
+  const PassVerdict verdict =
+      judge_pass(evaluate_buoys(state.buoys, true), pass_uncertainty(state, LineKeys::kStepTwips));
+  EXPECT_EQ(verdict_text(verdict), figures.verdict);
+  const std::array<long long, 6> limits_mm{200, 280, 350, 400, 450, 490};
+  for (const BuoyTruth& b : truth_.buoys) {
+    const BuoyCalls& calls = verdict.buoys[static_cast<std::size_t>(b.buoy - 1)];
+    ASSERT_TRUE(calls.uncertainty_mm && calls.cumulative_uncertainty_mm) << "buoy " << b.buoy;
+    const struct {
+      const char* what;
+      LimitCall call;
+      double truth, limit, uncertainty;
+    } limits[2] = {{"buoy", calls.buoy, b.deviation_m, 0.2, *calls.uncertainty_mm / 1000.0},
+                   {"cumulative", calls.cumulative, b.cumulative_m,
+                    limits_mm[static_cast<std::size_t>(b.buoy - 1)] / 1000.0,
+                    *calls.cumulative_uncertainty_mm / 1000.0}};
+    for (const auto& l : limits) {
+      std::printf("buoy %d %s limit: %s, truth %+.3f m against %.2f m +/- %.2f m\n", b.buoy,
+                  l.what,
+                  l.call == LimitCall::Within     ? "within"
+                  : l.call == LimitCall::Exceeded ? "exceeded"
+                                                  : "too close to call",
+                  l.truth, l.limit, l.uncertainty);
+      if (l.call == LimitCall::Within) {
+        EXPECT_LE(l.truth, l.limit + l.uncertainty + 1e-9) << "buoy " << b.buoy << " " << l.what;
+      }
+      if (l.call == LimitCall::Exceeded) {
+        EXPECT_GT(l.truth, l.limit - l.uncertainty - 1e-9) << "buoy " << b.buoy << " " << l.what;
+      }
+      // Where the truth lies closer to the limit than the uncertainty, the program must
+      // not call the limit settled the wrong way.
+      if (std::fabs(l.truth - l.limit) < l.uncertainty) {
+        EXPECT_NE(l.call, l.truth > l.limit ? LimitCall::Within : LimitCall::Exceeded)
+            << "buoy " << b.buoy << " " << l.what;
+      }
+    }
+  }
+  // cum(3): 5 cm inside the limit, well within its uncertainty: too close to call.
+  const BuoyCalls& third = verdict.buoys[2];
+  EXPECT_GT(*third.cumulative_uncertainty_mm / 1000.0, 0.35 - truth_.buoys[2].cumulative_m);
+  EXPECT_EQ(third.cumulative, LimitCall::TooClose);
+  EXPECT_EQ(figures.verdict.rfind(
+                "VERDICT: TOO CLOSE TO CALL AT THIS CAMERA'S RESOLUTION - see buoys ", 0),
+            0u)
+      << figures.verdict;
+  const std::regex names_buoy_3(R"(.* - see buoys ([1-6], )*3(, [1-6])*)");
+  EXPECT_TRUE(std::regex_match(figures.verdict, names_buoy_3)) << figures.verdict;
 }
 
 }  // namespace

@@ -1,0 +1,280 @@
+#include "core/uncertainty.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace pathvane {
+namespace {
+
+// Points 1..4 (upper right, lower right, upper left, lower left) from picture twips and
+// survey metres.
+std::array<CalibrationPoint, 5> gate(std::array<CalibrationPoint, 4> p) {
+  return {CalibrationPoint{}, p[0], p[1], p[2], p[3]};
+}
+
+// An affine set-up: the gate rectangle 2.5 m by 259 m seen as a rectangle 2500 by 2590
+// twips, so that course x = (sx - 1000) / 1000 (one twip is 1 mm across the course) and
+// course y = (1000 - sy) / 10 (one twip is 10 cm along it).
+const std::array<CalibrationPoint, 5> kAffine = gate(
+    {{{3500, 1000, 2.5, 0}, {3500, 3590, 2.5, -259}, {1000, 1000, 0, 0}, {1000, 3590, 0, -259}}});
+// Its centre: course (1.25, -129.5).
+constexpr PicturePoint kCentre{2250, 2295};
+
+// A camera behind the near gate: the far gate (course y 0) 2000 twips wide at sy 2000,
+// the near gate (course y -259) 8000 twips wide at sy 6000. The solve gives
+// course x = (13.75 - 0.0025 sx - 0.001875 sy) / (1 - 0.0015 sy): at a fixed sy, course x
+// changes by 0.0025 / |1 - 0.0015 sy| metres per twip across the picture.
+const std::array<CalibrationPoint, 5> kTrapezoid = gate(
+    {{{6000, 2000, 2.5, 0}, {9000, 6000, 2.5, -259}, {4000, 2000, 0, 0}, {1000, 6000, 0, -259}}});
+
+Coefficients solved(const std::array<CalibrationPoint, 5>& points) {
+  const SolveResult r = solve_calibration(points);
+  EXPECT_TRUE(r.solved);
+  return r.coefficients;
+}
+
+TEST(UncertaintyTest, HalfAStepAcrossTheCourseIsTheCalibrationsScaleThere) {
+  const Coefficients affine = solved(kAffine);
+  const Coefficients trapezoid = solved(kTrapezoid);
+  const struct {
+    const char* what;
+    const Coefficients& c;
+    PicturePoint p;
+    double step;
+    double expected;
+  } cases[] = {
+      {"affine, whole-pixel step", affine, kCentre, 15, 0.0075},
+      {"affine, an eighth of a pixel", affine, kCentre, 1.875, 0.0009375},
+      {"affine, anywhere", affine, {1400, 3000}, 15, 0.0075},
+      // 7.5 twips x 0.0025 / |w|: far gate w = -2, halfway w = -5, near gate w = -8.
+      {"trapezoid at the far gate", trapezoid, {5000, 2000}, 15, 0.009375},
+      {"trapezoid at sy 4000", trapezoid, {5000, 4000}, 15, 0.00375},
+      {"trapezoid at the near gate", trapezoid, {5000, 6000}, 15, 0.00234375},
+      {"trapezoid, fine step at the far gate", trapezoid, {5000, 2000}, 1.875, 0.001171875},
+  };
+  for (const auto& c : cases) {
+    const auto span = half_step_span(c.c, c.p, c.step);
+    ASSERT_TRUE(span) << c.what;
+    EXPECT_NEAR(*span, c.expected, 1e-12) << c.what;
+  }
+}
+
+TEST(UncertaintyTest, LateralSpanOfAPixelOnTheCourse) {
+  const Coefficients trapezoid = solved(kTrapezoid);
+  // 15 twips x 0.0025 / |w|.
+  EXPECT_NEAR(*lateral_span(trapezoid, 1.25, 0, 15), 0.01875, 1e-12);
+  EXPECT_NEAR(*lateral_span(trapezoid, 1.25, -259, 15), 0.0046875, 1e-12);
+  EXPECT_NEAR(*lateral_span(solved(kAffine), 1.25, -100, 15), 0.015, 1e-12);
+  // No mapping, no span.
+  EXPECT_FALSE(lateral_span(Coefficients{}, 1.25, 0, 15));
+  EXPECT_FALSE(half_step_span(Coefficients{}, kCentre, 15));
+}
+
+// The four parts for one buoy read at the centre of the affine set-up.
+//  (a) half of a 15-twip step is 7.5 mm;
+//  (b) a gate mark moved by d twips across the picture moves the picture point of the
+//      rectangle's centre (where its diagonals cross) by d/4 across: 7.5/4 twips, so
+//      1.875 mm of course x; moved by d twips along the picture, by d/4 of the picture
+//      height in the other direction, that is 7.5/4 x 2500/2590 twips across: 1.8098 mm.
+//      Four marks, each both ways: the root of the sum of squares is
+//      2 sqrt(1.875^2 + 1.8098^2) = 5.2119 mm (to first order in d);
+//  (c) 5 mm of stored centimetres and 0.5 mm of printed millimetres;
+//  (d) stored 0.10, 0.12, 0.14: standard deviation 0.02, over sqrt(3): 11.547 mm.
+TEST(UncertaintyTest, FourPartsOfABuoyWorkedByHand) {
+  const double b = 2 * std::sqrt(0.001875 * 0.001875 + std::pow(7.5 / 4 * 2.5 / 2590, 2));
+  const double spread3 = 0.02 / std::sqrt(3.0);
+  const struct {
+    const char* what;
+    std::vector<double> stored;
+    double spread;
+  } cases[] = {
+      {"three different samples", {0.10, 0.12, 0.14}, spread3},
+      {"three equal samples", {0.10, 0.10, 0.10}, 0},
+      {"two samples: no spread", {0.10, 0.14}, 0},
+      {"one sample", {0.3}, 0},
+      {"four samples", {0.0, 0.02, 0.0, 0.02}, std::sqrt(4 * 0.01 * 0.01 / 3) / 2},
+  };
+  for (const auto& c : cases) {
+    std::array<BuoyReadings, kBuoyCount> readings;
+    readings[2].points.assign(c.stored.size(), kCentre);
+    readings[2].stored = c.stored;
+    const PassUncertainty u = pass_uncertainty(kAffine, solved(kAffine), readings, true, 15);
+    const BuoyUncertainty& buoy3 = u.buoys[2];
+    ASSERT_TRUE(buoy3.known) << c.what;
+    EXPECT_NEAR(buoy3.placing, 0.0075, 1e-12) << c.what;
+    EXPECT_NEAR(buoy3.calibration, b, b * 0.005) << c.what;
+    EXPECT_DOUBLE_EQ(buoy3.rounding, 0.0055) << c.what;
+    EXPECT_NEAR(buoy3.spread, c.spread, 1e-12) << c.what;
+    EXPECT_NEAR(buoy3.total, 0.0075 + buoy3.calibration + 0.0055 + c.spread, 1e-12) << c.what;
+    // The other buoys have nothing to weigh.
+    EXPECT_FALSE(u.buoys[0].known);
+    EXPECT_FALSE(u.buoys[5].known);
+  }
+  // Half the step, half the placing and calibration parts.
+  std::array<BuoyReadings, kBuoyCount> readings;
+  readings[0].points = {kCentre};
+  readings[0].stored = {0.1};
+  const BuoyUncertainty fine =
+      pass_uncertainty(kAffine, solved(kAffine), readings, true, 7.5).buoys[0];
+  EXPECT_NEAR(fine.placing, 0.00375, 1e-12);
+  EXPECT_NEAR(fine.calibration, b / 2, b * 0.005);
+}
+
+TEST(UncertaintyTest, PlacingTakesTheCoarsestPointOfTheBuoy) {
+  // Read at the far gate and halfway: the far gate's 9.375 mm counts.
+  std::array<BuoyReadings, kBuoyCount> readings;
+  readings[0].points = {{5000, 4000}, {5000, 2000}};
+  readings[0].stored = {0.0, 0.0};
+  const PassUncertainty u = pass_uncertainty(kTrapezoid, solved(kTrapezoid), readings, true, 15);
+  EXPECT_NEAR(u.buoys[0].placing, 0.009375, 1e-12);
+}
+
+TEST(UncertaintyTest, CalibrationMovesAreWorkedFromTheMarksNotFromLoadedCoefficients) {
+  // Coefficients loaded with a set-up need not be the marks' own; the calibration part
+  // compares the moved marks with the marks, not with them.
+  Coefficients in_use = solved(kAffine);
+  in_use[1] += 0.3;  // shifts every course x by 0.3 m
+  std::array<BuoyReadings, kBuoyCount> readings;
+  readings[1].points = {kCentre};
+  readings[1].stored = {0.0};
+  const PassUncertainty shifted = pass_uncertainty(kAffine, in_use, readings, true, 15);
+  const PassUncertainty plain = pass_uncertainty(kAffine, solved(kAffine), readings, true, 15);
+  EXPECT_NEAR(shifted.buoys[1].calibration, plain.buoys[1].calibration, 1e-12);
+  EXPECT_LT(shifted.buoys[1].calibration, 0.006);
+}
+
+// Buoys 1 and 2 read at the same picture point share the calibration's error exactly; a
+// boat coming toward the camera has them on opposite sides, so in cum(2) = dev(1) -
+// (its mean at buoy 2) the calibration part cancels, while buoys 1 and 3 (same side)
+// add it twice. Treated as independent it would be sqrt(2) times the buoy's in both.
+TEST(UncertaintyTest, CumulativeCarriesTheSharedCalibrationThroughTheSum) {
+  std::array<BuoyReadings, kBuoyCount> readings;
+  for (std::size_t b : {0u, 1u, 2u}) {
+    readings[b].points = {kCentre, kCentre};
+    readings[b].stored = {0.05, 0.05};
+  }
+  const PassUncertainty u = pass_uncertainty(kAffine, solved(kAffine), readings, true, 15);
+  const double own = 0.0075 + 0.0055;  // placing and rounding; no spread with two samples
+  const double cal = u.buoys[0].calibration;
+  ASSERT_GT(cal, 0.005);
+  ASSERT_TRUE(u.cumulative[0] && u.cumulative[1] && u.cumulative[2]);
+  EXPECT_NEAR(*u.cumulative[0], u.buoys[0].total, 1e-12);
+  EXPECT_NEAR(*u.cumulative[1], std::sqrt(2.0) * own, 1e-12);       // + 0: cancelled
+  EXPECT_NEAR(*u.cumulative[2], std::sqrt(3.0) * own + cal, 1e-9);  // +1 -1 +1
+  // Buoy 2 missing: buoys 1 and 3 add their calibration parts in full.
+  readings[1] = {};
+  const PassUncertainty gap = pass_uncertainty(kAffine, solved(kAffine), readings, true, 15);
+  EXPECT_NEAR(*gap.cumulative[1], gap.buoys[0].total, 1e-12);
+  EXPECT_NEAR(*gap.cumulative[2], std::sqrt(2.0) * own + 2 * cal, 1e-9);
+  // Going away from the camera every buoy's sign turns; the sums keep their size.
+  const PassUncertainty away = pass_uncertainty(kAffine, solved(kAffine), readings, false, 15);
+  EXPECT_NEAR(*away.cumulative[2], *gap.cumulative[2], 1e-12);
+}
+
+TEST(UncertaintyTest, CumulativeAtBuoysOnTheSameSideAddsUpToTheSumOfTheBuoys) {
+  // On the trapezoid, buoys 1, 3 and 5 read at different depths: cum(5) over the three
+  // lies between the independent and the fully added calibration parts.
+  std::array<BuoyReadings, kBuoyCount> readings;
+  const double sy[3] = {2500, 3500, 4500};
+  for (std::size_t i = 0; i < 3; ++i) {
+    readings[2 * i].points = {{5000, sy[i]}};
+    readings[2 * i].stored = {0.0};
+  }
+  const PassUncertainty u = pass_uncertainty(kTrapezoid, solved(kTrapezoid), readings, true, 15);
+  double own_squares = 0, cal_sum = 0, cal_squares = 0;
+  for (std::size_t b : {0u, 2u, 4u}) {
+    const BuoyUncertainty& x = u.buoys[b];
+    ASSERT_TRUE(x.known);
+    own_squares += std::pow(x.placing + x.rounding, 2);
+    cal_sum += x.calibration;
+    cal_squares += x.calibration * x.calibration;
+  }
+  ASSERT_TRUE(u.cumulative[4]);
+  const double cal_part = *u.cumulative[4] - std::sqrt(own_squares);
+  EXPECT_LE(cal_part, cal_sum + 1e-12);
+  EXPECT_GT(cal_part, std::sqrt(cal_squares));
+}
+
+TEST(UncertaintyTest, WhatCannotBeWeighedIsUnknown) {
+  std::array<BuoyReadings, kBuoyCount> readings;
+  readings[0].points = {kCentre};
+  readings[0].stored = {0.1};
+  readings[1].stored = {0.1};  // a stored value without its picture point
+  readings[2].points = {kCentre};
+  readings[2].stored = {0.1};
+  const PassUncertainty u = pass_uncertainty(kAffine, solved(kAffine), readings, true, 15);
+  EXPECT_TRUE(u.buoys[0].known);
+  EXPECT_FALSE(u.buoys[1].known);
+  EXPECT_TRUE(u.buoys[2].known);
+  EXPECT_TRUE(u.cumulative[0]);
+  EXPECT_FALSE(u.cumulative[1]);
+  EXPECT_FALSE(u.cumulative[2]);  // everything after an unknown buoy
+
+  // Marks that cannot be solved again (two at one place): nothing is known.
+  std::array<CalibrationPoint, 5> same = kAffine;
+  same[1].screen_x = same[3].screen_x;
+  same[1].screen_y = same[3].screen_y;
+  const PassUncertainty none = pass_uncertainty(same, solved(kAffine), readings, true, 15);
+  for (std::size_t b = 0; b < kBuoyCount; ++b) {
+    EXPECT_FALSE(none.buoys[b].known) << b;
+    EXPECT_FALSE(none.cumulative[b]) << b;
+  }
+  // A point on the line the mapping cannot cross (w = 0 at sy = 2000 / 3).
+  readings[1] = {};
+  readings[2].points = {{5000, 2000.0 / 3.0}};
+  const PassUncertainty edge = pass_uncertainty(kTrapezoid, solved(kTrapezoid), readings, true, 15);
+  EXPECT_TRUE(edge.buoys[0].known);
+  EXPECT_FALSE(edge.buoys[2].known);
+}
+
+TEST(UncertaintyTest, PrintedUncertaintyIsRoundedUpToWholeCentimetres) {
+  const struct {
+    double metres;
+    long long mm;
+  } cases[] = {{0, 0},     {0.0001, 10}, {0.01, 10},    {0.0100000000001, 10}, {0.0123, 20},
+               {0.02, 20}, {0.0201, 30}, {0.1451, 150}, {1.2345, 1240}};
+  for (const auto& c : cases) {
+    const auto mm = uncertainty_mm(c.metres);
+    ASSERT_TRUE(mm) << c.metres;
+    EXPECT_EQ(*mm, c.mm) << c.metres;
+  }
+  EXPECT_FALSE(uncertainty_mm(std::nan("")));
+  EXPECT_FALSE(uncertainty_mm(-0.01));
+  EXPECT_FALSE(uncertainty_mm(1e300));
+}
+
+// The run state's own samples: those filed under a buoy are its readings, with the
+// stored deviations of the buoy; samples under no buoy count nowhere.
+TEST(UncertaintyTest, RunStateReadingsAreTheSamplesFiledUnderEachBuoy) {
+  RunState state;
+  state.calibration.points = kAffine;
+  state.calibration.coefficients = solved(kAffine);
+  state.details.towards_camera = true;
+  const struct {
+    int buoy;
+    double x;
+    double stored;
+  } samples[] = {{0, 9000, 0.5}, {1, 2250, 0.10}, {1, 2250, 0.12}, {1, 2250, 0.14}, {4, 2260, 0.0}};
+  for (const auto& s : samples) {
+    Sample sample;
+    sample.buoy = s.buoy;
+    sample.line_x = s.x;
+    sample.guide_y = kCentre.y;
+    sample.deviation = s.stored;
+    state.samples.push_back(sample);
+    if (s.buoy > 0) state.buoys.add(s.buoy, s.stored, 129.5);
+  }
+  const PassUncertainty u = pass_uncertainty(state, 15);
+  EXPECT_TRUE(u.buoys[0].known);
+  EXPECT_NEAR(u.buoys[0].spread, 0.02 / std::sqrt(3.0), 1e-12);
+  EXPECT_TRUE(u.buoys[3].known);
+  EXPECT_EQ(u.buoys[3].spread, 0);
+  EXPECT_FALSE(u.buoys[1].known);
+  // A buoy whose stored values came without recorded samples cannot be weighed.
+  state.buoys.add(6, 0.1, 240);
+  EXPECT_FALSE(pass_uncertainty(state, 15).buoys[5].known);
+}
+
+}  // namespace
+}  // namespace pathvane
