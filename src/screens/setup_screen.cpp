@@ -543,9 +543,12 @@ bool SetupScreen::working_folder_usable() {
 
 void SetupScreen::fill_boxes(int grid) {
   boxes_->show(calibration_);
-  const StoredGrid& g = calibration_.grids[static_cast<std::size_t>(grid)];
-  ipt_file_description_->setText(QString::fromStdString(g.file_name));
-  ipt_file_description_2_->setText(QString::fromStdString(g.description));
+  show_descriptions(calibration_.grids[static_cast<std::size_t>(grid)]);
+}
+
+void SetupScreen::show_descriptions(const StoredGrid& grid) {
+  ipt_file_description_->setText(QString::fromStdString(grid.file_name));
+  ipt_file_description_2_->setText(QString::fromStdString(grid.description));
   // Long file names and descriptions show their beginning.
   ipt_file_description_->setCursorPosition(0);
   ipt_file_description_2_->setCursorPosition(0);
@@ -642,10 +645,7 @@ void SetupScreen::gridSave_Click() {
   StoredGrid& grid = calibration_.grids[static_cast<std::size_t>(g)];
   grid = file;
   grid.file_name = *chosen;
-  ipt_file_description_->setText(QString::fromStdString(grid.file_name));
-  ipt_file_description_2_->setText(QString::fromStdString(grid.description));
-  ipt_file_description_->setCursorPosition(0);
-  ipt_file_description_2_->setCursorPosition(0);
+  show_descriptions(grid);
 }
 
 void SetupScreen::grid_select_Click() {

@@ -119,6 +119,7 @@ class SetupScreen : public QMainWindow {
   void append_setup_log(ScreenUnitWord unit);
   SetupBoxTexts box_texts() const;
   void fill_boxes(int grid);
+  void show_descriptions(const StoredGrid& grid);
   bool working_folder_usable();
   void release_grid_lock();
 
