@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -29,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "app/measuring_cycle.h"
 #include "app/program.h"
 #include "core/setup_file.h"
 #include "media/ffmpeg_log.h"
@@ -148,11 +150,16 @@ struct Session {
         ++intervals;
       }
       frames.push_back(child<QLineEdit>("Measure", "txtFrame")->text().toLongLong());
-      recorded_at = Clock::now();
-      have_record = true;
-      click("Measure", "Command1");
+      // The operator records once the event loop has run again (the frame is painted),
+      // as a person does, and the time runs from the press of the button.
+      QTimer::singleShot(0, &measure, [&] {
+        recorded_at = Clock::now();
+        have_record = true;
+        click("Measure", "Command1");
+      });
     });
     click("fSelect", "btnGoToMeasure");
+    while (program->cycle().running()) QCoreApplication::processEvents();
     QObject::disconnect(connection);
     return intervals > 0 ? total / intervals : 0;
   }

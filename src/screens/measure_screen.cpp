@@ -253,7 +253,10 @@ void MeasureScreen::Timer1_Timer() {
 }
 
 void MeasureScreen::show_frame(const CapturedFrame& frame) {
+  // The screen shows the captured picture. It lets go of the decoded frame behind it, so
+  // that the player can decode the next frame into its own picture instead of copying it.
   frame_ = frame;
+  frame_.frame = QImage();
   Timer2_Timer();  // at once, not at the next refresh
 }
 
