@@ -188,10 +188,30 @@ void MeasuringCycle::present(std::size_t index) {
   const Step& step = steps_[index];
   // The next frame decodes in the background while this one is shown and measured.
   if (index + 1 < steps_.size()) video_.prepare(steps_[index + 1].frame);
-  const std::optional<CapturedFrame> captured = video_.capture();
+  // A frame that could not be captured is never measured on another picture: the
+  // operator captures it again or abandons the measurement.
+  std::optional<CapturedFrame> captured = video_.capture();
+  while (!captured) {
+    const DialogAnswer answer = ask_retry_abort(
+        "Frame " + std::to_string(step.frame) + " of the plan could not be captured, so it " +
+            "cannot be measured.\n\nRetry captures the frame again, Abort abandons the " +
+            "measurement and keeps the previous results.",
+        DialogIcon::Exclamation);
+    if (answer != DialogAnswer::Retry) {
+      finish(false);
+      return;
+    }
+    if (const std::optional<std::string> failure = video_.position_on(step.frame)) {
+      show_message("Frame " + std::to_string(step.frame) + " cannot be shown again: " + *failure,
+                   DialogIcon::Exclamation);
+      finish(false);
+      return;
+    }
+    captured = video_.capture();
+  }
   if (!measure_) return;
 
-  measure_->show_frame(captured.value_or(CapturedFrame{}));
+  measure_->show_frame(*captured);
   if (!full_path_) measure_->set_sample_text(QString::number(step.sample));
   const auto shown = video_.frame_on_screen();
   measure_->set_frame_text(QString::number(shown ? *shown : step.frame));

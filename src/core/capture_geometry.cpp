@@ -1,5 +1,7 @@
 #include "core/capture_geometry.h"
 
+#include <algorithm>
+
 #include "core/number_text.h"
 
 namespace pathvane {
@@ -27,6 +29,30 @@ CropBox capture_crop(const WindowBox& window, const ScreenSize& screen) {
   const double screen_width = round_half_even(screen.width);
   if (screen_width < crop.w) crop.w = screen_width;
   return crop;
+}
+
+FrameCrop frame_crop(const CropBox& crop, const WindowBox& window, const ShownFrame& shown) {
+  FrameCrop result;
+  if (!(shown.shown_width > 0) || !(shown.shown_height > 0) || !(shown.frame_width > 0) ||
+      !(shown.frame_height > 0)) {
+    return result;
+  }
+  const double sx = shown.frame_width / shown.shown_width;
+  const double sy = shown.frame_height / shown.shown_height;
+  // Edges in the window, then in the frame.
+  const double left = (crop.x - window.left) * sx;
+  const double top = (crop.y - (window.top + 20)) * sy;
+  const double right = left + crop.w * sx;
+  const double bottom = top + crop.h * sy;
+  const auto box = [](double x0, double y0, double x1, double y1) {
+    const double l = round_half_even(x0), t = round_half_even(y0);
+    return CropBox{l, t, round_half_even(x1) - l, round_half_even(y1) - t};
+  };
+  const CropBox cut = box(std::max(left, 0.0), std::max(top, 0.0),
+                          std::min(right, shown.frame_width), std::min(bottom, shown.frame_height));
+  result.on_frame = cut.w >= 1 && cut.h >= 1;
+  result.box = result.on_frame ? cut : box(left, top, right, bottom);
+  return result;
 }
 
 OutputSize capture_output_size(bool ticked_1024x768, bool ticked_800x600, bool ticked_640x480,

@@ -1,11 +1,13 @@
 #pragma once
-// Where the frame capture cuts the player window's video out of the screen picture, the
-// size it scales it to, and the diagnostic lines it logs for each capture.
+// Where the frame capture cuts the player window's video out, the size it scales it to,
+// and the diagnostic lines it logs for each capture.
 //
-// The video screen's client area starts at the screen's left edge and 20 pixels below its
-// top, so the player window (left, top in pixels of the video screen) stands at
-// (left, top + 20) in the screen picture. The 30-pixel control strip under the picture is
-// left out of the crop.
+// The crop is worked out in pixels of the screen as the operator sees it: the video
+// screen's client area starts at the screen's left edge and 20 pixels below its top, so
+// the player window (left, top in pixels of the video screen) stands at (left, top + 20),
+// and the 30-pixel control strip under the picture is left out. The crop is then mapped
+// onto the decoded frame's own pixels, through the size the frame is shown at, and the
+// capture cuts the frame itself: the result does not depend on the screen.
 #include <string>
 #include <vector>
 
@@ -31,6 +33,23 @@ struct OutputSize {
 // number (halves to the even neighbour); x and y not below 0; w and h not above the
 // screen's width and height.
 CropBox capture_crop(const WindowBox& window, const ScreenSize& screen);
+
+// How the player shows its frame: at the window's top-left corner, frame_width x
+// frame_height pixels of the video shown as shown_width x shown_height pixels.
+struct ShownFrame {
+  double frame_width = 0, frame_height = 0;
+  double shown_width = 0, shown_height = 0;
+};
+
+// The crop mapped onto the frame's pixels: box is the part of the frame the crop covers,
+// in whole pixels (edges to the nearest pixel); on_frame is false when no pixel of the
+// frame lies under the crop, and box is then the crop mapped without cutting it to the
+// frame.
+struct FrameCrop {
+  CropBox box;
+  bool on_frame = false;
+};
+FrameCrop frame_crop(const CropBox& crop, const WindowBox& window, const ShownFrame& shown);
 
 // The output size chosen with the resolution boxes, tested largest first; with none
 // ticked the crop's own size.

@@ -49,6 +49,11 @@ class QtDialogs final : public OperatorDialogs {
         box.setDefaultButton(QMessageBox::Retry);
         box.setEscapeButton(QMessageBox::Abort);
         break;
+      case DialogButtons::RetryAbort:
+        box.setStandardButtons(QMessageBox::Retry | QMessageBox::Abort);
+        box.setDefaultButton(QMessageBox::Retry);
+        box.setEscapeButton(QMessageBox::Abort);
+        break;
     }
     switch (box.exec()) {
       case QMessageBox::Yes: return DialogAnswer::Yes;
@@ -124,6 +129,11 @@ DialogAnswer ask_abort_retry_ignore(const std::string& text, DialogIcon icon,
       dialogs().message({text, title, icon, DialogButtons::AbortRetryIgnore});
   if (answer == DialogAnswer::Retry || answer == DialogAnswer::Ignore) return answer;
   return DialogAnswer::Abort;
+}
+
+DialogAnswer ask_retry_abort(const std::string& text, DialogIcon icon, const std::string& title) {
+  const DialogAnswer answer = dialogs().message({text, title, icon, DialogButtons::RetryAbort});
+  return answer == DialogAnswer::Retry ? DialogAnswer::Retry : DialogAnswer::Abort;
 }
 
 }  // namespace pathvane

@@ -12,7 +12,7 @@ namespace pathvane {
 inline constexpr const char* kApplicationTitle = "Video Slalom Pathvane";
 
 enum class DialogIcon { None, Information, Exclamation, Question, Critical };
-enum class DialogButtons { Ok, YesNo, OkCancel, AbortRetryIgnore };
+enum class DialogButtons { Ok, YesNo, OkCancel, AbortRetryIgnore, RetryAbort };
 enum class DialogAnswer { Ok, Yes, No, Cancel, Abort, Retry, Ignore };
 
 struct MessageRequest {
@@ -40,6 +40,11 @@ struct FileRequest {
   std::string file_name; // name proposed in the dialog
 };
 
+// The filter entry of every kind of video file the program opens.
+inline constexpr const char* kVideoFilesFilter =
+    "Video files (*.avi;*.mp4;*.mov;*.mkv;*.m4v;*.mts;*.m2ts;*.mpg;*.mpeg;*.wmv;*.dv)|"
+    "*.avi;*.mp4;*.mov;*.mkv;*.m4v;*.mts;*.m2ts;*.mpg;*.mpeg;*.wmv;*.dv|";
+
 class OperatorDialogs {
  public:
   virtual ~OperatorDialogs() = default;
@@ -64,5 +69,8 @@ DialogAnswer ask_yes_no(const std::string& text, const std::string& title,
 // Abort, Retry or Ignore; closing the box answers Abort.
 DialogAnswer ask_abort_retry_ignore(const std::string& text, DialogIcon icon = DialogIcon::None,
                                     const std::string& title = kApplicationTitle);
+// Retry or Abort; closing the box answers Abort.
+DialogAnswer ask_retry_abort(const std::string& text, DialogIcon icon = DialogIcon::None,
+                             const std::string& title = kApplicationTitle);
 
 }  // namespace pathvane

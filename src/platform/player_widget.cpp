@@ -206,6 +206,7 @@ bool PlayerWidget::Impl::show(long long frame) {
   position = frame;
   sync_controls();
   self->update();
+  emit self->frame_shown(frame);
   return true;
 }
 
@@ -588,8 +589,7 @@ void PlayerWidget::OpenFile(const QString& title, const QString& file_name) {
   FileRequest request;
   request.mode = FileDialogMode::Open;
   request.title = title.toStdString();
-  request.filter =
-      "Video files (*.avi;*.mp4;*.mov;*.mkv)|*.avi;*.mp4;*.mov;*.mkv|All files (*.*)|*.*|";
+  request.filter = std::string(kVideoFilesFilter) + "All files (*.*)|*.*|";
   request.filter_index = 1;
   const std::filesystem::path proposed(file_name.toStdString());
   request.folder = proposed.has_parent_path() ? proposed.parent_path().string() : std::string();
@@ -644,12 +644,8 @@ QString PlayerWidget::SendMCIString(const QString& command) {
 QImage PlayerWidget::current_image() const {
   return impl_->image;
 }
-QImage PlayerWidget::picture_part(const QRect& r) const {
-  const QImage& image = impl_->image;
-  if (image.isNull() || impl_->zoom != 100 || impl_->border_style != 0) return {};
-  const QRect picture_area(0, 0, width(), impl_->picture_height());
-  if (!picture_area.contains(r) || !image.rect().contains(r)) return {};
-  return r == image.rect() ? image : image.copy(r);
+QSize PlayerWidget::shown_frame_size() const {
+  return impl_->image.isNull() ? QSize() : impl_->image.size() * impl_->zoom / 100;
 }
 QString PlayerWidget::last_error() const {
   return impl_->error_text;

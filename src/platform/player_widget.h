@@ -115,10 +115,9 @@ class PlayerWidget : public QWidget {
 
   // The picture of the frame now shown (null when nothing is open).
   QImage current_image() const;
-  // The pixels this window shows in r (window pixels) when r lies wholly on the frame
-  // drawn at its natural size; a null picture when any of r is zoomed, framed, control
-  // strip or background.
-  QImage picture_part(const QRect& r) const;
+  // The size the frame is shown at in the window: its own size times the zoom; empty
+  // when nothing is shown.
+  QSize shown_frame_size() const;
 
   // The last error text ("" after a successful open) and the note about the open file
   // (variable frame rate, ...), "" when none.
@@ -143,6 +142,8 @@ class PlayerWidget : public QWidget {
   void ModeChanged(int mode);
   // A note about the file just opened that the operator should know.
   void Warning(const QString& text);
+  // A frame is now on show, whatever put it there (a landing, playing, the slider).
+  void frame_shown(long long frame);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

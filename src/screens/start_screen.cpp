@@ -204,10 +204,8 @@ void StartScreen::Command2_Click() {
   FileRequest request;
   request.mode = FileDialogMode::Open;
   request.title = "Open";
-  request.filter =
-      "Video Files (*.avi)|*.avi|"
-      "Other Video Files (*.mp4;*.mov;*.mkv;*.m4v;*.mpg;*.mpeg;*.wmv;*.dv;*.mts)|"
-      "*.mp4;*.mov;*.mkv;*.m4v;*.mpg;*.mpeg;*.wmv;*.dv;*.mts|";
+  // Every video the program opens first, then AVI files alone, then any file.
+  request.filter = std::string(kVideoFilesFilter) + "Video Files (*.avi)|*.avi|All Files (*.*)|*.*|";
   request.filter_index = 1;
   request.folder = browse_folder().toStdString();
   const std::optional<std::string> chosen = dialogs().choose_file(request);

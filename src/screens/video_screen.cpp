@@ -4,11 +4,10 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -105,9 +104,13 @@ VideoScreen::VideoScreen(RunState& state) : state_(state) {
   build_extra_controls();
   connect_controls();
   Form_Load();
+  // The frame keys are looked at before any control of this screen sees them.
+  qApp->installEventFilter(this);
 }
 
-VideoScreen::~VideoScreen() = default;
+VideoScreen::~VideoScreen() {
+  qApp->removeEventFilter(this);
+}
 
 void VideoScreen::build_controls() {
   ezAVIWnd_ = new PlayerWidget(this);  // objectName "ezAVIWnd"
@@ -257,6 +260,15 @@ void VideoScreen::connect_controls() {
     if (collecting_errors_ && open_note_.isEmpty()) open_note_ = text;
   });
   connect(Text1_, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
+  // Selected Frame always shows the frame on screen, however it got there; Enter in it
+  // lands on the frame typed.
+  connect(ezAVIWnd_, &PlayerWidget::frame_shown, this,
+          [this](long long frame) { Text1_->setText(QString::number(frame)); });
+  connect(Text1_, &QLineEdit::returnPressed, this, [this] { land_on_selected_frame(); });
+  connect(ezAVIWnd_, &PlayerWidget::MediaChange, this, [this](const QString& file) {
+    if (!file.isEmpty() && file != frames_file_) forget_frame_selection();
+    if (!file.isEmpty()) frames_file_ = file;
+  });
   connect(btnBack_, &QPushButton::clicked, this, [this] { btnBack_Click(); });
   connect(btnForward_, &QPushButton::clicked, this, [this] { btnForward_Click(); });
   connect(btnSelectSetup_, &QPushButton::clicked, this, [this] { btnSelectSetup_Click(); });
@@ -510,6 +522,59 @@ void VideoScreen::Text1_Change() {
   txtEndFrame_->setText(text_of(state_.frames.selected));
 }
 
+void VideoScreen::land_on_selected_frame() {
+  const std::optional<double> frame = leading_number(Text1_->text().toStdString());
+  if (frame) ezAVIWnd_->land_on(whole_frame(*frame));
+}
+
+void VideoScreen::forget_frame_selection() {
+  for (QLineEdit* field : {txtSetupFrame_, txtStartFrame_, txtLastFrame_}) field->clear();
+  state_.frames.setup.reset();
+  state_.frames.start.reset();
+  state_.frames.end.reset();
+  // The plan was made from those frames.
+  state_.pass_frame_count = 0;
+  state_.sample_count = 0;
+}
+
+void VideoScreen::step_frames(long long by) {
+  const long long count = ezAVIWnd_->frame_count();
+  if (count <= 0) return;
+  const long long frame = std::clamp(ezAVIWnd_->position() + by, 0LL, count - 1);
+  ezAVIWnd_->land_on(frame);
+}
+
+bool VideoScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || widget->window() != this || !isActiveWindow()) return false;
+  // The keys of a text field stay the field's.
+  if (qobject_cast<QLineEdit*>(QApplication::focusWidget())) return false;
+  const long long last = ezAVIWnd_->frame_count() - 1;
+  switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Left:
+      step_frames(-1);
+      return true;
+    case Qt::Key_Right:
+      step_frames(1);
+      return true;
+    case Qt::Key_PageUp:
+      step_frames(-10);
+      return true;
+    case Qt::Key_PageDown:
+      step_frames(10);
+      return true;
+    case Qt::Key_Home:
+      if (last >= 0) ezAVIWnd_->land_on(0);
+      return true;
+    case Qt::Key_End:
+      if (last >= 0) ezAVIWnd_->land_on(last);
+      return true;
+    default:
+      return false;
+  }
+}
+
 void VideoScreen::show_frame(double frame) {
   // Past the video's last frame the player stays on the last one, and so does the field.
   const long long count = ezAVIWnd_->frame_count();
@@ -629,8 +694,11 @@ void VideoScreen::btnGoToSetup_Click() {
     return;
   }
   ezAVIWnd_->land_on(whole_frame(setup));
+  // A failed capture stops here, on this screen, with its message: the setup screen is
+  // never given a picture that is not the setup frame.
   const std::optional<CapturedFrame> captured = Capture_Desktop();
-  emit setup_requested(captured.value_or(CapturedFrame{}));
+  if (!captured) return;
+  emit setup_requested(*captured);
 }
 
 void VideoScreen::btnGoToMeasure_Click() {
@@ -674,49 +742,32 @@ std::optional<CapturedFrame> VideoScreen::Capture_Desktop() {
                              static_cast<double>(screen_size.height())};
   const CropBox crop = capture_crop(window, screen_px);
 
-  // The screen picture is the player window on black at (left, top + 20). When the part
-  // to cut out lies on the screen and wholly on the frame the player shows, that part is
-  // taken from the player's own frame and the screen picture is never made: the same
-  // pixels, without painting a whole screen for every sample.
-  QImage part;
-  if (crop.w >= 1 && crop.h >= 1 && crop.x + crop.w <= screen_px.width &&
-      crop.y + crop.h <= screen_px.height) {
-    const QRect in_window(static_cast<int>(crop.x - window.left),
-                          static_cast<int>(crop.y - (window.top + 20)), static_cast<int>(crop.w),
-                          static_cast<int>(crop.h));
-    part = ezAVIWnd_->picture_part(in_window);
-  }
-  if (part.isNull()) {
-    QImage photo(screen_size, QImage::Format_RGB32);
-    photo.fill(Qt::black);
-    QPainter painter(&photo);
-    const QPixmap shown = ezAVIWnd_->grab();
-    painter.drawPixmap(QPointF(window.left, window.top + 20), shown);
-    painter.end();
-    QApplication::clipboard()->setImage(photo);
-    QApplication::processEvents();
-  }
+  // The crop is worked out on the screen as the operator sees it, then cut from the
+  // decoded frame itself, at the frame's own resolution: never a photograph of the screen.
+  const QImage frame = ezAVIWnd_->current_image();
+  const QSize shown = ezAVIWnd_->shown_frame_size();
+  const FrameCrop cut = frame_crop(
+      crop, window,
+      {static_cast<double>(frame.width()), static_cast<double>(frame.height()),
+       static_cast<double>(shown.width()), static_cast<double>(shown.height())});
 
   // The log's block is written in one go once the cut is settled; a step that fails
   // leaves the lines logged before it, as a step-by-step log would.
   const std::filesystem::path log = state_.folders.working_file("qxvidcapclipdebug.txt");
   PictureClip clip;
-  if (const ClipError e =
-          clip.set_picture(part.isNull() ? QApplication::clipboard()->image() : part)) {
+  if (const ClipError e = clip.set_picture(frame)) {
     if (const FileResult touched = append_lines(log, {}); !touched.ok) {
       return failed(kFileError, touched.error);
     }
     return failed(e.number, e.description);
   }
   std::vector<std::string> block = capture_log_head(window, screen_px, crop);
-  ClipError refused = part.isNull() ? clip.set_clip(crop.x, crop.y, crop.w, crop.h)
-                                    : clip.set_clip(0, 0, part.width(), part.height());
+  ClipError refused = clip.set_clip(cut.box.x, cut.box.y, cut.box.w, cut.box.h);
   const OutputSize output = capture_output_size(cb1024x768_->isChecked(), cb800x600_->isChecked(),
-                                                cb640x480_->isChecked(), crop);
+                                                cb640x480_->isChecked(), cut.box);
   if (!refused) refused = clip.set_output_size(output.width, output.height);
   if (!refused) {
-    // The size of the whole screen picture, made or not.
-    const auto tail = capture_log_tail(output, screen_px.width, screen_px.height);
+    const auto tail = capture_log_tail(output, frame.width(), frame.height());
     block.insert(block.end(), tail.begin(), tail.end());
   }
   if (const FileResult written = append_lines(log, block); !written.ok) {
@@ -731,8 +782,8 @@ std::optional<CapturedFrame> VideoScreen::Capture_Desktop() {
   clipboard->setImage(picture);
   CapturedFrame captured;
   captured.picture = picture;
-  captured.frame = ezAVIWnd_->current_image();
-  if (!ezAVIWnd_->FileName().isEmpty()) captured.frame_number = ezAVIWnd_->position();
+  captured.frame = frame;
+  captured.frame_number = ezAVIWnd_->position();
   return captured;
 }
 

@@ -80,6 +80,9 @@ class VideoScreen : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // The frame keys (arrows, Page Up and Down, Home, End) while this screen is active and
+  // no text field has the keyboard.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void build_controls();
@@ -94,6 +97,10 @@ class VideoScreen : public QWidget {
   void select_zoom(int index);
   void show_frame(double frame);
   void apply_start_end_rule(QLineEdit* just_filled, std::optional<long long>& selection);
+  void land_on_selected_frame();
+  // Another video was opened: its frames are not the ones selected.
+  void forget_frame_selection();
+  void step_frames(long long by);
   // The Selected Frame as a frame of the open video, or nothing (after telling the
   // operator why, naming what was to be selected) when it is not one.
   std::optional<long long> selectable_frame(const std::string& what);
@@ -109,6 +116,7 @@ class VideoScreen : public QWidget {
   int zoom_selected_ = 0;
   bool opened_since_load_ = false;
   QString file_given_at_load_;
+  QString frames_file_;  // the video the selected frames belong to
   // Errors the player reported while a file was being opened.
   bool collecting_errors_ = false;
   QString open_error_;

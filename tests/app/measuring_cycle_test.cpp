@@ -42,7 +42,10 @@ class FakeVideo final : public CycleVideo {
   std::optional<CapturedFrame> capture() override {
     ++captures;
     calls.push_back("capture");
-    if (!capture_works) return std::nullopt;
+    if (failed_captures > 0) {
+      --failed_captures;
+      return std::nullopt;
+    }
     QImage image(640, 480, QImage::Format_RGB32);
     image.fill(QColor(20, 60, 110 + captures % 100));
     pictures.push_back(image);
@@ -55,7 +58,7 @@ class FakeVideo final : public CycleVideo {
   std::vector<QImage> pictures;       // every picture handed out
   std::map<long long, int> failures;  // frame: how many landings on it fail
   long long landing_error = 0;
-  bool capture_works = true;
+  int failed_captures = 0;  // how many captures from now on fail
   int captures = 0;
   QWidget widget;
 };
@@ -358,22 +361,72 @@ TEST_F(MeasuringCycleTest, NoImageAtTheGuideLineIsRefused) {
   EXPECT_FALSE(s.pass_measured);
 }
 
-TEST_F(MeasuringCycleTest, ShowsTheFrameReallyOnScreenAndGoesOnWithoutAPicture) {
+TEST_F(MeasuringCycleTest, ShowsTheFrameReallyOnScreen) {
   calibrate();
   plan({{200, 30}});
   video_.landing_error = -1;
-  video_.capture_works = false;
   QString frame_shown;
-  bool had_picture = true;
   operate = [&](int) {
     frame_shown = measure_->findChild<QLineEdit*>("txtFrame")->text();
-    had_picture = !measure_->picture().isNull();
     record_at_offset(0);
   };
   measure();
   EXPECT_EQ(frame_shown, "199");
-  EXPECT_FALSE(had_picture);
   EXPECT_EQ(program_->state().buoys.count(1), 1);
+}
+
+// A frame that cannot be captured is never measured on the picture before it: the cycle
+// stops on it, names it, and the operator captures it again (Retry) or abandons the
+// measurement (Abort), which keeps the previous results.
+TEST_F(MeasuringCycleTest, AFrameThatCannotBeCapturedIsCapturedAgainOrTheMeasurementAbandoned) {
+  calibrate();
+  plan({{200, 30}, {201, 31}});
+  video_.failed_captures = 2;
+  dialogs_->message_answers = {DialogAnswer::Retry, DialogAnswer::Retry};
+  std::vector<bool> shown_as_captured;
+  operate = [&](int) {
+    shown_as_captured.push_back(!video_.pictures.empty() &&
+                                measure_->picture() == video_.pictures.back());
+    record_at_offset(0.1);
+  };
+  measure();
+  ASSERT_GE(dialogs_->questions.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const MessageRequest& m = dialogs_->questions[i].message;
+    EXPECT_EQ(m.buttons, DialogButtons::RetryAbort);
+    EXPECT_EQ(m.text.rfind("Frame 200 of the plan could not be captured, so it cannot be measured.",
+                           0),
+              0u)
+        << m.text;
+  }
+  EXPECT_EQ(shown_as_captured, (std::vector<bool>{true, true}));
+  EXPECT_EQ(video_.positioned, (std::vector<long long>{200, 200, 200, 201}));
+  EXPECT_TRUE(program_->state().pass_measured);
+  EXPECT_EQ(program_->state().samples.size(), 2u);
+
+  // Abort on the second frame: nothing of this measurement is kept.
+  RunState& s = program_->state();
+  s.buoys = {};
+  s.buoys.add(3, 0.44, 100);
+  s.samples.clear();
+  dialogs_->questions.clear();
+  dialogs_->message_answers = {DialogAnswer::Abort};
+  int recorded = 0;
+  operate = [&](int) {
+    ++recorded;
+    video_.failed_captures = 1;  // the next frame's capture fails
+    record_at_offset(0.1);
+  };
+  measure();
+  EXPECT_EQ(recorded, 1);
+  ASSERT_EQ(dialogs_->questions.size(), 1u);
+  EXPECT_EQ(dialogs_->questions[0].message.text.rfind("Frame 201 of the plan could not be captured", 0),
+            0u);
+  EXPECT_EQ(s.buoys.count(3), 1);
+  EXPECT_EQ(s.buoys.count(1), 0);
+  EXPECT_TRUE(s.samples.empty());
+  EXPECT_FALSE(measure_->isVisible());
+  EXPECT_TRUE(video_.widget.isVisible());
 }
 
 // The real video screen and player: every measured frame is the planned one, on the

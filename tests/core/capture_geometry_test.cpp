@@ -35,6 +35,45 @@ TEST(CaptureCrop, CutsTheVideoAreaOutOfTheScreenPicture) {
   }
 }
 
+// The crop mapped onto the decoded frame: the frame's own pixels under the part of the
+// window the crop covers, whatever size the frame is shown at.
+TEST(CaptureCrop, MappedOntoTheFramesOwnPixels) {
+  const struct {
+    const char* what;
+    CropBox crop;
+    WindowBox window;
+    ShownFrame shown;
+    bool on_frame;
+    CropBox box;
+  } cases[] = {
+      {"shown at its own size: the whole frame", {120, 20, 720, 480}, {120, 0, 720, 510},
+       {720, 480, 720, 480}, true, {0, 0, 720, 480}},
+      {"a 4K frame shown a third as large", {120, 20, 1280, 720}, {120, 0, 1280, 750},
+       {3840, 2160, 1280, 720}, true, {0, 0, 3840, 2160}},
+      {"a 1080p frame shown at 2/3, its lower part off the screen", {120, 20, 1280, 500},
+       {120, 0, 1280, 750}, {1920, 1080, 1280, 720}, true, {0, 0, 1920, 750}},
+      {"shown twice as large (Zoom)", {120, 20, 640, 480}, {120, 0, 640, 510},
+       {320, 240, 640, 480}, true, {0, 0, 320, 240}},
+      {"a window wider than the frame: the frame alone", {120, 20, 800, 480},
+       {120, 0, 800, 510}, {720, 480, 720, 480}, true, {0, 0, 720, 480}},
+      {"a window left of the screen: the frame's part on the screen", {0, 20, 300, 240},
+       {-20, 0, 320, 270}, {320, 240, 320, 240}, true, {20, 0, 300, 240}},
+      {"a window beside the frame: nothing of it", {900, 20, 100, 100}, {120, 0, 1000, 510},
+       {720, 480, 720, 480}, false, {780, 0, 100, 100}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FrameCrop f = frame_crop(c.crop, c.window, c.shown);
+    EXPECT_EQ(f.on_frame, c.on_frame);
+    EXPECT_EQ(f.box.x, c.box.x);
+    EXPECT_EQ(f.box.y, c.box.y);
+    EXPECT_EQ(f.box.w, c.box.w);
+    EXPECT_EQ(f.box.h, c.box.h);
+  }
+  // No frame shown: nothing to cut.
+  EXPECT_FALSE(frame_crop({120, 20, 320, 240}, {120, 0, 320, 270}, {0, 0, 0, 0}).on_frame);
+}
+
 TEST(CaptureCrop, OutputSizeFromTheResolutionBoxesLargestFirst) {
   const CropBox crop{120, 20, 320, 240};
   const struct {

@@ -669,21 +669,25 @@ TEST_F(PlayerTest, ClosingOrGoingWhileAFrameIsPreparedIsSafe) {
   EXPECT_EQ(number_shown(player_), 3);
 }
 
-TEST_F(PlayerTest, APartOfThePictureIsTheFramesOwnPixels) {
-  EXPECT_TRUE(player_.picture_part(QRect(0, 0, 10, 10)).isNull());  // nothing open
-  open(FixtureKind::MjpegAvi);                                      // 64 x 48 with the strip below
+// The player says which frame it shows whenever one comes on screen, the slider's
+// included, and the size it shows the frame at.
+TEST_F(PlayerTest, EveryFrameOnShowIsReportedWithTheSizeItIsShownAt) {
+  EXPECT_TRUE(player_.shown_frame_size().isEmpty());  // nothing open
+  QSignalSpy shown(&player_, &PlayerWidget::frame_shown);
+  open(FixtureKind::MjpegAvi);  // 64 x 48 with the strip below
+  ASSERT_GE(shown.count(), 1);
+  EXPECT_EQ(shown.takeLast().at(0).toLongLong(), 0);  // frame 0 on opening
+  EXPECT_EQ(player_.shown_frame_size(), QSize(64, 48));
   player_.SendMCIString("seek to 21");
-  const QImage frame = player_.current_image();
-  EXPECT_EQ(player_.picture_part(QRect(0, 0, 64, 48)), frame);
-  EXPECT_EQ(player_.picture_part(QRect(10, 5, 20, 30)), frame.copy(10, 5, 20, 30));
-  // Anything but the frame at its natural size is no part of the frame.
-  EXPECT_TRUE(player_.picture_part(QRect(0, 0, 64, 49)).isNull());  // the strip
-  EXPECT_TRUE(player_.picture_part(QRect(-1, 0, 10, 10)).isNull());
-  player_.setBorderStyle(1);
-  EXPECT_TRUE(player_.picture_part(QRect(10, 5, 20, 30)).isNull());
-  player_.setBorderStyle(0);
+  ASSERT_EQ(shown.count(), 1);
+  EXPECT_EQ(shown.takeFirst().at(0).toLongLong(), 21);
+  auto* slider = player_.findChild<QSlider*>("ezAVIWnd_position");
+  ASSERT_NE(slider, nullptr);
+  slider->setValue(7);
+  ASSERT_EQ(shown.count(), 1);
+  EXPECT_EQ(shown.takeFirst().at(0).toLongLong(), 7);
   player_.setZoom(200);
-  EXPECT_TRUE(player_.picture_part(QRect(10, 5, 20, 30)).isNull());
+  EXPECT_EQ(player_.shown_frame_size(), QSize(128, 96));
 }
 
 TEST_F(PlayerTest, ZoomDoublesThePicture) {

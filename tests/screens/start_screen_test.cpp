@@ -166,8 +166,15 @@ TEST_F(StartScreenTest, BrowseFillsTheFileNameAndCancelKeepsIt) {
   ASSERT_EQ(dialogs_->questions.size(), 1u);
   const FileRequest& request = dialogs_->questions[0].file;
   EXPECT_EQ(request.mode, FileDialogMode::Open);
-  EXPECT_EQ(request.filter.rfind("Video Files (*.avi)|*.avi|", 0), 0u);
-  EXPECT_NE(request.filter.find("*.mp4"), std::string::npos);
+  // Every kind of video the program opens first, then AVI files, then any file.
+  const std::string all_videos = request.filter.substr(0, request.filter.find('|'));
+  EXPECT_EQ(all_videos.rfind("Video files (", 0), 0u) << request.filter;
+  for (const char* extension : {"*.avi", "*.mp4", "*.mov", "*.mkv", "*.m4v", "*.mts"}) {
+    EXPECT_NE(all_videos.find(extension), std::string::npos) << extension;
+  }
+  EXPECT_NE(request.filter.find("|Video Files (*.avi)|*.avi|All Files (*.*)|*.*|"),
+            std::string::npos)
+      << request.filter;
   EXPECT_EQ(request.filter_index, 1);
 
   QTest::mouseClick(browse, Qt::LeftButton);  // cancelled

@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSlider>
+#include <QKeyEvent>
 #include <QTest>
 
 #include "screens/start_screen.h"
@@ -439,32 +441,45 @@ TEST_F(VideoScreenTest, ProceedToSetupNeedsASetupFrame) {
   }
 }
 
-TEST_F(VideoScreenTest, CaptureLogsTheBlockAndLeavesTheCropOnTheClipboard) {
-  VideoScreen& screen = open_without_video();
+// The capture cuts the decoded frame itself, as the player shows it, scales it to the
+// ticked size (none ticked: the frame's own size), leaves a copy on the clipboard and
+// logs the block of each capture.
+TEST_F(VideoScreenTest, CaptureCutsTheFrameItselfAndLogsTheBlock) {
+  FixtureOptions options;
+  options.width = 320;
+  options.height = 240;
+  options.frames = 30;
+  const FixtureVideo video = write_fixture_video(folder_ / "small.avi", options);
+  VideoScreen& screen = open_video(video.path.string());
   PlayerWidget& player = screen.player();
-  player.setWidth(320);
-  player.setHeight(270);
-  click("cb800x600");  // untick: the crop keeps its size
+  ASSERT_EQ(player.Width(), 320);
+  ASSERT_EQ(player.Height(), 270);  // the picture and the 30-pixel strip
+  ASSERT_TRUE(player.land_on(12));
+  click("cb800x600");  // untick: the frame's own size
   QApplication::clipboard()->clear();
-  ASSERT_TRUE(screen.Capture_Desktop());
+  const std::optional<CapturedFrame> first = screen.Capture_Desktop();
+  ASSERT_TRUE(first);
   EXPECT_TRUE(dialogs_->questions.empty());
-  EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(320, 240));
+  const QImage frame = player.current_image();
+  EXPECT_EQ(first->picture.convertToFormat(QImage::Format_RGB32), frame);
+  EXPECT_EQ(first->frame, frame);
+  EXPECT_EQ(first->frame_number, 12);
+  EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), frame);
 
   click("cb640x480");
-  ASSERT_TRUE(screen.Capture_Desktop());
+  const std::optional<CapturedFrame> second = screen.Capture_Desktop();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->picture.size(), QSize(640, 480));
   EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(640, 480));
+  const QImage picture = second->picture.convertToFormat(QImage::Format_RGB888);
+  EXPECT_EQ(read_frame_number(picture.constBits(), picture.width(), picture.height(),
+                              static_cast<int>(picture.bytesPerLine())),
+            12);
 
   // Each value starts a 14-column zone.
   const auto zone = [](const std::string& field) {
     return field + std::string(14 - field.size(), ' ');
   };
-  // The capture hands its picture back; the clipboard holds a copy of it.
-  const std::optional<CapturedFrame> third = screen.Capture_Desktop();
-  ASSERT_TRUE(third);
-  EXPECT_EQ(third->picture.size(), QSize(640, 480));
-  EXPECT_EQ(third->picture, QApplication::clipboard()->image().convertToFormat(
-                                third->picture.format()));
-
   const QSize s = screen.screen()->geometry().size();
   const std::string sw = " " + std::to_string(s.width()) + " ";
   const std::string sh = " " + std::to_string(s.height()) + " ";
@@ -472,27 +487,186 @@ TEST_F(VideoScreenTest, CaptureLogsTheBlockAndLeavesTheCropOnTheClipboard) {
                            " 270 \r\n \r\nScreen Size w, h\r\n" + zone(sw) + sh +
                            "\r\n \r\nCalculated Clip Patameters x,y,w,h\r\n" + zone(" 120 ") +
                            zone(" 20 ") + zone(" 320 ") + " 240 \r\n \r\nClip Size w,h\r\n" +
-                           zone(sw) + sh +
+                           zone(" 320 ") + " 240 " +
                            "\r\n \r\nClip Size after stretch stretch-x,stretch-y,w,h\r\n";
-  const std::string block1 = head + zone(" 320 ") + zone(" 240 ") + zone(sw) + sh + "\r\n \r\n";
-  const std::string block2 = head + zone(" 640 ") + zone(" 480 ") + zone(sw) + sh + "\r\n \r\n";
-  EXPECT_EQ(file_bytes(folder_ / "qxvidcapclipdebug.txt"), block1 + block2 + block2);
+  const std::string block1 = head + zone(" 320 ") + zone(" 240 ") + zone(" 320 ") + " 240 \r\n \r\n";
+  const std::string block2 = head + zone(" 640 ") + zone(" 480 ") + zone(" 320 ") + " 240 \r\n \r\n";
+  EXPECT_EQ(file_bytes(folder_ / "qxvidcapclipdebug.txt"), block1 + block2);
 }
 
-TEST_F(VideoScreenTest, ACropBeyondTheScreenFailsAndSaysWhy) {
-  VideoScreen& screen = open_without_video();
+// Without a frame, or with the crop wholly off the frame, a capture fails and says why;
+// the caller gets nothing. What it gives does not depend on the screen: a player window
+// taller than the screen still gives the whole frame.
+TEST_F(VideoScreenTest, ACaptureWithoutAFrameFails) {
+  VideoScreen& no_video = open_without_video();
+  QApplication::clipboard()->clear();
+  EXPECT_FALSE(no_video.Capture_Desktop());
+  ASSERT_EQ(dialogs_->questions.size(), 1u);
+  EXPECT_EQ(dialogs_->questions[0].message.text,
+            "Error number: 481. There is no picture to cut the frame from.");
+  EXPECT_TRUE(QApplication::clipboard()->image().isNull());
+}
+
+TEST_F(VideoScreenTest, ACaptureDoesNotDependOnTheScreen) {
+  FixtureOptions options;
+  options.width = 160;
+  options.height = 120;
+  options.frames = 10;
+  const FixtureVideo video = write_fixture_video(folder_ / "tall.avi", options);
+  VideoScreen& screen = open_video(video.path.string());
+  ASSERT_TRUE(dialogs_->questions.empty());
+  click("cb800x600");
   const QSize s = screen.screen()->geometry().size();
   screen.player().setHeight(s.height() + 200);
+  const std::optional<CapturedFrame> tall = screen.Capture_Desktop();
+  ASSERT_TRUE(tall);
+  EXPECT_EQ(tall->picture.convertToFormat(QImage::Format_RGB32), screen.player().current_image());
+
+  // A window left of the screen, so far that the crop covers none of the frame.
+  screen.player().setHeight(150);
+  screen.player().setLeft(-1000);
   EXPECT_FALSE(screen.Capture_Desktop());
   ASSERT_EQ(dialogs_->questions.size(), 1u);
   EXPECT_EQ(dialogs_->questions[0].message.text.rfind("Error number: 380. ", 0), 0u)
       << dialogs_->questions[0].message.text;
-  // The clipboard keeps the uncut screen picture.
-  EXPECT_EQ(QApplication::clipboard()->image().size(), s);
-  // The log holds the first lines only, with the screen's height as the crop's.
-  const std::vector<std::string> lines = split_lines(file_bytes(folder_ / "qxvidcapclipdebug.txt"));
-  ASSERT_EQ(lines.size(), 9u);
-  EXPECT_EQ(lines[7].substr(42), " " + std::to_string(s.height()) + " ");
+  EXPECT_NE(dialogs_->questions[0].message.text.find("160 x 120 picture"), std::string::npos)
+      << dialogs_->questions[0].message.text;
+}
+
+// A capture that fails on Proceed to Setup stops there: the setup screen never opens on
+// a picture that is not the setup frame.
+TEST_F(VideoScreenTest, AFailedCaptureStaysOnTheVideoScreen) {
+  FixtureOptions options;
+  options.width = 160;
+  options.height = 120;
+  options.frames = 10;
+  const FixtureVideo video = write_fixture_video(folder_ / "pass.avi", options);
+  VideoScreen& screen = open_video(video.path.string());
+  select_frame("3", "btnSelectSetup");
+  screen.player().setLeft(-1000);  // the crop covers none of the frame
+  click("btnGoToSetup");
+  ASSERT_EQ(dialogs_->message_texts().size(), 1u);
+  EXPECT_EQ(dialogs_->message_texts()[0].rfind("Error number: 380. ", 0), 0u);
+  EXPECT_TRUE(screen.isVisible());
+  EXPECT_FALSE(program_->has_setup_screen());
+}
+
+// Selected Frame always shows the frame on screen, whichever way it came there: the
+// player's slider, Enter in the box, a number past the end; Select then takes the frame
+// the operator sees.
+TEST_F(VideoScreenTest, SelectedFrameIsAlwaysTheFrameOnScreen) {
+  FixtureOptions options;
+  options.width = 160;
+  options.height = 120;
+  options.frames = 600;  // frames 0 to 599
+  const FixtureVideo video = write_fixture_video(folder_ / "pass.avi", options);
+  VideoScreen& screen = open_video(video.path.string());
+  PlayerWidget& player = screen.player();
+  const auto shown = [&player] {
+    const QImage picture = player.current_image().convertToFormat(QImage::Format_RGB888);
+    return read_frame_number(picture.constBits(), picture.width(), picture.height(),
+                             static_cast<int>(picture.bytesPerLine()));
+  };
+
+  // Dragging the slider.
+  c<QLineEdit>("Text1")->setText("12");
+  auto* slider = player.findChild<QSlider*>("ezAVIWnd_position");
+  ASSERT_NE(slider, nullptr);
+  slider->setValue(250);
+  EXPECT_EQ(shown(), 250);
+  EXPECT_EQ(text("Text1"), "250");
+  click("btnSelectStart");
+  EXPECT_EQ(text("txtStartFrame"), "250");
+  EXPECT_EQ(program_->state().frames.start, 250);
+
+  // Enter in the box.
+  QLineEdit* selected = c<QLineEdit>("Text1");
+  selected->setText("321");
+  QTest::keyClick(selected, Qt::Key_Return);
+  EXPECT_EQ(shown(), 321);
+  EXPECT_EQ(text("Text1"), "321");
+
+  // Past the end: the last frame, and the box says so.
+  selected->setText("740");
+  click("cmdControl_1");  // Stop
+  EXPECT_EQ(shown(), 599);
+  EXPECT_EQ(text("Text1"), "599");
+  selected->setText("1000");
+  QTest::keyClick(selected, Qt::Key_Return);
+  EXPECT_EQ(text("Text1"), "599");
+  click("btnSelectLast");
+  EXPECT_EQ(text("txtLastFrame"), "599");
+  EXPECT_TRUE(dialogs_->message_texts().empty());
+}
+
+// The frame keys of every video tool, while the screen has the keyboard outside a text
+// field: Left and Right one frame, Page Up and Page Down ten, Home and End the first and
+// the last frame. In a text field they stay the field's.
+TEST_F(VideoScreenTest, TheKeyboardStepsFrames) {
+  FixtureOptions options;
+  options.width = 160;
+  options.height = 120;
+  options.frames = 100;
+  const FixtureVideo video = write_fixture_video(folder_ / "pass.avi", options);
+  VideoScreen& screen = open_video(video.path.string());
+  screen.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+  QWidget* button = c<QPushButton>("btnBack");
+  button->setFocus();
+  ASSERT_TRUE(screen.player().land_on(50));
+  const struct {
+    Qt::Key key;
+    long long frame;
+  } steps[] = {{Qt::Key_Right, 51}, {Qt::Key_Left, 50},    {Qt::Key_PageDown, 60},
+               {Qt::Key_PageUp, 50}, {Qt::Key_End, 99},    {Qt::Key_Right, 99},
+               {Qt::Key_Home, 0},    {Qt::Key_Left, 0},     {Qt::Key_PageDown, 10}};
+  for (const auto& step : steps) {
+    QTest::keyClick(QApplication::focusWidget(), step.key);
+    EXPECT_EQ(screen.player().position(), step.frame) << step.key;
+    EXPECT_EQ(text("Text1").toLongLong(), step.frame) << step.key;
+  }
+  // In a text field the arrows move the cursor, not the video.
+  QLineEdit* selected = c<QLineEdit>("Text1");
+  selected->setFocus();
+  QTest::keyClick(selected, Qt::Key_Left);
+  QTest::keyClick(selected, Qt::Key_End);
+  EXPECT_EQ(screen.player().position(), 10);
+}
+
+// Opening another video forgets the frames selected in the one before, and the plan made
+// from them: they are no frames of this video.
+TEST_F(VideoScreenTest, AnotherVideoForgetsTheFramesOfTheOneBefore) {
+  FixtureOptions options;
+  options.width = 160;
+  options.height = 120;
+  options.frames = 400;
+  const FixtureVideo first = write_fixture_video(folder_ / "first.avi", options);
+  const FixtureVideo second = write_fixture_video(folder_ / "second.avi", options);
+  open_video(first.path.string());
+  select_frame("5", "btnSelectSetup");
+  select_frame("10", "btnSelectStart");
+  select_frame("300", "btnSelectLast");
+  RunState& state = program_->state();
+  ASSERT_GT(state.sample_count, 0);
+  ASSERT_TRUE(dialogs_->message_texts().empty());
+
+  // The same video again keeps them.
+  click("cmdExit");
+  QTest::mouseClick(control<QPushButton>("Form1", "Command1"), Qt::LeftButton);
+  EXPECT_EQ(text("txtStartFrame"), "10");
+  EXPECT_EQ(state.frames.start, 10);
+
+  click("cmdExit");
+  control<QLineEdit>("Form1", "txtCapturedFiles")->setText(QString::fromStdString(second.path.string()));
+  QTest::mouseClick(control<QPushButton>("Form1", "Command1"), Qt::LeftButton);
+  for (const char* field : {"txtSetupFrame", "txtStartFrame", "txtLastFrame"}) {
+    EXPECT_TRUE(text(field).isEmpty()) << field;
+  }
+  EXPECT_FALSE(state.frames.setup);
+  EXPECT_FALSE(state.frames.start);
+  EXPECT_FALSE(state.frames.end);
+  EXPECT_EQ(state.sample_count, 0);
+  EXPECT_EQ(state.pass_frame_count, 0);
 }
 
 }  // namespace

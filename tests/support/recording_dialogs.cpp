@@ -16,6 +16,7 @@ DialogAnswer RecordingDialogs::message(const MessageRequest& request) {
     case DialogButtons::YesNo:
       return DialogAnswer::Yes;
     case DialogButtons::AbortRetryIgnore:
+    case DialogButtons::RetryAbort:
       return DialogAnswer::Abort;
     default:
       return DialogAnswer::Ok;

@@ -24,8 +24,8 @@ class RecordingDialogs final : public OperatorDialogs {
   std::optional<std::string> choose_file(const FileRequest& request) override;
 
   std::vector<RecordedQuestion> questions;
-  // Default: Ok (Yes for Yes/No, Abort for Abort/Retry/Ignore, so that a question asked
-  // again and again cannot keep a test going).
+  // Default: Ok (Yes for Yes/No, Abort for Abort/Retry/Ignore and Retry/Abort, so that a
+  // question asked again and again cannot keep a test going).
   std::deque<DialogAnswer> message_answers;
   std::deque<std::optional<std::string>> input_answers;   // default: cancelled
   std::deque<std::optional<std::string>> file_answers;    // default: cancelled

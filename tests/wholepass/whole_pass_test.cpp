@@ -494,6 +494,8 @@ class WholePassTest : public ProgramTest {
     const QSize desktop = screen("fSelect")->screen()->geometry().size();
     const int w = static_cast<int>(player.Width());
     const int h = static_cast<int>(player.Height()) - 30;
+    const int frame_width = player.current_image().width();
+    const int frame_height = player.current_image().height();
     const std::vector<std::string> block{
         "ezAVI x,y,w,h",
         zones({120, 0, w, h + 30}),
@@ -504,11 +506,11 @@ class WholePassTest : public ProgramTest {
         "Calculated Clip Patameters x,y,w,h",
         zones({120, 20, w, h}),
         " ",
-        "Clip Size w,h",  // the whole screen picture the crop is cut from
-        zones({desktop.width(), desktop.height()}),
+        "Clip Size w,h",  // the decoded frame the crop is cut from
+        zones({frame_width, frame_height}),
         " ",
         "Clip Size after stretch stretch-x,stretch-y,w,h",
-        zones({800, 600, desktop.width(), desktop.height()}),
+        zones({800, 600, frame_width, frame_height}),
         " "};
     for (int n = 0; n < captures; ++n) {
       for (std::size_t i = 0; i < block.size(); ++i) {
