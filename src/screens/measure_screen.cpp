@@ -350,7 +350,9 @@ bool MeasureScreen::eventFilter(QObject* watched, QEvent* event) {
   }
   if (!key_event->isAutoRepeat()) {
     if (type == QEvent::KeyPress) {
-      keys_.press(key, now_ms());
+      // With Shift, an eighth of a capture pixel.
+      const bool fine = key_event->modifiers().testFlag(Qt::ShiftModifier);
+      keys_.press(key, now_ms(), fine ? LineKeys::Step::Fine : LineKeys::Step::Whole);
     } else {
       keys_.release(key, now_ms());
     }

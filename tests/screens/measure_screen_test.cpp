@@ -138,25 +138,38 @@ TEST_F(MeasureScreenTest, RecordDeviationSignalsHidesAndShowsTheVideoScreen) {
   EXPECT_TRUE(screen("fSelect")->isVisible());
 }
 
-TEST_F(MeasureScreenTest, HeldArrowMovesThreeHundredTwipsASecondOnlyWhileActive) {
+TEST_F(MeasureScreenTest, HeldArrowRepeatsAtThreeHundredTwipsASecondOnlyWhileActive) {
   set_linear_mapping();
   show_active();
   const double x0 = line_x("lnMeasure");
   now_ = 10'000;
+  // Held for 1.25 s: one step at once, then one every 50 ms from 250 ms on.
   QTest::keyPress(measure_, Qt::Key_Left);
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 25; ++i) {
     measure_->Timer1_Timer();
     now_ += 50;
   }
   QTest::keyRelease(measure_, Qt::Key_Left);
   measure_->Timer1_Timer();
-  EXPECT_DOUBLE_EQ(line_x("lnMeasure"), x0 - 300);
-  EXPECT_DOUBLE_EQ(measure_->findChild<QObject*>("lnMeasure")->property("x2").toDouble(), x0 - 300);
+  EXPECT_DOUBLE_EQ(line_x("lnMeasure"), x0 - 330);
+  EXPECT_DOUBLE_EQ(measure_->findChild<QObject*>("lnMeasure")->property("x2").toDouble(), x0 - 330);
 
-  // A short tap moves one pixel, also when the text box would want the key.
-  QTest::keyClick(control<QLineEdit>("Measure", "txtDeviation"), Qt::Key_Right);
+  // A normal tap (80 ms) moves one pixel, also when the text box would want the key.
+  QLineEdit* field = control<QLineEdit>("Measure", "txtDeviation");
+  QTest::keyPress(field, Qt::Key_Right);
   measure_->Timer1_Timer();
-  EXPECT_DOUBLE_EQ(line_x("lnMeasure"), x0 - 285);
+  now_ += 80;
+  measure_->Timer1_Timer();
+  QTest::keyRelease(field, Qt::Key_Right);
+  measure_->Timer1_Timer();
+  EXPECT_DOUBLE_EQ(line_x("lnMeasure"), x0 - 315);
+  // With Shift, an eighth of a pixel.
+  QTest::keyClick(measure_, Qt::Key_Right, Qt::ShiftModifier);
+  measure_->Timer1_Timer();
+  EXPECT_DOUBLE_EQ(line_x("lnMeasure"), x0 - 315 + 1.875);
+  QTest::keyClick(measure_, Qt::Key_Left, Qt::ShiftModifier);
+  measure_->Timer1_Timer();
+  EXPECT_DOUBLE_EQ(line_x("lnMeasure"), x0 - 315);
 
   // Another window of the program is active: its arrow keys do not move the line.
   QWidget* start_screen = screen("Form1");
@@ -169,7 +182,7 @@ TEST_F(MeasureScreenTest, HeldArrowMovesThreeHundredTwipsASecondOnlyWhileActive)
     measure_->Timer1_Timer();
   }
   QTest::keyRelease(start_screen, Qt::Key_Right);
-  EXPECT_DOUBLE_EQ(line_x("lnMeasure"), x0 - 285);
+  EXPECT_DOUBLE_EQ(line_x("lnMeasure"), x0 - 315);
 }
 
 TEST_F(MeasureScreenTest, KeyHeldWhenTheWindowLosesTheKeyboardStops) {
@@ -178,13 +191,13 @@ TEST_F(MeasureScreenTest, KeyHeldWhenTheWindowLosesTheKeyboardStops) {
   now_ = 0;
   QTest::keyPress(measure_, Qt::Key_Right);
   measure_->Timer1_Timer();  // one step at once
-  now_ = 120;
+  now_ = 400;
   QWidget* start_screen = screen("Form1");
   start_screen->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(start_screen));
   now_ = 2000;  // the release happens elsewhere and is never seen here
   measure_->Timer1_Timer();
-  EXPECT_DOUBLE_EQ(line_x("lnMeasure"), x0 + 45);  // 120 ms held: three steps
+  EXPECT_DOUBLE_EQ(line_x("lnMeasure"), x0 + 75);  // 400 ms held: five steps
 }
 
 TEST_F(MeasureScreenTest, PictureHandedInWithTheOverlayInWhite) {

@@ -32,12 +32,31 @@ double ArrowKeyOperator::move_line_to(double target_x_twips) {
   if (steps == 0) return line_x();
   if (!screen_.isActiveWindow()) activate();
   const Qt::Key key = steps > 0 ? Qt::Key_Right : Qt::Key_Left;
-  // A key held for n x 50 ms moves the line n steps.
+  const long long n = std::llabs(steps);
+  // One step at once; held, one more at 250 ms and then every 50 ms: a key held for
+  // 250 + 50 (n - 2) ms moves the line n steps.
   QTest::keyPress(&screen_, key);
-  now_ms_ += LineKeys::kStepMs * std::llabs(steps);
+  now_ms_ += n == 1 ? 10 : LineKeys::kRepeatDelayMs + LineKeys::kStepMs * (n - 2);
   QTest::keyRelease(&screen_, key);
   screen_.Timer1_Timer();
   now_ms_ += 1000;  // the next press comes later
+  return line_x();
+}
+
+double ArrowKeyOperator::move_line_finely_to(double target_x_twips) {
+  move_line_to(target_x_twips);
+  const long long eighths = std::llround((target_x_twips - line_x()) / LineKeys::kFineStepTwips);
+  if (eighths == 0) return line_x();
+  if (!screen_.isActiveWindow()) activate();
+  const Qt::Key key = eighths > 0 ? Qt::Key_Right : Qt::Key_Left;
+  // Taps with Shift, each an eighth of a pixel.
+  for (long long i = 0; i < std::llabs(eighths); ++i) {
+    QTest::keyPress(&screen_, key, Qt::ShiftModifier);
+    now_ms_ += 80;
+    QTest::keyRelease(&screen_, key, Qt::ShiftModifier);
+    screen_.Timer1_Timer();
+    now_ms_ += 300;
+  }
   return line_x();
 }
 

@@ -25,6 +25,9 @@ class ArrowKeyOperator {
   // near to it as its 15-twip steps allow, and returns the line's new x. The screen is
   // made the active window first: the keys move the line only there.
   double move_line_to(double target_x_twips);
+  // The same, then taps with Shift until the line is as near as eighths of a pixel
+  // (1.875 twips) allow.
+  double move_line_finely_to(double target_x_twips);
 
  private:
   void activate();
