@@ -16,6 +16,16 @@ constexpr double from_pixels(double pixels) {
   return pixels * kPerPixel;
 }
 
+// Capture pixel j shows twips 15 j, its centre: the position in pixel coordinates (from
+// the picture's corner) where a mark at the given twips is drawn, 15 j at j + 0.5.
+constexpr double to_pixel_centre(double twips) {
+  return to_pixels(twips) + 0.5;
+}
+// The twips of the pixel under a mouse position in pixel coordinates.
+inline double pixel_under(double pixels) {
+  return from_pixels(std::floor(pixels));
+}
+
 // The nearest whole pixel, for placing controls.
 inline int nearest_pixel(double twips) {
   return static_cast<int>(std::lround(to_pixels(twips)));

@@ -8,7 +8,10 @@
 namespace pathvane {
 namespace {
 
-constexpr int kPenPixels = 2;
+// Lines one pixel wide, centred on the pixels their twips name; the centre mark three
+// pixels square around its pixel.
+constexpr int kPenPixels = 1;
+constexpr double kMarkPixels = 3;
 
 // No screen is this large; a position beyond it is a runaway value, not a place to draw.
 constexpr double kFarTwips = 1.0e7;
@@ -18,7 +21,7 @@ bool drawable(double value) {
 }
 
 QPointF at(double x, double y) {
-  return {twips::to_pixels(x), twips::to_pixels(y)};
+  return {twips::to_pixel_centre(x), twips::to_pixel_centre(y)};
 }
 
 }  // namespace
@@ -28,7 +31,7 @@ CourseOverlayPainter::CourseOverlayPainter(QPainter& painter, const QColor& colo
 
 void CourseOverlayPainter::line(double x1, double y1, double x2, double y2) {
   if (!drawable(x1) || !drawable(y1) || !drawable(x2) || !drawable(y2)) return;
-  painter_.setPen(QPen(colour_, kPenPixels, Qt::SolidLine, Qt::SquareCap));
+  painter_.setPen(QPen(colour_, kPenPixels, Qt::SolidLine, Qt::FlatCap));
   painter_.setBrush(Qt::NoBrush);
   painter_.drawLine(at(x1, y1), at(x2, y2));
 }
@@ -46,14 +49,18 @@ void CourseOverlayPainter::point(double x, double y) {
   painter_.setPen(Qt::NoPen);
   painter_.setBrush(colour_);
   const QPointF centre = at(x, y);
-  constexpr double w = kPenPixels;
+  constexpr double w = kMarkPixels;
   painter_.drawRect(QRectF(centre.x() - w / 2, centre.y() - w / 2, w, w));
   painter_.setBrush(Qt::NoBrush);
 }
 
 void CourseOverlayPainter::cross(double x, double y, double arm) {
-  line(x - arm, y, x + arm, y);
-  line(x, y - arm, x, y + arm);
+  if (!drawable(x) || !drawable(y) || !drawable(arm)) return;
+  // Two bars one pixel thick through the pixel of (x, y), reaching as far either side.
+  const QPointF centre = at(x, y);
+  const double reach = twips::to_pixels(std::fabs(arm)) + 0.5;
+  painter_.fillRect(QRectF(centre.x() - reach, centre.y() - 0.5, 2 * reach, 1), colour_);
+  painter_.fillRect(QRectF(centre.x() - 0.5, centre.y() - reach, 1, 2 * reach), colour_);
 }
 
 void CourseOverlayPainter::gate_circles(const Calibration& calibration, double radius) {

@@ -70,7 +70,7 @@ void DrawingCanvas::paintEvent(QPaintEvent*) {
 
 void DrawingCanvas::mousePressEvent(QMouseEvent* event) {
   const QPointF at = event->position();
-  emit pressed(twips::from_pixels(at.x()), twips::from_pixels(at.y()));
+  emit pressed(twips::pixel_under(at.x()), twips::pixel_under(at.y()));
 }
 
 }  // namespace pathvane

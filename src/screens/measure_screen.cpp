@@ -38,8 +38,20 @@ bool drawable(double x, double y) {
          std::fabs(y) < kDrawableTwips;
 }
 
+// Where a position in twips is drawn: the centre of the pixel it names.
 QPointF px(double x_twips, double y_twips) {
-  return {twips::to_pixels(x_twips), twips::to_pixels(y_twips)};
+  return {twips::to_pixel_centre(x_twips), twips::to_pixel_centre(y_twips)};
+}
+
+// A line of the screen: one dark pixel wide, centred on the pixels its twips name, with a
+// light pixel either side, so that it shows on light water and on a dark pylon alike.
+void draw_line(QPainter& painter, const MeasureLine& line) {
+  const QPointF a = px(line.x1(), line.y1());
+  const QPointF b = px(line.x2(), line.y2());
+  painter.setPen(QPen(QColor(255, 255, 255), 3, Qt::SolidLine, Qt::FlatCap));
+  painter.drawLine(a, b);
+  painter.setPen(QPen(QColor(0, 0, 0), 1, Qt::SolidLine, Qt::FlatCap));
+  painter.drawLine(a, b);
 }
 
 // The pixels a line of the screen covers, with room for its pen; empty when not drawn.
@@ -371,11 +383,10 @@ void MeasureScreen::paintEvent(QPaintEvent* event) {
   overlay.gate_circles(state_.calibration, 2.0 * s);
   overlay.course_crosses(state_.calibration, measurement_crosses(), s);
 
-  painter.setPen(QPen(Qt::black, 2));
   for (const MeasureLine* line : {lnMeasure_, lnHorizPos_}) {
     if (!line->visible()) continue;
     if (!drawable(line->x1(), line->y1()) || !drawable(line->x2(), line->y2())) continue;
-    painter.drawLine(px(line->x1(), line->y1()), px(line->x2(), line->y2()));
+    draw_line(painter, *line);
   }
 }
 

@@ -288,6 +288,48 @@ TEST_F(MeasureScreenTest, ANewFrameOrAMovedLineRepaintsOnlyWhatChanged) {
   field->removeEventFilter(&field_paints);
 }
 
+// Capture pixel j shows twips 15 j: the measurement line at 15 j covers column j alone in
+// black, with a white pixel either side so that it shows on any background; the guide
+// line likewise on its row; the course crosses are centred on their pixel.
+TEST_F(MeasureScreenTest, LinesAndCrossesAreDrawnCentredOnTheirPixels) {
+  set_linear_mapping();
+  QImage frame(320, 240, QImage::Format_RGB32);
+  const QColor water(10, 40, 90);
+  frame.fill(water);
+  show_picture(frame);
+  QObject* line = measure_->findChild<QObject*>("lnMeasure");
+  QObject* guide = measure_->findChild<QObject*>("lnHorizPos");
+  line->setProperty("x1", 150 * 15.0);
+  line->setProperty("x2", 150 * 15.0);
+  guide->setProperty("y1", 30 * 15.0);
+  guide->setProperty("y2", 30 * 15.0);
+  guide->setProperty("x1", 160 * 15.0);
+  guide->setProperty("x2", 200 * 15.0);
+  const QImage shot = measure_->grab().toImage();
+  const int y = 120;
+  EXPECT_EQ(shot.pixelColor(150, y), QColor(Qt::black));
+  EXPECT_EQ(shot.pixelColor(149, y), QColor(Qt::white));
+  EXPECT_EQ(shot.pixelColor(151, y), QColor(Qt::white));
+  EXPECT_EQ(shot.pixelColor(148, y), water);
+  EXPECT_EQ(shot.pixelColor(152, y), water);
+  EXPECT_EQ(shot.pixelColor(180, 30), QColor(Qt::black));
+  EXPECT_EQ(shot.pixelColor(180, 29), QColor(Qt::white));
+  EXPECT_EQ(shot.pixelColor(180, 31), QColor(Qt::white));
+  EXPECT_EQ(shot.pixelColor(180, 28), water);
+  EXPECT_EQ(shot.pixelColor(180, 32), water);
+  // Lane centre at skier buoy 1: course (1.25, -27) is twips (1250, 2700). 1250 twips is
+  // not a whole pixel: the cross stands on the pixel whose twips are nearest, 83 (1245).
+  // Its arms of 90 twips reach 6 pixels either side, no more.
+  for (int d : {-6, 0, 6}) {
+    EXPECT_EQ(shot.pixelColor(83 + d, 180), QColor(Qt::white)) << d;
+    EXPECT_EQ(shot.pixelColor(83, 180 + d), QColor(Qt::white)) << d;
+  }
+  for (int d : {-7, 7}) {
+    EXPECT_EQ(shot.pixelColor(83 + d, 180), water) << d;
+    EXPECT_EQ(shot.pixelColor(83, 180 + d), water) << d;
+  }
+}
+
 TEST_F(MeasureScreenTest, ClosingWhileWaitingAsksBeforeAbandoning) {
   screen("Form1")->hide();  // as during a measurement: only this window is on screen
   int last_window_closed = 0;

@@ -117,6 +117,27 @@ TEST_F(SetupScreenTest, PickingMovesTheMarkerAndItsCross) {
   EXPECT_EQ(layer_at_twips(6000 + 60, 3000), kWhite);
 }
 
+// A mark at twips (15 j, 15 i) is drawn on pixel (j, i): its cross reaches as far either
+// side, 6 pixels for arms of 90 twips.
+TEST_F(SetupScreenTest, MarksAreDrawnCentredOnTheirPixels) {
+  select("upper_left_button");
+  click_at_twips(3000, 1500);  // pixel (200, 100)
+  const QImage layer = canvas()->layer();
+  for (int d = -6; d <= 6; ++d) {
+    EXPECT_EQ(layer.pixel(200 + d, 100), kWhite) << d;
+    EXPECT_EQ(layer.pixel(200, 100 + d), kWhite) << d;
+  }
+  for (int d : {-7, 7}) {
+    EXPECT_EQ(qAlpha(layer.pixel(200 + d, 100)), 0) << d;
+    EXPECT_EQ(qAlpha(layer.pixel(200, 100 + d)), 0) << d;
+  }
+  // One pixel thick.
+  EXPECT_EQ(qAlpha(layer.pixel(205, 99)), 0);
+  EXPECT_EQ(qAlpha(layer.pixel(205, 101)), 0);
+  EXPECT_EQ(qAlpha(layer.pixel(199, 105)), 0);
+  EXPECT_EQ(qAlpha(layer.pixel(201, 105)), 0);
+}
+
 TEST_F(SetupScreenTest, DrawingSurvivesRepaintsAndClearingKeepsThePicture) {
   select("lower_right_button");
   click_at_twips(3000, 3000);
