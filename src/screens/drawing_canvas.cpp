@@ -17,6 +17,7 @@ const QColor kBackground(255, 0, 255);
 DrawingCanvas::DrawingCanvas(QWidget* parent) : QWidget(parent) {
   setObjectName("picture_area");
   setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
 }
 
 void DrawingCanvas::set_picture(const QImage& picture) {
@@ -66,6 +67,11 @@ QImage DrawingCanvas::composed() const {
 void DrawingCanvas::paintEvent(QPaintEvent*) {
   QPainter p(this);
   paint_on(p, rect());
+}
+
+void DrawingCanvas::mouseMoveEvent(QMouseEvent* event) {
+  const QPointF at = event->position();
+  emit pointer_moved(twips::pixel_under(at.x()), twips::pixel_under(at.y()));
 }
 
 void DrawingCanvas::mousePressEvent(QMouseEvent* event) {

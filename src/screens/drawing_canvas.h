@@ -34,10 +34,13 @@ class DrawingCanvas : public QWidget {
  signals:
   // A mouse button went down on the canvas (not on a control), position in twips.
   void pressed(double x_twips, double y_twips);
+  // The pointer moved over the canvas, position in twips.
+  void pointer_moved(double x_twips, double y_twips);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
   QSize drawing_size() const;

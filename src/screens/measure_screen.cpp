@@ -1,6 +1,7 @@
 #include "screens/measure_screen.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -24,6 +25,7 @@
 #include "core/sequence_logic.h"
 #include "platform/operator_dialogs.h"
 #include "screens/course_overlay_painter.h"
+#include "screens/magnifier.h"
 #include "screens/measure_line.h"
 #include "core/twips.h"
 
@@ -151,6 +153,31 @@ MeasureScreen::MeasureScreen(const RunState& state) : state_(state) {
   Command1_->setFocusPolicy(Qt::NoFocus);  // the arrow keys belong to the line
   connect(Command1_, &QPushButton::clicked, this, [this] { Command1_Click(); });
 
+  chkMagnifier_ = new QCheckBox("Magnifier (M)", this);
+  chkMagnifier_->setObjectName("chkMagnifier");
+  chkMagnify8_ = new QCheckBox("8 times", this);
+  chkMagnify8_->setObjectName("chkMagnify8");
+  for (QCheckBox* box : {chkMagnifier_, chkMagnify8_}) box->setFocusPolicy(Qt::NoFocus);
+  magnifier_ = new Magnifier(this);
+  connect(chkMagnifier_, &QCheckBox::toggled, this, &MeasureScreen::show_magnifier);
+  connect(chkMagnify8_, &QCheckBox::toggled, this,
+          [this](bool eight) { magnifier_->set_power(eight ? 8 : 4); });
+  // In the loupe, the line and the guide line at their exact places, one pixel wide.
+  magnifier_->set_marks([this](QPainter& painter, const Magnifier& loupe) {
+    for (const MeasureLine* line : {lnMeasure_, lnHorizPos_}) {
+      if (!line->visible()) continue;
+      const QPointF a = loupe.to_loupe(line->x1(), line->y1());
+      const QPointF b = loupe.to_loupe(line->x2(), line->y2());
+      painter.setPen(QPen(QColor(255, 255, 255), 3, Qt::SolidLine, Qt::FlatCap));
+      painter.drawLine(a, b);
+      painter.setPen(QPen(QColor(0, 0, 0), 1, Qt::SolidLine, Qt::FlatCap));
+      painter.drawLine(a, b);
+    }
+  });
+  for (MeasureLine* line : {lnMeasure_, lnHorizPos_}) {
+    connect(line, &MeasureLine::changed, this, [this] { follow_the_line_foot(); });
+  }
+
   Timer1_ = new QTimer(this);
   Timer1_->setObjectName("Timer1");
   connect(Timer1_, &QTimer::timeout, this, [this] { Timer1_Timer(); });
@@ -200,6 +227,11 @@ void MeasureScreen::place_controls() {
     top += 68;
     Command1_->setGeometry(left, top, kColumn, 36);
     top += 52;
+    chkMagnifier_->setGeometry(left, top, kColumn / 2, 22);
+    chkMagnify8_->setGeometry(left + kColumn / 2, top, kColumn / 2, 22);
+    top += 30;
+    magnifier_->move(left, top);  // the loupe stands in the column
+    top += Magnifier::kSidePixels + kGap;
     resize(left + kColumn + kGap, std::max(picture_.height(), top));
     return;
   }
@@ -212,7 +244,11 @@ void MeasureScreen::place_controls() {
     left += kCell;
   }
   Command1_->setGeometry(left, top + 14, kColumn, 36);
+  chkMagnifier_->setGeometry(left + kColumn + kGap, top + 6, 140, 22);
+  chkMagnify8_->setGeometry(left + kColumn + kGap, top + 30, 140, 22);
   Label5_->setGeometry(kGap, top + 54, 4 * kCell + kColumn, 40);
+  // The loupe stands over the picture's top right corner.
+  magnifier_->move(std::max(0, picture_width - Magnifier::kSidePixels), 0);
   resize(std::max(picture_width, left + kColumn + kGap), top + 100);
 }
 
@@ -265,11 +301,43 @@ void MeasureScreen::Timer1_Timer() {
 }
 
 void MeasureScreen::show_frame(const CapturedFrame& frame) {
-  // The screen shows the captured picture. It lets go of the decoded frame behind it, so
-  // that the player can decode the next frame into its own picture instead of copying it.
+  // The screen shows the captured picture. Unless the magnifier needs it, it lets go of
+  // the decoded frame behind it, so that the player can decode the next frame into its
+  // own picture instead of copying it.
   frame_ = frame;
-  frame_.frame = QImage();
+  if (!magnifier_shown()) frame_.frame = QImage();
   Timer2_Timer();  // at once, not at the next refresh
+  give_magnifier_frame();
+}
+
+void MeasureScreen::give_magnifier_frame() {
+  if (!magnifier_shown()) return;
+  // Without the decoded frame (the magnifier was off when it came), the loupe enlarges
+  // the captured picture itself.
+  CapturedFrame shown = frame_;
+  if (shown.frame.isNull()) {
+    shown.frame = shown.picture;
+    shown.frame_area = QRectF();
+  }
+  magnifier_->set_frame(shown);
+  follow_the_line_foot();
+}
+
+void MeasureScreen::follow_the_line_foot() {
+  if (magnifier_shown()) magnifier_->look_at(lnMeasure_->x1(), lnHorizPos_->y1());
+}
+
+void MeasureScreen::show_magnifier(bool on) {
+  if (chkMagnifier_->isChecked() != on) chkMagnifier_->setChecked(on);
+  magnifier_->setVisible(on);
+  if (on) {
+    magnifier_->raise();
+    give_magnifier_frame();
+  }
+}
+
+bool MeasureScreen::magnifier_shown() const {
+  return chkMagnifier_->isChecked();
 }
 
 void MeasureScreen::Timer2_Timer() {
@@ -352,6 +420,10 @@ bool MeasureScreen::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != this || !holds_keyboard()) return false;
   auto* key_event = static_cast<QKeyEvent*>(event);
+  if (key_event->key() == Qt::Key_M) {
+    if (type == QEvent::KeyPress && !key_event->isAutoRepeat()) show_magnifier(!magnifier_shown());
+    return true;
+  }
   LineKeys::Key key;
   if (key_event->key() == Qt::Key_Left) {
     key = LineKeys::Key::Left;

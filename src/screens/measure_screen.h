@@ -17,6 +17,7 @@
 #include "core/line_keys.h"
 #include "platform/captured_frame.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -25,6 +26,7 @@ class QTimer;
 namespace pathvane {
 
 struct RunState;
+class Magnifier;
 class MeasureLine;
 
 // Where the measurement line crosses the guide line: on the picture (twips) and on the
@@ -57,6 +59,10 @@ class MeasureScreen : public QWidget {
   QString deviation_text() const;
   // Shows a captured frame (at once).
   void show_frame(const CapturedFrame& frame);
+  // The magnifier around the line's foot: on or off (M, or its box), 4 or 8 times.
+  void show_magnifier(bool on);
+  bool magnifier_shown() const;
+  Magnifier& magnifier() { return *magnifier_; }
   // What the line measures now; nothing where the set-up has no image for its point.
   const std::optional<LineReading>& reading() const { return reading_; }
   // While waiting, closing the window asks whether to abandon the measurement.
@@ -88,6 +94,8 @@ class MeasureScreen : public QWidget {
   void Form_Load();
   void place_controls();
   void line_changed(const MeasureLine& line, QRect& shown);
+  void give_magnifier_frame();
+  void follow_the_line_foot();
   std::int64_t now_ms() const;
   // This window has the keyboard: the arrow keys are this window's.
   bool holds_keyboard() const;
@@ -108,6 +116,9 @@ class MeasureScreen : public QWidget {
   QLineEdit* txtDeviation_;
   QLabel* Label5_;
   QPushButton* Command1_;
+  QCheckBox* chkMagnifier_;
+  QCheckBox* chkMagnify8_;
+  Magnifier* magnifier_;
   QTimer* Timer1_;
   QTimer* Timer2_;
   LineKeys keys_;

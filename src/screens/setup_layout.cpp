@@ -63,6 +63,8 @@ constexpr std::array kPlaces{
     // The column of buttons at the right edge.
     Place{"chkboxGridLock", 6360, 2160, 1815, 255, Anchor::Right, 2400},
     Place{"Load", 7200, 2640, 1455, 375, Anchor::Right, 2000},
+    Place{"chkMagnifier", 6360, 3090, 1815, 255, Anchor::Right, 2400},
+    Place{"chkMagnify8", 6360, 3345, 1815, 255, Anchor::Right, 2400},
     Place{"grid_select", 7200, 5160, 1455, 375, Anchor::Right, 2000},
     Place{"show_alignment", 7200, 5640, 1455, 375, Anchor::Right, 2000},
     Place{"btnShowAllBuoys", 7200, 6120, 1455, 375, Anchor::Right, 2000},

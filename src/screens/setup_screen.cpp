@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -32,6 +33,7 @@
 #include "screens/course_overlay_painter.h"
 #include "screens/drawing_canvas.h"
 #include "screens/gate_point_boxes.h"
+#include "screens/magnifier.h"
 #include "screens/setup_layout.h"
 
 namespace pathvane {
@@ -136,6 +138,10 @@ void SetupScreen::build_side_controls(QWidget* c) {
 
   chkboxGridLock_ = make_named<QCheckBox>(c, "chkboxGridLock", "Lock Grid Buoys");
   set_colours(chkboxGridLock_, Qt::black, kWhite);
+  chkMagnifier_ = make_named<QCheckBox>(c, "chkMagnifier", "Magnifier (M)");
+  chkMagnify8_ = make_named<QCheckBox>(c, "chkMagnify8", "8 times");
+  for (QCheckBox* box : {chkMagnifier_, chkMagnify8_}) set_colours(box, Qt::black, kWhite);
+  magnifier_ = new Magnifier(c);
   gridLockedLabel_ = make_named<QLabel>(c, "gridLockedLabel", "GRID LOCKED!");
   QFont locked_font = gridLockedLabel_->font();
   locked_font.setPointSize(24);
@@ -180,6 +186,17 @@ void SetupScreen::connect_controls() {
     connect(adjust_[i], &QToolButton::clicked, this, [this, dx, dy] { adjust_Click(dx, dy); });
   }
   connect(chkboxGridLock_, &QCheckBox::toggled, this, &SetupScreen::chkboxGridLock_Click);
+  connect(chkMagnifier_, &QCheckBox::toggled, this, &SetupScreen::show_magnifier);
+  connect(chkMagnify8_, &QCheckBox::toggled, this,
+          [this](bool eight) { magnifier_->set_power(eight ? 8 : 4); });
+  connect(magnifier_, &Magnifier::clicked, this, &SetupScreen::magnifier_Click);
+  magnifier_->set_marks(
+      [this](QPainter& painter, const Magnifier& loupe) { paint_loupe_marks(painter, loupe); });
+  connect(canvas_, &DrawingCanvas::pointer_moved, this, [this](double x, double y) {
+    if (!magnifier_shown()) return;
+    place_magnifier(x);
+    magnifier_->look_at(x, y);
+  });
   CrossSizeLabel_->installEventFilter(this);
   gridLockedLabel_->installEventFilter(this);
 }
@@ -265,6 +282,54 @@ void SetupScreen::paint_drawing(QPainter& painter) const {
 
 void SetupScreen::redraw() {
   canvas_->overlay_changed();
+  magnifier_->update();
+}
+
+// In the loupe, each placed mark as a fine cross at its exact, fractional place.
+void SetupScreen::paint_loupe_marks(QPainter& painter, const Magnifier& loupe) const {
+  painter.setPen(QPen(kWhite, 1));
+  for (GateBuoy b : kGateBuoys) {
+    if (!drawing_.crosses[static_cast<std::size_t>(b)] && !drawing_.gate_circles) continue;
+    const CalibrationPoint& p = calibration_.point(b);
+    const QPointF at = loupe.to_loupe(p.screen_x, p.screen_y);
+    const double arm = 3 * loupe.power();
+    painter.drawLine(QPointF(at.x() - arm, at.y()), QPointF(at.x() + arm, at.y()));
+    painter.drawLine(QPointF(at.x(), at.y() - arm), QPointF(at.x(), at.y() + arm));
+  }
+}
+
+void SetupScreen::show_magnifier(bool on) {
+  if (chkMagnifier_->isChecked() != on) chkMagnifier_->setChecked(on);
+  if (on) {
+    magnifier_->set_frame(capture_.frame.isNull() ? CapturedFrame{canvas_->picture(),
+                                                                  canvas_->picture(),
+                                                                  {},
+                                                                  capture_.frame_number}
+                                                  : capture_);
+    place_magnifier(magnifier_->centre_x());
+    magnifier_->raise();
+  }
+  magnifier_->setVisible(on);
+}
+
+bool SetupScreen::magnifier_shown() const {
+  return chkMagnifier_->isChecked();
+}
+
+// The loupe stands at the top of the picture on the side away from the point it shows.
+void SetupScreen::place_magnifier(double x_twips) {
+  const int picture_width = std::max(canvas_->picture().width(), Magnifier::kSidePixels * 2);
+  const bool point_on_left = twips::to_pixels(x_twips) < picture_width / 2.0;
+  const int left = point_on_left ? picture_width - Magnifier::kSidePixels - 8 : 8;
+  magnifier_->move(left, twips::nearest_pixel(2100));
+}
+
+void SetupScreen::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_M && event->modifiers() == Qt::NoModifier) {
+    show_magnifier(!magnifier_shown());
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
 }
 
 void SetupScreen::clear_drawing() {
@@ -292,6 +357,14 @@ void SetupScreen::btnShowAllBuoys_Click() {
 // Picking and the marker update
 
 void SetupScreen::canvas_MouseDown(double x_twips, double y_twips) {
+  place_chosen_mark(x_twips, y_twips);
+}
+
+void SetupScreen::magnifier_Click(double x_twips, double y_twips) {
+  place_chosen_mark(x_twips, y_twips);
+}
+
+void SetupScreen::place_chosen_mark(double x_twips, double y_twips) {
   const std::optional<GateBuoy> chosen = boxes_->chosen();
   if (!chosen) return;
   const double dx = x_twips - calibration_.point(*chosen).screen_x;
@@ -308,6 +381,11 @@ void SetupScreen::canvas_MouseDown(double x_twips, double y_twips) {
 }
 
 void SetupScreen::adjust_Click(double dx, double dy) {
+  // With Shift, an eighth of a pixel.
+  if (QApplication::keyboardModifiers().testFlag(Qt::ShiftModifier)) {
+    dx /= 8;
+    dy /= 8;
+  }
   const bool locked = chkboxGridLock_->isChecked();
   const std::optional<GateBuoy> chosen = boxes_->chosen();
   for (GateBuoy b : kGateBuoys) {

@@ -36,6 +36,7 @@ class AccuracyPanel;
 class CameraPrecisionLabel;
 class DrawingCanvas;
 class GatePointBoxes;
+class Magnifier;
 
 class SetupScreen : public QMainWindow {
   Q_OBJECT
@@ -76,6 +77,12 @@ class SetupScreen : public QMainWindow {
   void btnAccuracyCheck_Click();
   void btnClearAccuracy_Click();
 
+  // The magnifier: on or off, 4 or 8 times.
+  void show_magnifier(bool on);
+  bool magnifier_shown() const;
+  // A click in the magnifier at a fractional point of the picture (twips).
+  void magnifier_Click(double x_twips, double y_twips);
+
   // Draws the four gate circles alone; takes away everything else drawn.
   void draw_gate_buoys();
   // Takes away everything drawn over the picture.
@@ -88,6 +95,8 @@ class SetupScreen : public QMainWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // M turns the magnifier on and off, outside the text boxes.
+  void keyPressEvent(QKeyEvent* event) override;
   // Closing the window leaves the screen the way E&xit does, so the program never ends
   // with its last window hidden.
   void closeEvent(QCloseEvent* event) override;
@@ -103,6 +112,10 @@ class SetupScreen : public QMainWindow {
     std::optional<AccuracyLattice> lattice;  // the accuracy lines across the course
   };
   void paint_drawing(QPainter& painter) const;
+  void paint_loupe_marks(QPainter& painter, const Magnifier& loupe) const;
+  void place_magnifier(double x_twips);
+  // Moves the chosen buoy's mark (and every mark while the grid is locked) to a point.
+  void place_chosen_mark(double x_twips, double y_twips);
   void redraw();
 
   void build_controls();
@@ -155,6 +168,9 @@ class SetupScreen : public QMainWindow {
   QLabel* CrossSizeLabel_ = nullptr;
   QScrollBar* Setup_Cross_size_ = nullptr;
   QCheckBox* chkboxGridLock_ = nullptr;
+  QCheckBox* chkMagnifier_ = nullptr;
+  QCheckBox* chkMagnify8_ = nullptr;
+  Magnifier* magnifier_ = nullptr;
   QLabel* gridLockedLabel_ = nullptr;
   double drag_start_x_ = 0, drag_start_y_ = 0;
   bool cross_label_dragging_ = false;

@@ -783,6 +783,7 @@ std::optional<CapturedFrame> VideoScreen::Capture_Desktop() {
   CapturedFrame captured;
   captured.picture = picture;
   captured.frame = frame;
+  captured.frame_area = QRectF(cut.box.x, cut.box.y, cut.box.w, cut.box.h);
   captured.frame_number = ezAVIWnd_->position();
   return captured;
 }

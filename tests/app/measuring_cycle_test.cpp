@@ -49,7 +49,7 @@ class FakeVideo final : public CycleVideo {
     QImage image(640, 480, QImage::Format_RGB32);
     image.fill(QColor(20, 60, 110 + captures % 100));
     pictures.push_back(image);
-    return CapturedFrame{image, image, positioned.empty() ? -1 : positioned.back()};
+    return CapturedFrame{image, image, {}, positioned.empty() ? -1 : positioned.back()};
   }
   QWidget& screen() override { return widget; }
 

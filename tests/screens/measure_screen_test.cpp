@@ -2,6 +2,7 @@
 
 #include <QAbstractSlider>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "screens/magnifier.h"
 #include "screens/start_screen.h"
 #include "support/program_fixture.h"
 
@@ -50,7 +52,7 @@ class MeasureScreenTest : public ProgramTest {
     ASSERT_TRUE(QTest::qWaitForWindowActive(measure_));
   }
 
-  void show_picture(const QImage& picture) { measure_->show_frame({picture, picture, 0}); }
+  void show_picture(const QImage& picture) { measure_->show_frame({picture, picture, {}, 0}); }
 
   std::int64_t now_ = 0;
   MeasureScreen* measure_ = nullptr;
@@ -328,6 +330,62 @@ TEST_F(MeasureScreenTest, LinesAndCrossesAreDrawnCentredOnTheirPixels) {
     EXPECT_EQ(shot.pixelColor(83 + d, 180), water) << d;
     EXPECT_EQ(shot.pixelColor(83, 180 + d), water) << d;
   }
+}
+
+// The magnifier is off until the operator asks (M, or its box). It enlarges the decoded
+// frame behind the picture, at the video's own resolution, around the line's foot, with
+// the line drawn at its exact, fractional place.
+TEST_F(MeasureScreenTest, TheMagnifierShowsTheFramesOwnPixelsAroundTheLinesFoot) {
+  set_linear_mapping();
+  // A 1600 x 1200 frame of one-pixel columns alternating dark and light, shown as an
+  // 800 x 600 capture: the capture cannot show the columns, the loupe must.
+  QImage frame(1600, 1200, QImage::Format_RGB32);
+  for (int x = 0; x < frame.width(); ++x) {
+    const QRgb c = x % 2 == 0 ? qRgb(20, 20, 20) : qRgb(230, 230, 230);
+    for (int y = 0; y < frame.height(); ++y) frame.setPixel(x, y, c);
+  }
+  const QImage picture = frame.scaled(800, 600, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  measure_->show();
+  auto* loupe = measure_->findChild<QWidget*>("Magnifier");
+  ASSERT_NE(loupe, nullptr);
+  measure_->show_frame({picture, frame, QRectF(0, 0, 1600, 1200), 3});
+  EXPECT_FALSE(loupe->isVisible());
+  show_active();
+  QTest::keyClick(measure_, Qt::Key_M);
+  EXPECT_TRUE(loupe->isVisible());
+  EXPECT_TRUE(control<QCheckBox>("Measure", "chkMagnifier")->isChecked());
+  measure_->show_frame({picture, frame, QRectF(0, 0, 1600, 1200), 4});
+
+  // The foot at capture pixel (100, 200): the loupe's centre shows frame pixels 200..201
+  // of row 400..401, enlarged 4 times the capture's (2 times the frame's) pixels.
+  QObject* line = measure_->findChild<QObject*>("lnMeasure");
+  QObject* guide = measure_->findChild<QObject*>("lnHorizPos");
+  guide->setProperty("y1", 200 * 15.0);
+  guide->setProperty("y2", 200 * 15.0);
+  line->setProperty("x1", 100 * 15.0 + 7.5);  // half a pixel right of pixel 100's centre
+  line->setProperty("x2", 100 * 15.0 + 7.5);
+  Magnifier& m = measure_->magnifier();
+  EXPECT_DOUBLE_EQ(m.centre_x(), 1507.5);
+  EXPECT_DOUBLE_EQ(m.centre_y(), 3000);
+  const QImage shot = loupe->grab().toImage();
+  // Columns two loupe pixels wide alternate dark and light, away from the line.
+  const int row = Magnifier::kSidePixels / 2 - 30;
+  std::vector<bool> dark;
+  for (int x = 20; x < 60; ++x) dark.push_back(qGray(shot.pixel(x, row)) < 128);
+  int changes = 0;
+  for (std::size_t i = 1; i < dark.size(); ++i) changes += dark[i] != dark[i - 1];
+  EXPECT_GE(changes, 18);  // 40 pixels of 2-pixel columns
+  // The line runs through the centre: black there, white either side.
+  const int c = Magnifier::kSidePixels / 2;
+  EXPECT_EQ(QColor(shot.pixel(c, row)), QColor(Qt::black));
+  EXPECT_EQ(QColor(shot.pixel(c - 1, row)), QColor(Qt::white));
+  EXPECT_EQ(QColor(shot.pixel(c + 1, row)), QColor(Qt::white));
+  // 8 times: the same point at twice the size.
+  control<QCheckBox>("Measure", "chkMagnify8")->setChecked(true);
+  EXPECT_EQ(m.power(), 8);
+  EXPECT_DOUBLE_EQ(m.to_loupe(1507.5 + 15, 3000).x() - m.to_loupe(1507.5, 3000).x(), 8.0);
+  QTest::keyClick(measure_, Qt::Key_M);
+  EXPECT_FALSE(loupe->isVisible());
 }
 
 TEST_F(MeasureScreenTest, ClosingWhileWaitingAsksBeforeAbandoning) {

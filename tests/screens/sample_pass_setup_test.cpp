@@ -44,7 +44,7 @@ class SamplePassSetupTest : public ProgramTest {
     EXPECT_EQ(shown.size(), QSize(720, 480));
     const QImage capture = shown.scaled(800, 600, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     program_->video_screen().hide();
-    program_->setup_screen().set_capture({capture, shown, frame});
+    program_->setup_screen().set_capture({capture, shown, {}, frame});
     program_->setup_screen().show();
     return program_->setup_screen();
   }

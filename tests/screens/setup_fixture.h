@@ -36,7 +36,7 @@ class SetupScreenTest : public ProgramTest {
     QImage frame(720, 480, QImage::Format_RGB32);
     frame.fill(kWater);
     start();
-    setup().set_capture({frame, frame, 0});
+    setup().set_capture({frame, frame, {}, 0});
     setup().show();
     QApplication::processEvents();
     ASSERT_TRUE(setup().loaded());

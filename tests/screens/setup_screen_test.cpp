@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/course_overlay.h"
+#include "screens/magnifier.h"
 #include "screens/setup_fixture.h"
 #include "screens/video_screen.h"
 
@@ -136,6 +137,41 @@ TEST_F(SetupScreenTest, MarksAreDrawnCentredOnTheirPixels) {
   EXPECT_EQ(qAlpha(layer.pixel(205, 101)), 0);
   EXPECT_EQ(qAlpha(layer.pixel(199, 105)), 0);
   EXPECT_EQ(qAlpha(layer.pixel(201, 105)), 0);
+}
+
+// With the magnifier on, a click in the loupe places the chosen mark at the fractional
+// point clicked, and Shift with the micro-adjust arrows moves it by an eighth of a pixel.
+TEST_F(SetupScreenTest, TheMagnifierPlacesMarksBetweenPixels) {
+  auto* loupe = control<Magnifier>("Grid_Setup", "Magnifier");
+  ASSERT_NE(loupe, nullptr);
+  EXPECT_FALSE(loupe->isVisible());  // off until asked for
+  control<QCheckBox>("Grid_Setup", "chkMagnifier")->setChecked(true);
+  EXPECT_TRUE(loupe->isVisible());
+  control<QCheckBox>("Grid_Setup", "chkMagnify8")->setChecked(true);
+  // The pointer over pixel (300, 160) of the picture: the loupe looks there.
+  QMouseEvent move(QEvent::MouseMove, QPointF(300, 160), canvas()->mapToGlobal(QPointF(300, 160)),
+                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(canvas(), &move);
+  EXPECT_DOUBLE_EQ(loupe->centre_x(), 4500);
+  EXPECT_DOUBLE_EQ(loupe->centre_y(), 2400);
+  select("upper_left_button");
+  // Three loupe pixels right of the centre and two below: 3/8 and 2/8 of a pixel away.
+  const QPoint centre(Magnifier::kSidePixels / 2, Magnifier::kSidePixels / 2);
+  QTest::mouseClick(loupe, Qt::LeftButton, {}, centre + QPoint(3, 2));
+  const CalibrationPoint& mark = calibration().point(GateBuoy::UpperLeft);
+  EXPECT_DOUBLE_EQ(mark.screen_x, 4500 + 3.5 * 1.875);
+  EXPECT_DOUBLE_EQ(mark.screen_y, 2400 + 2.5 * 1.875);
+  EXPECT_EQ(text("upper_left_x"), " 4506.5625");
+  // Shift with an arrow: an eighth of a pixel.
+  QTest::mouseClick(control<QToolButton>("Grid_Setup", "AdjustRight"), Qt::LeftButton,
+                    Qt::ShiftModifier);
+  EXPECT_DOUBLE_EQ(mark.screen_x, 4500 + 4.5 * 1.875);
+  QTest::mouseClick(control<QToolButton>("Grid_Setup", "AdjustUp"), Qt::LeftButton);
+  EXPECT_DOUBLE_EQ(mark.screen_y, 2400 + 2.5 * 1.875 - 15);
+  // M turns it off again, outside the boxes.
+  canvas()->setFocus();
+  QTest::keyClick(canvas(), Qt::Key_M);
+  EXPECT_FALSE(loupe->isVisible());
 }
 
 TEST_F(SetupScreenTest, DrawingSurvivesRepaintsAndClearingKeepsThePicture) {
