@@ -285,12 +285,13 @@ void SetupScreen::redraw() {
   magnifier_->update();
 }
 
-// In the loupe, each placed mark as a fine cross at its exact, fractional place.
+// In the loupe, each placed mark as a fine cross at its exact, fractional place, whatever
+// is drawn over the picture.
 void SetupScreen::paint_loupe_marks(QPainter& painter, const Magnifier& loupe) const {
   painter.setPen(QPen(kWhite, 1));
   for (GateBuoy b : kGateBuoys) {
-    if (!drawing_.crosses[static_cast<std::size_t>(b)] && !drawing_.gate_circles) continue;
     const CalibrationPoint& p = calibration_.point(b);
+    if (p.screen_x == 0 && p.screen_y == 0) continue;  // not placed yet
     const QPointF at = loupe.to_loupe(p.screen_x, p.screen_y);
     const double arm = 3 * loupe.power();
     painter.drawLine(QPointF(at.x() - arm, at.y()), QPointF(at.x() + arm, at.y()));

@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -158,6 +159,16 @@ class WholePassTest : public ProgramTest {
             texts.end()};
   }
 
+  // For the README's pictures a file is named as it lies beside the program, not by the
+  // folders of the machine the pictures were taken on.
+  std::string shown_name(const fs::path& file) const {
+    if (shots_.empty()) return file.string();
+    std::error_code ec;
+    const fs::path relative = fs::relative(file, fs::current_path(), ec);
+    if (ec || relative.empty() || *relative.begin() == "..") return file.string();
+    return relative.string();
+  }
+
   // Photographs the whole screen when screenshots are asked for.
   void snap(const char* name) {
     if (shots_.empty()) return;
@@ -218,15 +229,7 @@ class WholePassTest : public ProgramTest {
     c<QRadioButton>("Form1", road.line_option)->setChecked(true);
     c<QRadioButton>("Form1", road.towards ? "optTowards" : "optAway")->setChecked(true);
     c<QRadioButton>("Form1", "optRecordPath")->setChecked(true);
-    // For the README's pictures the file is named as it lies beside the program, not by
-    // the folders of the machine the pictures were taken on.
-    std::string file_name = road.video.string();
-    if (!shots_.empty()) {
-      std::error_code ec;
-      const fs::path relative = fs::relative(road.video, fs::current_path(), ec);
-      if (!ec && !relative.empty() && *relative.begin() != "..") file_name = relative.string();
-    }
-    type("Form1", "txtCapturedFiles", file_name);
+    type("Form1", "txtCapturedFiles", shown_name(road.video));
     snap("1-start");
     click("Form1", "Command1");  // Next Screen
     EXPECT_TRUE(dialogs_->questions.empty()) << dialogs_->message_texts().at(0);
@@ -257,7 +260,7 @@ class WholePassTest : public ProgramTest {
     auto* precision = c<QLabel>("Grid_Setup", "lblCameraPrecision");
     EXPECT_NE(precision, nullptr);
     if (road.setup_file) {
-      dialogs_->file_answers.push_back(road.setup_file->string());
+      dialogs_->file_answers.push_back(shown_name(*road.setup_file));
       trigger("Grid_Setup", "gridLoad");
       // Loading completes the set-up: the camera's precision is told at once.
       if (precision) precision_on_load_ = precision->text().toStdString();
@@ -280,6 +283,18 @@ class WholePassTest : public ProgramTest {
               asked + (road.setup_file ? 1u : 0u) + (road.save_setup_as ? 2u : 0u));
     click("Grid_Setup", "btnShowAllBuoys");  // Show Course: the official's look at the set-up
     snap("3-setup");
+    if (!shots_.empty()) {
+      // The magnifier over the upper left gate buoy.
+      c<QCheckBox>("Grid_Setup", "chkMagnifier")->setChecked(true);
+      const CalibrationPoint& mark = program_->state().calibration.point(GateBuoy::UpperLeft);
+      QWidget* canvas = c<QWidget>("Grid_Setup", "picture_area");
+      const QPointF at(mark.screen_x / 15, mark.screen_y / 15);
+      QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton,
+                       Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(canvas, &move);
+      snap("3-setup-magnifier");
+      c<QCheckBox>("Grid_Setup", "chkMagnifier")->setChecked(false);
+    }
     trigger("Grid_Setup", "gridExit");
     EXPECT_FALSE(screen("Grid_Setup")->isVisible());
     EXPECT_TRUE(screen("fSelect")->isVisible());
@@ -346,6 +361,9 @@ class WholePassTest : public ProgramTest {
     if (!shots_.empty() && !measure_shot_taken_ && frame >= truth_.buoys[2].first_frame) {
       measure_shot_taken_ = true;
       snap("4-measure");
+      c<QCheckBox>("Measure", "chkMagnifier")->setChecked(true);
+      snap("4-measure-magnifier");
+      c<QCheckBox>("Measure", "chkMagnifier")->setChecked(false);
     }
     click("Measure", "Command1");  // Record Deviation
   }
@@ -651,8 +669,8 @@ TEST_F(WholePassTest, SamplePassTowardTheCameraLoadingTheStandardSetupFile) {
   const auto texts = point_texts(file.setup->points);
   const std::string jx = box_text(file.setup->jump_x), jy = box_text(file.setup->jump_y);
   check_setup_log(
-      {setup_log_entry("Twips", texts, road.setup_file->string(), file.setup->description, jx, jy),
-       setup_log_entry("Pixels", texts, road.setup_file->string(), file.setup->description, jx,
+      {setup_log_entry("Twips", texts, shown_name(*road.setup_file), file.setup->description, jx, jy),
+       setup_log_entry("Pixels", texts, shown_name(*road.setup_file), file.setup->description, jx,
                        jy)});
   // A pass measured from the file's set-up writes no setup file of its own.
   EXPECT_FALSE(fs::exists(folder_ / "SlalomOK.ipt"));
