@@ -238,9 +238,14 @@ struct PlayerWidget::Impl {
   void put_on_screen(long long frame, QImage picture);
   Job start_job(long long frame, bool preparation);
   void job_done(JobResult result);
-  bool request_landing(long long frame);
-  // Ends the landing under way, if any, telling its waiters and landing_finished.
-  void end_landing(bool shown);
+  // Starts a landing: the job that decodes it, 0 when the frame was shown at once, or
+  // nothing when no video is open.
+  std::optional<std::uint64_t> request_landing(long long frame);
+  // Ends the landing under way, if any: cancels its work unless it was shown, and lets
+  // its waiters go. Returns its frame (-1 for none) for the caller to tell
+  // landing_finished once the player stands in its new state: a slot of that signal may
+  // land again at once.
+  long long end_landing(bool shown);
   void cancel_preparation();
   // Cancels the jobs under way and waits until both threads are idle.
   void finish_jobs() {
@@ -337,10 +342,9 @@ Job PlayerWidget::Impl::start_job(long long frame, bool preparation) {
 void PlayerWidget::Impl::job_done(JobResult result) {
   if (landing && landing->id == result.id) {
     if (!result.image.isNull()) {
-      const long long frame = landing->frame;
-      put_on_screen(frame, std::move(result.image));
+      put_on_screen(landing->frame, std::move(result.image));
       self->repaint();
-      end_landing(true);
+      const long long frame = end_landing(true);
       emit self->landing_finished(frame, true);
       return;
     }
@@ -354,11 +358,10 @@ void PlayerWidget::Impl::job_done(JobResult result) {
       landing = again;
       return;
     }
-    const long long frame = landing->frame;
     error_text = result.error.isEmpty()
-                     ? QString("Frame %1 could not be decoded.").arg(frame)
+                     ? QString("Frame %1 could not be decoded.").arg(landing->frame)
                      : result.error;
-    end_landing(false);
+    const long long frame = end_landing(false);
     emit self->Error(2, error_text);
     emit self->landing_finished(frame, false);
     return;
@@ -371,38 +374,42 @@ void PlayerWidget::Impl::job_done(JobResult result) {
   // Anything else was superseded or cancelled: its result is no longer wanted.
 }
 
-bool PlayerWidget::Impl::request_landing(long long frame) {
-  if (!decoder) return false;
+std::optional<std::uint64_t> PlayerWidget::Impl::request_landing(long long frame) {
+  if (!decoder) return std::nullopt;
   if (motion != Motion::Still) halt();
   const long long n = clamp(frame);
-  if (landing && landing->frame == n) return true;  // under way
+  if (landing && landing->frame == n) return landing->id;  // under way
   if (landing) {
-    const long long old = landing->frame;
-    landing->state->cancelled = true;
-    error_text = QString("The landing on frame %1 gave way to a landing on frame %2.").arg(old).arg(n);
-    end_landing(false);
-    emit self->landing_finished(old, false);
+    error_text = QString("The landing on frame %1 gave way to a landing on frame %2.")
+                     .arg(landing->frame)
+                     .arg(n);
   }
+  const long long superseded = end_landing(false);
+  bool shown = false;
   if (prepared && prepared->first == n) {
     put_on_screen(n, prepared->second);
     self->repaint();
-    emit self->landing_finished(n, true);
-    return true;
-  }
-  prepared.reset();
-  if (preparing && preparing->frame == n) {
-    landing = std::move(preparing);  // the preparation becomes the landing
-    preparing.reset();
+    shown = true;
   } else {
-    cancel_preparation();
-    landing = start_job(n, false);
+    prepared.reset();
+    if (preparing && preparing->frame == n) {
+      landing = std::move(preparing);  // the preparation becomes the landing
+      preparing.reset();
+    } else {
+      cancel_preparation();
+      landing = start_job(n, false);
+    }
+    watch_progress();
   }
-  watch_progress();
-  return true;
+  const std::uint64_t job = shown ? 0 : landing->id;
+  if (superseded >= 0) emit self->landing_finished(superseded, false);
+  if (shown) emit self->landing_finished(n, true);
+  return job;
 }
 
-void PlayerWidget::Impl::end_landing(bool shown) {
+long long PlayerWidget::Impl::end_landing(bool shown) {
   const std::uint64_t id = landing ? landing->id : 0;
+  const long long frame = landing ? landing->frame : -1;
   if (landing) {
     landing->state->cancelled = !shown;
     landing.reset();
@@ -418,6 +425,7 @@ void PlayerWidget::Impl::end_landing(bool shown) {
     w->shown = shown;
     if (w->loop) w->loop->quit();
   }
+  return frame;
 }
 
 // While a landing is under way: from kProgressDelayMs on, its progress is told and drawn.
@@ -455,9 +463,7 @@ void PlayerWidget::Impl::cancel_preparation() {
 void PlayerWidget::Impl::close() {
   halt();
   const bool had = decoder != nullptr;
-  const long long landing_on = landing ? landing->frame : -1;
-  end_landing(false);
-  if (landing_on >= 0) emit self->landing_finished(landing_on, false);
+  const long long landing_on = end_landing(false);
   finish_jobs();
   decoder.reset();
   image = QImage();
@@ -466,6 +472,7 @@ void PlayerWidget::Impl::close() {
   file_name.clear();
   sync_controls();
   self->update();
+  if (landing_on >= 0) emit self->landing_finished(landing_on, false);
   if (had) emit self->MediaChange(QString());
 }
 
@@ -505,12 +512,9 @@ void PlayerWidget::Impl::open(const QString& name) {
 
 void PlayerWidget::Impl::start(Motion direction, long long end) {
   if (!decoder) return;
-  if (landing) {  // moving supersedes a landing under way
-    const long long old = landing->frame;
-    error_text = QString("The landing on frame %1 gave way to playing.").arg(old);
-    end_landing(false);
-    emit self->landing_finished(old, false);
-  }
+  // Moving supersedes a landing under way.
+  if (landing) error_text = QString("The landing on frame %1 gave way to playing.").arg(landing->frame);
+  const long long superseded = end_landing(false);
   motion = direction;
   origin = position;
   stop_at = end;
@@ -519,6 +523,7 @@ void PlayerWidget::Impl::start(Motion direction, long long end) {
   const double fps = decoder->frame_rate() * std::max(1, speed) / 1000.0;
   frame_timer->start(std::clamp(static_cast<int>(1000.0 / fps), 5, 1000));
   sync_controls();
+  if (superseded >= 0) emit self->landing_finished(superseded, false);
   set_mode(kModePlaying);
 }
 
@@ -626,7 +631,7 @@ PlayerWidget::PlayerWidget(QWidget* parent) : QWidget(parent), impl_(std::make_u
   });
   // Dragging asks for one landing after another; each supersedes the last.
   connect(impl_->slider, &QSlider::valueChanged, this,
-          [this](int value) { impl_->request_landing(value); });
+          [this](int value) { request_landing(value); });
   impl_->sync_controls();
   impl_->layout_strip();
 }
@@ -737,12 +742,15 @@ void PlayerWidget::setHeight(double v) {
 }
 
 bool PlayerWidget::land_on(long long frame) {
-  if (!impl_->request_landing(frame)) return false;
-  if (!impl_->landing) return impl_->position == impl_->clamp(frame);  // shown at once
+  const std::optional<std::uint64_t> job = impl_->request_landing(frame);
+  if (!job) return false;
+  if (*job == 0) return true;  // shown at once
+  // Superseded already, by a slot of landing_finished.
+  if (!impl_->landing || impl_->landing->id != *job) return false;
   // Waits in a local event loop until this landing ends, however it ends; see the header
   // for what may happen meanwhile.
   Impl::Waiter waiter;
-  waiter.job = impl_->landing->id;
+  waiter.job = *job;
   QEventLoop loop;
   waiter.loop = &loop;
   const QPointer<PlayerWidget> alive(this);
@@ -754,7 +762,7 @@ bool PlayerWidget::land_on(long long frame) {
 }
 
 bool PlayerWidget::request_landing(long long frame) {
-  return impl_->request_landing(frame);
+  return impl_->request_landing(frame).has_value();
 }
 
 long long PlayerWidget::landing_frame() const {

@@ -172,6 +172,24 @@ TEST_F(PlayerLandingTest, RequestsSupersedeEachOtherWithoutWaiting) {
   EXPECT_EQ(number_shown(player_), 95);
 }
 
+// A slot of landing_finished may land again at once: the landing it supersedes ends, and
+// a land_on whose landing gave way that way returns false instead of waiting for ever.
+TEST_F(PlayerLandingTest, ASlotMayLandAgainWhenALandingEnds) {
+  hold_at(0);
+  int again = 0;
+  QObject::connect(&player_, &PlayerWidget::landing_finished, [&](long long, bool shown) {
+    if (!shown && again++ == 0) player_.request_landing(5);
+  });
+  ASSERT_TRUE(player_.request_landing(40));
+  EXPECT_FALSE(player_.land_on(60));  // 60 supersedes 40; the slot's 5 supersedes 60
+  EXPECT_EQ(player_.landing_frame(), 5);
+  gate_->release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player_.landing_frame() == -1; }, 20000));
+  EXPECT_EQ(player_.position(), 5);
+  EXPECT_EQ(number_shown(player_), 5);
+  EXPECT_EQ(again, 2);  // 40 and 60 gave way
+}
+
 // From 300 ms into a landing on, its progress is told: pictures decoded of those needed.
 TEST_F(PlayerLandingTest, ALongLandingShowsItsProgress) {
   hold_at(3);  // three pictures decoded
