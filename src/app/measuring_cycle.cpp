@@ -129,6 +129,9 @@ void MeasuringCycle::present(std::size_t index) {
   awaiting_operator_ = false;
   const Step& step = steps_[index];
   video_.position_on(step.frame);
+  // The interface runs while the frame decodes: the operator may have abandoned the
+  // measurement meanwhile, and then nothing more is shown.
+  if (!running_ || current_ != index) return;
   // The next frame decodes in the background while this one is shown and measured.
   if (index + 1 < steps_.size()) video_.prepare(steps_[index + 1].frame);
   const std::optional<CapturedFrame> captured = video_.capture();

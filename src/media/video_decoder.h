@@ -112,8 +112,9 @@ class VideoDecoder {
   // data): picture() refuses it with a message naming the frame.
   bool frame_missing(long long n) const;
 
-  // Puts frame n (0-based, below frame_count()) into out. False with a message when the
-  // frame cannot be decoded; out is then left unchanged.
+  // Puts frame n (0-based, below frame_count()) into out, in the layout asked for on
+  // opening, in memory from the decoder's pool. False with a message when the frame
+  // cannot be decoded; out is then left unchanged.
   bool picture(long long n, RgbPicture& out, std::string& error);
   // The same for work that may stop being wanted: cancelled is asked, on the calling
   // thread, once decoding may start and after every picture that comes out of the

@@ -2,10 +2,10 @@
 // The video player window "ezAVIWnd": shows one frame of a video file at a time.
 //
 // Two ways in. The program's own code drives the player through its controller, the
-// typed calls grouped below (land_on, play, stop, prepare and the status queries), as a
-// screen drives an engine: they are methods of the window itself because every one of
-// them changes what the window shows, and the window's state (frame on show, motion,
-// picture) is all they work on. The window's outside interface stays beside them:
+// typed calls grouped below (land_on, request_landing, play, stop, prepare and the
+// status queries), as a screen drives an engine: they are methods of the window itself
+// because every one of them changes what the window shows, and the window's state (frame
+// on show, motion, picture) is all they work on. The window's outside interface stays beside them:
 // properties, the methods Play, Stop and Reverse (its control strip and the video
 // screen's buttons), the events, and command strings (SendMCIString) for the extra
 // controls, which are only read here and handed to the typed calls.

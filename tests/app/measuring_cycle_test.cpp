@@ -26,6 +26,8 @@ class FakeVideo final : public CycleVideo {
   void position_on(long long frame) override {
     positioned.push_back(frame);
     calls.push_back("position " + std::to_string(frame));
+    // What the operator does while the frame decodes (the event loop runs meanwhile).
+    if (while_positioning) while_positioning(frame);
   }
   void prepare(long long frame) override { calls.push_back("prepare " + std::to_string(frame)); }
   std::optional<long long> frame_on_screen() override {
@@ -46,6 +48,7 @@ class FakeVideo final : public CycleVideo {
   std::vector<long long> positioned;
   std::vector<std::string> calls;  // position, prepare and capture in order
   std::vector<QImage> pictures;    // every picture handed out
+  std::function<void(long long)> while_positioning;
   long long landing_error = 0;
   bool capture_works = true;
   int captures = 0;
@@ -283,6 +286,26 @@ TEST_F(MeasuringCycleTest, AbandoningKeepsThePreviousMeasurement) {
   EXPECT_TRUE(s.pass_measured);
   EXPECT_EQ(s.buoys.count(1), 3);
   EXPECT_EQ(s.buoys.count(3), 0);
+}
+
+// Abandoning while the next frame decodes ends the measurement there: that frame is
+// neither captured nor shown, and the video screen stays.
+TEST_F(MeasuringCycleTest, AbandoningWhileAFrameDecodesShowsNothingMore) {
+  calibrate();
+  plan({{200, 30}, {201, 31}, {202, 32}});
+  dialogs_->message_answers = {DialogAnswer::Yes};
+  video_.while_positioning = [&](long long frame) {
+    if (frame == 201) measure_->close();  // Yes: abandon
+  };
+  video_.widget.hide();
+  measure();
+  EXPECT_EQ(video_.positioned, (std::vector<long long>{200, 201}));
+  EXPECT_EQ(video_.captures, 1);
+  EXPECT_EQ(frames_shown_, 1);
+  EXPECT_FALSE(cycle_->running());
+  EXPECT_FALSE(measure_->isVisible());
+  EXPECT_TRUE(video_.widget.isVisible());
+  EXPECT_FALSE(program_->state().pass_measured);
 }
 
 TEST_F(MeasuringCycleTest, FullPathEverySixthFrameWritesTheSummary) {
