@@ -1,28 +1,57 @@
-// What landing on a frame and stepping cost in the player's decoder, against plain
-// libav decoding of the same pictures from packets already in memory, measured on the
-// same files in one run. After the timings a table of ratios is printed:
-//   land / baseline      landing on a random frame vs decoding keyframe..target
-//   forward / one frame  one step forward vs decoding one picture
-//   back / one frame     one step back inside a stretch already decoded vs one picture
-// The counters (seeks, packets, decoded, converted per step) compare across machines.
+// What landing on a frame and stepping cost in the player's decoder, against bare libav
+// on the same files, measured in one run. The files are made by the fixture writer when
+// the benchmark starts (kept in bench_videos/ of the build folder for the next run):
+//   mjpeg_480    720 x 480 MJPEG in AVI, every picture a keyframe, 300 frames
+//   h264_480     720 x 480 H.264 in MP4, a keyframe every 60 frames, 300 frames
+//   h264_1080    1920 x 1080 H.264 in MP4, a keyframe every 60 frames, 180 frames
+//   hevc_2160    3840 x 2160 HEVC in MP4, a keyframe every 60 frames, 120 frames
+// Every picture carries grain, so that it costs what a filmed scene costs to code.
+//
+// Per file, time per step:
+//   a_bare_land      bare libav, one thread: seek to the keyframe at or before a random
+//                    frame, decode up to it, convert it once to the screen's RGB32
+//   b_land_1t        the player's decoder on one thread, the same frames, nothing kept
+//   c_land_threads   the same on FFmpeg's frame and slice threads (one per core)
+//   d_one_frame      bare libav, one thread: decode the next picture and convert it
+//   e_forward_1t     the player's decoder, one thread: one step forward, once the
+//                    pictures kept have their memory (see player_forward)
+//   e0_first_pass_1t the same on the first pass after opening, memory acquired as it goes
+//   f_back_1t        the player's decoder, one thread: one step back inside the keyframe
+//                    interval landed in (landed on its last frame, then stepping down
+//                    to its keyframe; the landing is not timed)
+//   g_back_threads   the same on threads
+// and, for the 4K file, the memory the process holds at its peak while stepping through
+// the whole file forward and the last interval back (Linux: VmHWM, reset before).
+// The ratios printed at the end: b/a, e/d and f/d (the goals: at most 1.1, 1.1 and 1.2)
+// in processor time, which other work on a shared machine disturbs far less than wall
+// time (all of their work runs on the benchmark's own thread); and a/c, the speed-up
+// from threads, in wall time.
+//
+//   make build-release && build/release/bench/bench_player
 #include <benchmark/benchmark.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <time.h>
 
 #include "media/av_handles.h"
 #include "media/ffmpeg_log.h"
@@ -32,70 +61,75 @@ extern "C" {
 namespace {
 
 using pathvane::DecoderCounters;
+using pathvane::DecoderOptions;
+using pathvane::PixelLayout;
 using pathvane::RgbPicture;
 using pathvane::VideoDecoder;
 using pathvane::testing::FixtureKind;
-
-constexpr int kWidth = 720;
-constexpr int kHeight = 480;
-constexpr int kFrames = 300;
-constexpr int kTargets = 64;
+using Clock = std::chrono::steady_clock;
 
 struct BenchFile {
   std::string label;
+  FixtureKind kind;
+  int width = 0, height = 0, frames = 0, keyframe_interval = 1;
+  int targets = 0;  // random landings per benchmark
   std::filesystem::path path;
-  int keyframe_interval = 1;
 };
 
-// ---- Plain libav decoding from packets held in memory: the baseline. ----
+// ---- Bare libav: the baseline. ----
 
-class MemoryDecoder {
+class BareDecoder {
  public:
-  explicit MemoryDecoder(const std::filesystem::path& file) {
+  explicit BareDecoder(const std::filesystem::path& file) {
     AVFormatContext* opened = nullptr;
     if (avformat_open_input(&opened, file.string().c_str(), nullptr, nullptr) < 0) {
       throw std::runtime_error("cannot open " + file.string());
     }
-    pathvane::av::InputPtr owner(opened);
-    AVFormatContext* format = owner.get();
-    if (avformat_find_stream_info(format, nullptr) < 0) {
+    format_.reset(opened);
+    if (avformat_find_stream_info(format_.get(), nullptr) < 0) {
       throw std::runtime_error("cannot read " + file.string());
     }
-    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index < 0) throw std::runtime_error("no video in " + file.string());
-    const AVCodecParameters* par = format->streams[index]->codecpar;
+    stream_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (stream_ < 0) throw std::runtime_error("no video in " + file.string());
+    const AVCodecParameters* par = format_->streams[stream_]->codecpar;
     const AVCodec* codec = avcodec_find_decoder(par->codec_id);
     codec_.reset(avcodec_alloc_context3(codec));
     avcodec_parameters_to_context(codec_.get(), par);
     codec_->thread_count = 1;
     if (avcodec_open2(codec_.get(), codec, nullptr) < 0) throw std::runtime_error("codec");
-    for (;;) {
-      pathvane::av::PacketPtr packet(av_packet_alloc());
-      if (av_read_frame(format, packet.get()) < 0) break;
-      if (packet->stream_index != index) continue;
-      if (packet->pts == AV_NOPTS_VALUE) packet->pts = packet->dts;
-      packets_.push_back(std::move(packet));
+    // The packets once, for the keyframes and the frames' times.
+    while (av_read_frame(format_.get(), packet_.get()) >= 0) {
+      if (packet_->stream_index == stream_) {
+        const int64_t pts = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
+        packets_.push_back({pts, packet_->dts, packet_->pos, (packet_->flags & AV_PKT_FLAG_KEY) != 0});
+      }
+      av_packet_unref(packet_.get());
     }
-    std::vector<int64_t> times;
-    for (const auto& p : packets_) times.push_back(p->pts);
-    std::sort(times.begin(), times.end());
-    shown_pts_ = times;
-    frame_.reset(av_frame_alloc());
+    for (const Packet& p : packets_) shown_.push_back(p.pts);
+    std::sort(shown_.begin(), shown_.end());
+    rgb_stride_ = (par->width * 4 + 63) / 64 * 64;
+    rgb_.reset(static_cast<uint8_t*>(av_malloc(static_cast<size_t>(rgb_stride_) * par->height)));
+    restart();
   }
 
-  int frame_count() const { return static_cast<int>(shown_pts_.size()); }
+  int frame_count() const { return static_cast<int>(shown_.size()); }
 
-  // Decodes from the keyframe at or before frame n up to n and converts n.
+  // Seeks to the keyframe at or before frame n, decodes up to n and converts it.
   void land(int n) {
-    const int64_t target = shown_pts_[static_cast<size_t>(n)];
+    const int64_t target = shown_[static_cast<size_t>(n)];
     size_t at = 0;
-    while (packets_[at]->pts != target) ++at;
+    while (packets_[at].pts != target) ++at;
     size_t key = at;
-    while (key > 0 && !((packets_[key]->flags & AV_PKT_FLAG_KEY) && packets_[key]->pts <= target)) {
-      --key;
-    }
+    while (key > 0 && !(packets_[key].key && packets_[key].pts <= target)) --key;
+    av_seek_frame(format_.get(), stream_, packets_[key].dts, AVSEEK_FLAG_BACKWARD);
     avcodec_flush_buffers(codec_.get());
-    next_ = key;
+    // Read up to the keyframe without decoding what lies before it.
+    for (;;) {
+      if (av_read_frame(format_.get(), packet_.get()) < 0) return;
+      if (packet_->stream_index == stream_ && packet_->pos == packets_[key].pos) break;
+      av_packet_unref(packet_.get());
+    }
+    held_ = true;
     for (;;) {
       if (!receive()) return;
       if (frame_->pts == target) {
@@ -105,67 +139,109 @@ class MemoryDecoder {
     }
   }
 
-  // Decodes and converts the next picture in presentation order from where it stands.
+  // Decodes and converts the next picture from where it stands.
   void step() {
     if (!receive()) {
-      avcodec_flush_buffers(codec_.get());
-      next_ = 0;
+      restart();
       receive();
     }
     convert();
   }
 
  private:
+  struct Packet {
+    int64_t pts, dts, pos;
+    bool key;
+  };
+  struct Free {
+    void operator()(uint8_t* p) const { av_free(p); }
+  };
+
+  void restart() {
+    av_seek_frame(format_.get(), stream_, packets_.front().dts, AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(codec_.get());
+    held_ = false;
+    ended_ = false;
+  }
+
   bool receive() {
     for (;;) {
       const int r = avcodec_receive_frame(codec_.get(), frame_.get());
       if (r == 0) return true;
       if (r != AVERROR(EAGAIN)) return false;
-      if (next_ < packets_.size()) {
-        avcodec_send_packet(codec_.get(), packets_[next_++].get());
-      } else {
-        avcodec_send_packet(codec_.get(), nullptr);
+      if (ended_) return false;
+      if (!held_) {
+        for (;;) {
+          if (av_read_frame(format_.get(), packet_.get()) < 0) {
+            ended_ = true;
+            avcodec_send_packet(codec_.get(), nullptr);
+            break;
+          }
+          if (packet_->stream_index == stream_) {
+            held_ = true;
+            break;
+          }
+          av_packet_unref(packet_.get());
+        }
+        if (ended_) continue;
       }
+      avcodec_send_packet(codec_.get(), packet_.get());
+      av_packet_unref(packet_.get());
+      held_ = false;
     }
   }
 
   void convert() {
-    sws_.reset(sws_getCachedContext(
-        sws_.release(), frame_->width, frame_->height, static_cast<AVPixelFormat>(frame_->format),
-        frame_->width, frame_->height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr));
-    rgb_.resize(static_cast<size_t>(frame_->width) * frame_->height * 3);
-    uint8_t* planes[4] = {rgb_.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {frame_->width * 3, 0, 0, 0};
+    sws_.reset(sws_getCachedContext(sws_.release(), frame_->width, frame_->height,
+                                    static_cast<AVPixelFormat>(frame_->format), frame_->width,
+                                    frame_->height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr,
+                                    nullptr, nullptr));
+    uint8_t* planes[4] = {rgb_.get(), nullptr, nullptr, nullptr};
+    int strides[4] = {rgb_stride_, 0, 0, 0};
     sws_scale(sws_.get(), frame_->data, frame_->linesize, 0, frame_->height, planes, strides);
-    benchmark::DoNotOptimize(rgb_.data());
+    benchmark::DoNotOptimize(rgb_.get());
   }
 
-  std::vector<pathvane::av::PacketPtr> packets_;
-  std::vector<int64_t> shown_pts_;
+  pathvane::av::InputPtr format_;
   pathvane::av::CodecPtr codec_;
-  pathvane::av::FramePtr frame_;
+  pathvane::av::PacketPtr packet_{av_packet_alloc()};
+  pathvane::av::FramePtr frame_{av_frame_alloc()};
   pathvane::av::SwsPtr sws_;
-  std::vector<uint8_t> rgb_;
-  size_t next_ = 0;
+  int stream_ = -1;
+  std::vector<Packet> packets_;
+  std::vector<int64_t> shown_;
+  std::unique_ptr<uint8_t, Free> rgb_;
+  int rgb_stride_ = 0;
+  bool held_ = false;  // packet_ holds a packet not yet sent
+  bool ended_ = false;
 };
 
-std::vector<int> random_targets(int frames) {
+// Processor time of the calling thread, in seconds.
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+std::vector<int> random_targets(int frames, int count) {
   std::mt19937 random(42);
   std::uniform_int_distribution<int> pick(0, frames - 1);
-  std::vector<int> targets(kTargets);
+  std::vector<int> targets(static_cast<size_t>(count));
   for (int& t : targets) t = pick(random);
   return targets;
 }
 
-std::unique_ptr<VideoDecoder> open_decoder(const BenchFile& file) {
+std::unique_ptr<VideoDecoder> open_decoder(const BenchFile& file, int threads) {
   std::string error;
-  auto decoder = VideoDecoder::open(file.path.string(), error);
+  DecoderOptions options;
+  options.threads = threads;
+  options.layout = PixelLayout::Xrgb32;  // the screen's, as the player asks
+  auto decoder = VideoDecoder::open(file.path.string(), error, options);
   if (!decoder) throw std::runtime_error(error);
   return decoder;
 }
 
-void show(VideoDecoder& decoder, long long n) {
-  RgbPicture picture;
+void show(VideoDecoder& decoder, long long n, RgbPicture& picture) {
   std::string error;
   if (!decoder.picture(n, picture, error)) throw std::runtime_error(error);
   benchmark::DoNotOptimize(picture.pixels.data());
@@ -174,88 +250,123 @@ void show(VideoDecoder& decoder, long long n) {
 void report_counters(benchmark::State& state, const DecoderCounters& c, long long steps) {
   const double n = static_cast<double>(std::max(1LL, steps));
   state.counters["seeks"] = static_cast<double>(c.seeks) / n;
-  state.counters["packets"] = static_cast<double>(c.packets_read) / n;
   state.counters["decoded"] = static_cast<double>(c.frames_decoded) / n;
   state.counters["converted"] = static_cast<double>(c.frames_converted) / n;
+  state.counters["new_buffers"] = static_cast<double>(c.buffers_allocated);
 }
 
-// (a) Baseline: plain decoding from the keyframe to each target, packets in memory.
-void baseline_land(benchmark::State& state, const BenchFile& file) {
-  MemoryDecoder memory(file.path);
-  const std::vector<int> targets = random_targets(memory.frame_count());
+void bare_land(benchmark::State& state, const BenchFile& file) {
+  BareDecoder bare(file.path);
+  const std::vector<int> targets = random_targets(bare.frame_count(), file.targets);
   size_t i = 0;
-  for (auto _ : state) memory.land(targets[i++ % targets.size()]);
+  for (auto _ : state) bare.land(targets[i++ % targets.size()]);
 }
 
-// (b) Landing on a random frame with nothing kept from before.
-void player_land(benchmark::State& state, const BenchFile& file) {
-  auto decoder = open_decoder(file);
-  decoder->set_cache_limit(0);
-  const std::vector<int> targets = random_targets(static_cast<int>(decoder->frame_count()));
+void player_land(benchmark::State& state, const BenchFile& file, int threads) {
+  auto decoder = open_decoder(file, threads);
+  decoder->set_cache_limit(0);  // nothing kept: every landing decodes, as the bare one does
+  const std::vector<int> targets =
+      random_targets(static_cast<int>(decoder->frame_count()), file.targets);
+  RgbPicture picture;
   decoder->reset_counters();
   size_t i = 0;
-  for (auto _ : state) show(*decoder, targets[i++ % targets.size()]);
+  for (auto _ : state) show(*decoder, targets[i++ % targets.size()], picture);
   report_counters(state, decoder->counters(), state.iterations());
 }
 
-// One picture's decode and conversion, in sequence, packets in memory.
-void baseline_one_frame(benchmark::State& state, const BenchFile& file) {
-  MemoryDecoder memory(file.path);
-  memory.land(0);
-  for (auto _ : state) memory.step();
+void bare_one_frame(benchmark::State& state, const BenchFile& file) {
+  BareDecoder bare(file.path);
+  bare.land(0);
+  for (auto _ : state) bare.step();
 }
 
-// (c) One step forward.
-void player_step_forward(benchmark::State& state, const BenchFile& file) {
-  auto decoder = open_decoder(file);
+// One step forward onto a frame not decoded before. Memory the process has never used
+// costs more than the decoding on a virtual machine (the host backs it page by page), so
+// first one untimed pass through the file lets the pictures kept acquire their memory,
+// as any session's first minutes do; the cache is then emptied, its memory staying in
+// FFmpeg's frame pool for the pictures to come. With first_pass, that pass is timed.
+void player_forward(benchmark::State& state, const BenchFile& file, bool first_pass) {
+  auto decoder = open_decoder(file, 1);
+  RgbPicture picture;
   long long n = 0;
-  show(*decoder, n);
+  if (!first_pass) {
+    for (long long k = 0; k < decoder->frame_count(); ++k) show(*decoder, k, picture);
+    decoder->clear_cache();
+  }
+  show(*decoder, n, picture);
   decoder->reset_counters();
   for (auto _ : state) {
     if (++n >= decoder->frame_count()) {
       state.PauseTiming();
       n = 0;
-      show(*decoder, n);
+      show(*decoder, n, picture);
       state.ResumeTiming();
     }
-    show(*decoder, n);
+    show(*decoder, n, picture);
   }
   report_counters(state, decoder->counters(), state.iterations());
 }
 
-// (d) One step back inside a stretch: the first step back into the stretch (which
-// decodes it) is not timed; the following ones, down to the stretch's keyframe, are.
-void player_step_back(benchmark::State& state, const BenchFile& file) {
-  auto decoder = open_decoder(file);
-  const long long top = std::min<long long>(
-      decoder->frame_count() - 2, file.keyframe_interval > 1 ? file.keyframe_interval - 1 : 40);
-  const long long bottom = file.keyframe_interval > 1 ? 0 : 1;
-  long long n = top;
+// Lands on the last frame of the second keyframe interval (untimed), then steps back to
+// its keyframe, one frame at a time (timed, per step).
+void player_back(benchmark::State& state, const BenchFile& file, int threads) {
+  auto decoder = open_decoder(file, threads);
+  RgbPicture picture;
+  const long long k = file.keyframe_interval > 1 ? file.keyframe_interval : 60;
+  const long long key = std::min<long long>(k, decoder->frame_count() - k);
+  const long long top = key + k - 1;
   DecoderCounters timed;
   long long steps = 0;
-  auto restart = [&] {
-    decoder->clear_cache();
-    show(*decoder, top + 1);  // in the next stretch
-    n = top;
-    show(*decoder, n);  // the first step back
-  };
-  restart();
+  double cpu = 0;
   for (auto _ : state) {
-    if (n <= bottom) {
-      state.PauseTiming();
-      restart();
-      state.ResumeTiming();
-    }
+    decoder->clear_cache();
+    show(*decoder, 0, picture);
+    show(*decoder, top, picture);  // the landing
     const DecoderCounters before = decoder->counters();
-    show(*decoder, --n);
-    const DecoderCounters& after = decoder->counters();
+    const auto start = Clock::now();
+    const double cpu_start = thread_seconds();
+    for (long long n = top - 1; n >= key; --n) show(*decoder, n, picture);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(seconds / static_cast<double>(top - key));
+    cpu += thread_seconds() - cpu_start;
+    const DecoderCounters after = decoder->counters();
     timed.seeks += after.seeks - before.seeks;
-    timed.packets_read += after.packets_read - before.packets_read;
     timed.frames_decoded += after.frames_decoded - before.frames_decoded;
     timed.frames_converted += after.frames_converted - before.frames_converted;
-    ++steps;
+    steps += top - key;
   }
+  timed.buffers_allocated = decoder->counters().buffers_allocated;
   report_counters(state, timed, steps);
+  state.counters["cpu_ms"] = 1000 * cpu / static_cast<double>(std::max(1LL, steps));
+}
+
+// The process's peak resident memory in KiB (VmHWM), or its present one (VmRSS).
+long long status_kib(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return std::atoll(line.c_str() + std::string(field).size());
+  }
+  return -1;
+}
+
+void peak_memory(benchmark::State& state, const BenchFile& file) {
+  for (auto _ : state) {
+    auto decoder = open_decoder(file, 0);
+    // Linux: "5" resets the peak to the present.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long long before = status_kib("VmRSS:");
+    RgbPicture picture;
+    const long long frames = decoder->frame_count();
+    for (long long n = 0; n < frames; ++n) show(*decoder, n, picture);
+    for (long long n = frames - 1; n >= frames - file.keyframe_interval && n >= 0; --n) {
+      show(*decoder, n, picture);
+    }
+    state.counters["rss_before_MiB"] = static_cast<double>(before) / 1024;
+    state.counters["peak_MiB"] = static_cast<double>(status_kib("VmHWM:")) / 1024;
+    state.counters["cache_MiB"] = static_cast<double>(decoder->cache_bytes()) / (1 << 20);
+    state.counters["budget_MiB"] = static_cast<double>(decoder->cache_limit()) / (1 << 20);
+  }
 }
 
 // Keeps every run's time so that the ratios can be printed at the end.
@@ -265,31 +376,41 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       const std::string name = run.benchmark_name();
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      // Single-threaded work on a shared machine: processor time is the steadier measure.
       const std::string key = name.substr(0, name.find("/iterations"));
-      times_[key] = run.GetAdjustedCPUTime();
+      wall_[key] = run.GetAdjustedRealTime();
+      cpu_[key] = run.GetAdjustedCPUTime();
+      const auto manual_cpu = run.counters.find("cpu_ms");
+      // A manually timed step back: its own processor time per step, in the unit.
+      if (manual_cpu != run.counters.end()) cpu_[key] = manual_cpu->second;
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
   void print_ratios(const std::vector<BenchFile>& files) const {
-    std::printf("\nRatios of processor time per step\n%-16s %12s %14s %14s\n", "file", "land/base",
-                "forward/one", "back/one");
+    std::printf(
+        "\nRatios per step: one thread in processor time, threads in wall time\n"
+        "%-12s %10s %10s %12s %10s %12s %12s\n",
+        "file", "land/bare", "fwd/one", "1st fwd/one", "back/one", "threads x", "back thr/one");
     for (const BenchFile& f : files) {
-      auto t = [&](const std::string& what) {
-        auto it = times_.find(what + "/" + f.label);
-        return it == times_.end() ? 0.0 : it->second;
+      auto get = [&](const std::map<std::string, double>& m, const std::string& what) {
+        auto it = m.find(what + "/" + f.label);
+        return it == m.end() ? 0.0 : it->second;
       };
-      const double base = t("a_baseline_land"), one = t("one_frame_decode");
-      std::printf("%-16s %12.3f %14.3f %14.3f\n", f.label.c_str(),
-                  base > 0 ? t("b_land") / base : 0.0, one > 0 ? t("c_step_forward") / one : 0.0,
-                  one > 0 ? t("d_step_back") / one : 0.0);
+      auto cpu = [&](const std::string& what) { return get(cpu_, what); };
+      auto wall = [&](const std::string& what) { return get(wall_, what); };
+      auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+      std::printf("%-12s %10.3f %10.3f %12.3f %10.3f %12.2f %12.3f\n", f.label.c_str(),
+                  ratio(cpu("b_land_1t"), cpu("a_bare_land")),
+                  ratio(cpu("e_forward_1t"), cpu("d_one_frame")),
+                  ratio(cpu("e0_first_pass_1t"), cpu("d_one_frame")),
+                  ratio(cpu("f_back_1t"), cpu("d_one_frame")),
+                  ratio(wall("a_bare_land"), wall("c_land_threads")),
+                  ratio(wall("g_back_threads"), wall("d_one_frame")));
     }
   }
 
  private:
-  std::map<std::string, double> times_;
+  std::map<std::string, double> wall_, cpu_;
 };
 
 }  // namespace
@@ -299,59 +420,63 @@ int main(int argc, char** argv) {
   pathvane::quiet_ffmpeg_log();
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-  std::string pattern = (std::filesystem::temp_directory_path() / "pathvane-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return 1;
-  const std::filesystem::path folder = pattern;
-  std::vector<BenchFile> files;
-  struct FileCase {
-    const char* label;
-    FixtureKind kind;
-    int keyframe_interval;
+  const std::filesystem::path folder = PATHVANE_BENCH_VIDEOS;
+  std::filesystem::create_directories(folder);
+  std::vector<BenchFile> files = {
+      {"mjpeg_480", FixtureKind::MjpegAvi, 720, 480, 300, 1, 64, {}},
+      {"h264_480", FixtureKind::H264BframesMp4, 720, 480, 300, 60, 64, {}},
+      {"h264_1080", FixtureKind::H264BframesMp4, 1920, 1080, 180, 60, 24, {}},
+      {"hevc_2160", FixtureKind::HevcMp4, 3840, 2160, 120, 60, 12, {}},
   };
-  const FileCase cases[] = {{"mjpeg_avi", FixtureKind::MjpegAvi, 1},
-                        {"h264_mp4_k12", FixtureKind::H264BframesMp4, 12},
-                        {"h264_mp4_k250", FixtureKind::H264BframesMp4, 250}};
   try {
-    for (const FileCase& s : cases) {
+    for (BenchFile& f : files) {
+      f.path = folder / (f.label + pathvane::testing::fixture_extension(f.kind));
+      if (std::filesystem::exists(f.path)) continue;
+      std::fprintf(stderr, "making %s\n", f.path.string().c_str());
       pathvane::testing::FixtureOptions options;
-      options.kind = s.kind;
-      options.width = kWidth;
-      options.height = kHeight;
-      options.frames = kFrames;
-      options.keyframe_interval = std::max(s.keyframe_interval, 12);
+      options.kind = f.kind;
+      options.width = f.width;
+      options.height = f.height;
+      options.frames = f.frames;
+      options.keyframe_interval = std::max(f.keyframe_interval, 12);
       options.texture = true;
-      const auto path =
-          folder / (std::string(s.label) + pathvane::testing::fixture_extension(s.kind));
-      pathvane::testing::write_fixture_video(path, options);
-      files.push_back({s.label, path, s.keyframe_interval});
+      const auto part = f.path.string() + ".part" + f.path.extension().string();
+      pathvane::testing::write_fixture_video(part, options);
+      std::filesystem::rename(part, f.path);
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "cannot make the bench videos: %s\n", e.what());
-    std::filesystem::remove_all(folder);
     return 1;
   }
+  std::printf("decoding threads on this machine: %u\n", std::thread::hardware_concurrency());
 
   for (const BenchFile& f : files) {
-    benchmark::RegisterBenchmark(("a_baseline_land/" + f.label).c_str(), baseline_land, f)
-        ->Iterations(2 * kTargets)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("b_land/" + f.label).c_str(), player_land, f)
-        ->Iterations(2 * kTargets)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("one_frame_decode/" + f.label).c_str(), baseline_one_frame, f)
-        ->Iterations(256)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("c_step_forward/" + f.label).c_str(), player_step_forward, f)
-        ->Iterations(256)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("d_step_back/" + f.label).c_str(), player_step_back, f)
-        ->Iterations(256)
-        ->Unit(benchmark::kMillisecond);
+    // Wall time throughout: the decoder's own threads work beside the benchmark's.
+    const auto add = [&](const std::string& name, auto function, int iterations,
+                         bool manual = false) {
+      auto* b = benchmark::RegisterBenchmark((name + "/" + f.label).c_str(), function);
+      b->Iterations(iterations)->Unit(benchmark::kMillisecond);
+      if (manual) {
+        b->UseManualTime();
+      } else {
+        b->UseRealTime();
+      }
+    };
+    const int steps = f.width >= 3840 ? 60 : 200;
+    add("a_bare_land", [f](benchmark::State& s) { bare_land(s, f); }, f.targets);
+    add("b_land_1t", [f](benchmark::State& s) { player_land(s, f, 1); }, f.targets);
+    add("c_land_threads", [f](benchmark::State& s) { player_land(s, f, 0); }, f.targets);
+    add("d_one_frame", [f](benchmark::State& s) { bare_one_frame(s, f); }, steps);
+    add("e_forward_1t", [f](benchmark::State& s) { player_forward(s, f, false); }, steps);
+    add("e0_first_pass_1t", [f](benchmark::State& s) { player_forward(s, f, true); },
+        std::min(steps, f.frames - 1));
+    add("f_back_1t", [f](benchmark::State& s) { player_back(s, f, 1); }, 2, true);
+    add("g_back_threads", [f](benchmark::State& s) { player_back(s, f, 0); }, 2, true);
+    if (f.width >= 3840) add("h_peak_memory", [f](benchmark::State& s) { peak_memory(s, f); }, 1);
   }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios(files);
   benchmark::Shutdown();
-  std::filesystem::remove_all(folder);
   return 0;
 }

@@ -148,7 +148,11 @@ bool MeasuringCycle::plan_steps() {
 void MeasuringCycle::present_from(std::size_t index) {
   awaiting_operator_ = false;
   for (; index < steps_.size(); ++index) {
-    switch (land_on(steps_[index].frame)) {
+    const Landing landing = land_on(steps_[index].frame);
+    // The interface runs while a frame decodes: the operator may have abandoned the
+    // measurement meanwhile, and then nothing more is shown.
+    if (!running_) return;
+    switch (landing) {
       case Landing::Shown:
         present(index);
         return;
@@ -166,7 +170,7 @@ void MeasuringCycle::present_from(std::size_t index) {
 // Puts the video on the frame; while it cannot be shown, asks the operator what to do.
 MeasuringCycle::Landing MeasuringCycle::land_on(long long frame) {
   std::optional<std::string> failure = video_.position_on(frame);
-  while (failure) {
+  while (failure && running_) {
     const DialogAnswer answer = ask_abort_retry_ignore(
         "Frame " + std::to_string(frame) + " of the plan could not be shown, so it cannot be " +
             "measured. " + *failure +
@@ -201,7 +205,9 @@ void MeasuringCycle::present(std::size_t index) {
       finish(false);
       return;
     }
-    if (const std::optional<std::string> failure = video_.position_on(step.frame)) {
+    const std::optional<std::string> failure = video_.position_on(step.frame);
+    if (!running_) return;  // abandoned while the frame decoded
+    if (failure) {
       show_message("Frame " + std::to_string(step.frame) + " cannot be shown again: " + *failure,
                    DialogIcon::Exclamation);
       finish(false);

@@ -12,6 +12,10 @@ bool holds_picture(const PacketEntry& p) {
   return p.size > 0;
 }
 
+// A cut end: at least this many steady gaps, then longer ones among the last few only.
+constexpr std::size_t kSteadyBeforeCut = 4;
+constexpr std::size_t kLostAtCut = 3;
+
 // The packets whose picture decodes as it should. A packet is damaged when its data could
 // not be read, or when its data ends in zeros right before a packet that could not be
 // read (the damaged stretch began inside it). Unless every picture stands alone, a damaged
@@ -96,10 +100,14 @@ bool number_avi(const std::vector<PacketEntry>& packets, const std::vector<std::
 // Other containers: pictures in presentation order. A steady stream numbers them one
 // after another; a stream whose picture spacing varies numbers them by time at the
 // average rate. Without timestamps the pictures are shown in the order stored.
+//
+// A steady stream whose last few pictures come after longer gaps was cut off inside a
+// keyframe interval (the B-pictures stored after the last reference picture are lost):
+// it ends before the first such gap, and `cut_after` tells the last frame kept.
 bool number_by_time(const std::vector<PacketEntry>& packets,
                     const std::vector<std::size_t>& pictures, const StreamFacts& facts,
                     std::vector<std::size_t>& display, std::vector<long long>& slot,
-                    bool& variable_rate) {
+                    bool& variable_rate, long long& cut_after) {
   auto time_of = [&](std::size_t i) {
     return packets[i].pts != kNoTime ? packets[i].pts : packets[i].dts;
   };
@@ -122,9 +130,24 @@ bool number_by_time(const std::vector<PacketEntry>& packets,
     std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
                      sorted.end());
     const double median = static_cast<double>(sorted[sorted.size() / 2]);
-    variable_rate = std::any_of(gaps.begin(), gaps.end(), [&](std::int64_t gap) {
+    const auto irregular = [&](std::int64_t gap) {
       return median <= 0 || std::fabs(static_cast<double>(gap) - median) > 0.25 * median;
-    });
+    };
+    variable_rate = std::any_of(gaps.begin(), gaps.end(), irregular);
+    // Irregular only in the last gaps, and only longer: pictures lost at a cut end.
+    const std::size_t first_odd = static_cast<std::size_t>(
+        std::find_if(gaps.begin(), gaps.end(), irregular) - gaps.begin());
+    const bool cut_end =
+        variable_rate && median > 0 && first_odd >= kSteadyBeforeCut &&
+        first_odd + kLostAtCut >= gaps.size() &&
+        std::all_of(gaps.begin() + static_cast<std::ptrdiff_t>(first_odd), gaps.end(),
+                    [&](std::int64_t gap) { return !irregular(gap) || gap > median; });
+    if (cut_end) {
+      variable_rate = false;
+      for (std::size_t k = first_odd + 1; k < display.size(); ++k) slot[display[k]] = -1;
+      display.resize(first_odd + 1);
+      cut_after = static_cast<long long>(first_odd);
+    }
   }
   if (!variable_rate) {
     for (std::size_t k = 0; k < display.size(); ++k) slot[display[k]] = static_cast<long long>(k);
@@ -194,9 +217,10 @@ FrameIndex index_frames(const std::vector<PacketEntry>& packets, const StreamFac
   }
   index.slot.assign(packets.size(), -1);
   std::vector<std::size_t> display;
+  long long cut_after = -1;
   const bool timed = facts.avi ? number_avi(packets, pictures, facts, display, index.slot)
                                : number_by_time(packets, pictures, facts, display, index.slot,
-                                                index.variable_rate);
+                                                index.variable_rate, cut_after);
   long long last_slot = 0;
   for (long long s : index.slot) last_slot = std::max(last_slot, s);
   // A stream that claims far more frame times than it has pictures is not followed.
@@ -244,6 +268,11 @@ FrameIndex index_frames(const std::vector<PacketEntry>& packets, const StreamFac
     add_sentence(index.note, std::string("The video file is damaged: ") +
                                  (one ? "frame " : "frames ") + describe_frames(index.damaged) +
                                  " cannot be read.");
+  }
+  if (cut_after >= 0) {
+    add_sentence(index.note, "The video file ends early (it may have been cut short): the "
+                             "pictures after frame " +
+                                 std::to_string(cut_after) + " are lost.");
   }
   if (facts.avi && facts.announced_frames > index.frames) {
     add_sentence(index.note, "The video file announces " + std::to_string(facts.announced_frames) +

@@ -3,11 +3,14 @@
 #include "media/av_handles.h"
 #include "media/frame_cache.h"
 #include "media/frame_index.h"
+#include "media/memory_budget.h"
+#include "media/picture_shape.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavcodec/bsf.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
@@ -15,6 +18,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 #include <unordered_map>
 
 namespace pathvane {
@@ -23,7 +27,10 @@ namespace {
 using av::FramePtr;
 using av::PacketPtr;
 
-constexpr int kMaxSide = 16384;
+// Most decoding threads: more gain nothing on a picture and cost memory.
+constexpr int kMostThreads = 16;
+// Rows of a converted picture start on this boundary, as SIMD conversion wants.
+constexpr int kRowAlign = 64;
 // A forward jump over fewer packets than this decodes on without seeking.
 constexpr std::size_t kForwardWindow = 16;
 constexpr std::size_t kShared = static_cast<std::size_t>(-1);  // several packets, one place
@@ -81,6 +88,23 @@ AVPixelFormat plain_format(AVPixelFormat format, bool& full_range) {
   }
 }
 
+// The display matrix the file gives for the stream, or null.
+const int32_t* display_matrix(const AVStream* stream) {
+#if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(60, 30, 100)
+  const AVPacketSideData* data =
+      av_packet_side_data_get(stream->codecpar->coded_side_data,
+                              stream->codecpar->nb_coded_side_data, AV_PKT_DATA_DISPLAYMATRIX);
+  if (!data || data->size < static_cast<std::size_t>(9 * sizeof(int32_t))) return nullptr;
+  return reinterpret_cast<const int32_t*>(data->data);
+#else
+  size_t size = 0;
+  const uint8_t* data =
+      av_stream_get_side_data(const_cast<AVStream*>(stream), AV_PKT_DATA_DISPLAYMATRIX, &size);
+  if (!data || size < 9 * sizeof(int32_t)) return nullptr;
+  return reinterpret_cast<const int32_t*>(data);
+#endif
+}
+
 }  // namespace
 
 struct VideoDecoder::Impl {
@@ -95,6 +119,7 @@ struct VideoDecoder::Impl {
   enum class Fed { Sent, Busy, Done };
 
   std::string path;
+  DecoderOptions options;
   av::InputPtr format;
   av::CodecPtr codec;
   av::BsfPtr bsf;
@@ -117,6 +142,11 @@ struct VideoDecoder::Impl {
   bool by_avi_index = false;  // packets are the index entries; others are strays
   double rate = 0;
   std::string codec_label;
+  PixelShape shape;
+  int turn = 0;            // clockwise degrees to stand upright
+  long long interval = 1;  // the longest keyframe interval, in pictures
+  int thread_count = 1;
+  std::string note;  // frames.note and what opening found about the picture's shape
 
   // Decoding position.
   bool positioned = false;     // the decoder continues a known stretch
@@ -134,8 +164,11 @@ struct VideoDecoder::Impl {
 
   FrameCache cache;
   DecoderCounters counters;
+  std::shared_ptr<PicturePool> pool = PicturePool::make();
   // Asked between pictures during one picture() call that may be cancelled; else null.
   const std::function<bool()>* cancelled = nullptr;
+  // Told after every picture during one picture() call that reports progress; else null.
+  const std::function<void(const DecodeProgress&)>* progress = nullptr;
 
   bool open(std::string& error);
   void read_avi_index();
@@ -148,6 +181,10 @@ struct VideoDecoder::Impl {
   bool next_frame(long long& slot);
   bool seek_to_key(std::size_t target_index, long long slot, int earlier, std::size_t& key_index);
   const AVFrame* decode_slot(long long slot, std::string& error);
+  long long pictures_needed(std::size_t from, long long after_slot, std::size_t target,
+                            long long slot) const;
+  void note_shape(const std::string& name);
+  void choose_cache_budget();
   bool convert(const AVFrame* picture, RgbPicture& out);
   bool keyframe(std::size_t i) const {
     return packets[i].key && frames.intact[i] && frames.slot[i] >= 0;
@@ -220,16 +257,35 @@ bool VideoDecoder::Impl::open(std::string& error) {
         "The video in \"" + name + "\" uses the codec " + codec_label + ", which is not supported.";
     return false;
   }
-  if (par->width <= 0 || par->height <= 0 || par->width > kMaxSide || par->height > kMaxSide) {
-    error = "The video in \"" + name + "\" has no usable picture size.";
+  if (par->width <= 0 || par->height <= 0) {
+    error = "The video in \"" + name + "\" gives no picture size (" +
+            std::to_string(std::max(0, par->width)) + " x " + std::to_string(std::max(0, par->height)) +
+            "), so it cannot be shown.";
     return false;
   }
+  if (par->width > kMaxPictureSide || par->height > kMaxPictureSide) {
+    error = "The video in \"" + name + "\" is " + std::to_string(par->width) + " x " +
+            std::to_string(par->height) + " pixels; this program shows videos of at most " +
+            std::to_string(kMaxPictureSide) + " pixels a side.";
+    return false;
+  }
+  // The container's word on the pixel shape first, else the codec's.
+  AVRational sar = stream->sample_aspect_ratio;
+  if (sar.num <= 0 || sar.den <= 0) sar = par->sample_aspect_ratio;
+  shape = pixel_shape(par->width, par->height, sar.num, sar.den);
+  turn = upright_turn(display_matrix(stream));
+  note_shape(name);
   codec.reset(avcodec_alloc_context3(decoder));
   if (!codec || avcodec_parameters_to_context(codec.get(), par) < 0) {
     error = "The decoder for " + codec_label + " could not be prepared.";
     return false;
   }
-  codec->thread_count = 1;
+  thread_count = options.threads > 0
+                     ? options.threads
+                     : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  thread_count = std::clamp(thread_count, 1, kMostThreads);
+  codec->thread_count = thread_count;
+  codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
   codec->pkt_timebase = stream->time_base;
   r = avcodec_open2(codec.get(), decoder, nullptr);
   if (r < 0) {
@@ -396,7 +452,46 @@ bool VideoDecoder::Impl::scan(std::string& error) {
     }
   }
   positioned = false;
+  note = frames.note.empty() ? note : note.empty() ? frames.note : frames.note + " " + note;
+  choose_cache_budget();
   return true;
+}
+
+// A note for the operator when the file's word on the picture's shape cannot be right.
+void VideoDecoder::Impl::note_shape(const std::string& name) {
+  if (shape.absurd) {
+    note = "The video in \"" + name + "\" gives its pixels a shape that cannot be right; " +
+           "they are taken as square.";
+  }
+  if (turn < 0) {
+    turn = 0;
+    const std::string turned = "The video in \"" + name +
+                               "\" asks to be turned or mirrored in a way this program does " +
+                               "not follow; it is shown as stored.";
+    note = note.empty() ? turned : note + " " + turned;
+  }
+}
+
+// The longest keyframe interval, and from it and the machine the cache budget.
+void VideoDecoder::Impl::choose_cache_budget() {
+  interval = 1;
+  if (!intra_only) {
+    long long run = 0;
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+      if (frames.slot[i] < 0) continue;  // an empty packet shows no picture of its own
+      if (keyframe(i)) run = 0;
+      interval = std::max(interval, ++run);
+    }
+  }
+  const int size = av_image_get_buffer_size(static_cast<AVPixelFormat>(stream->codecpar->format),
+                                            stream->codecpar->width, stream->codecpar->height, 1);
+  // A format not known before decoding: counted as 8-bit 4:2:0.
+  const std::size_t picture_bytes =
+      size > 0 ? static_cast<std::size_t>(size)
+               : static_cast<std::size_t>(stream->codecpar->width) * stream->codecpar->height * 3 / 2;
+  const std::uint64_t memory =
+      options.physical_memory != 0 ? options.physical_memory : physical_memory();
+  cache.set_limit(cache_budget(picture_bytes, interval, memory));
 }
 
 // Numbers the frames of an AVI file by its index when the packets read are the index's
@@ -645,6 +740,7 @@ const AVFrame* VideoDecoder::Impl::decode_slot(long long slot, std::string& erro
   skip_below = intra_only ? slot : -1;
   int seeks_tried = 0;
   for (int round = 0; round < 3; ++round) {
+    DecodeProgress told;
     if (!forward) {
       std::size_t key = 0;
       positioned = false;
@@ -652,9 +748,16 @@ const AVFrame* VideoDecoder::Impl::decode_slot(long long slot, std::string& erro
       if (!seek_to_key(target, slot, seeks_tried++, key)) break;
       positioned = true;
       accept_from = frames.slot[key];
+      told.needed = pictures_needed(key, accept_from - 1, target, slot);
+    } else {
+      // Pictures sent to the decoder but not out yet lie a little before next_read.
+      const std::size_t back = std::min<std::size_t>(next_read, 64);
+      told.needed = pictures_needed(next_read - back, last_output, target, slot);
     }
     long long got = -1;
     while (next_frame(got)) {
+      told.decoded = std::min(told.decoded + 1, told.needed);
+      if (progress) (*progress)(told);
       if (got == slot) return frame.get();
       if (got > slot) break;  // passed without showing it: start from an earlier keyframe
       if (cancelled && (*cancelled)()) {
@@ -670,38 +773,67 @@ const AVFrame* VideoDecoder::Impl::decode_slot(long long slot, std::string& erro
   return nullptr;
 }
 
+// The pictures that come out of the decoder on the way to frame `slot` (packet `target`),
+// decoding from packet `from` on, when the last picture out was shown at `after_slot`: one
+// for a picture that stands alone, else every picture shown from after_slot + 1 to slot.
+long long VideoDecoder::Impl::pictures_needed(std::size_t from, long long after_slot,
+                                              std::size_t target, long long slot) const {
+  if (intra_only) return 1;
+  // A picture shown by `slot` is stored at most a reordering depth after the target.
+  const std::size_t end = std::min(packets.size(), target + 64);
+  long long needed = 0;
+  for (std::size_t i = from; i < end; ++i) {
+    if (frames.slot[i] > after_slot && frames.slot[i] <= slot) ++needed;
+  }
+  return std::max(1LL, needed);
+}
+
 bool VideoDecoder::Impl::convert(const AVFrame* picture, RgbPicture& out) {
   bool full_range = picture->color_range == AVCOL_RANGE_JPEG;
   const AVPixelFormat source =
       plain_format(static_cast<AVPixelFormat>(picture->format), full_range);
+  const bool wide = options.layout == PixelLayout::Xrgb32;
+  // AV_PIX_FMT_RGB32 is 0xAARRGGBB in the machine's byte order; a picture without alpha
+  // comes out opaque.
+  const AVPixelFormat target = wide ? AV_PIX_FMT_RGB32 : AV_PIX_FMT_RGB24;
   sws.reset(sws_getCachedContext(sws.release(), picture->width, picture->height, source,
-                                 picture->width, picture->height, AV_PIX_FMT_RGB24, SWS_BILINEAR,
-                                 nullptr, nullptr, nullptr));
+                                 picture->width, picture->height, target, SWS_BILINEAR, nullptr,
+                                 nullptr, nullptr));
   if (!sws) return false;
   const int* coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
   sws_setColorspaceDetails(sws.get(), coefficients, full_range ? 1 : 0, coefficients, 1, 0, 1 << 16,
                            1 << 16);
-  RgbPicture result;
-  result.width = picture->width;
-  result.height = picture->height;
-  result.pixels.resize(static_cast<std::size_t>(picture->width) * picture->height * 3);
-  uint8_t* planes[4] = {result.pixels.data(), nullptr, nullptr, nullptr};
-  int strides[4] = {picture->width * 3, 0, 0, 0};
+  const int row_bytes = picture->width * (wide ? 4 : 3);
+  const int stride = (row_bytes + kRowAlign - 1) / kRowAlign * kRowAlign;
+  const PicturePool::Counters before = pool->counters();
+  PooledBuffer buffer = pool->take(static_cast<std::size_t>(stride) * picture->height);
+  const PicturePool::Counters after = pool->counters();
+  counters.buffers_allocated += after.allocated - before.allocated;
+  counters.buffers_reused += after.reused - before.reused;
+  if (!buffer) return false;
+  uint8_t* planes[4] = {buffer.data(), nullptr, nullptr, nullptr};
+  int strides[4] = {stride, 0, 0, 0};
   if (sws_scale(sws.get(), picture->data, picture->linesize, 0, picture->height, planes, strides) <=
       0) {
     return false;
   }
   ++counters.frames_converted;
-  out = std::move(result);
+  out.width = picture->width;
+  out.height = picture->height;
+  out.stride = stride;
+  out.layout = options.layout;
+  out.pixels = std::move(buffer);
   return true;
 }
 
 VideoDecoder::VideoDecoder() : impl_(std::make_unique<Impl>()) {}
 VideoDecoder::~VideoDecoder() = default;
 
-std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::string& path, std::string& error) {
+std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::string& path, std::string& error,
+                                                 const DecoderOptions& options) {
   std::unique_ptr<VideoDecoder> decoder(new VideoDecoder());
   decoder->impl_->path = path;
+  decoder->impl_->options = options;
   if (!decoder->impl_->open(error)) return nullptr;
   return decoder;
 }
@@ -722,7 +854,28 @@ const std::string& VideoDecoder::codec_name() const {
   return impl_->codec_label;
 }
 const std::string& VideoDecoder::warning() const {
-  return impl_->frames.note;
+  return impl_->note;
+}
+int VideoDecoder::sample_aspect_num() const {
+  return impl_->shape.num;
+}
+int VideoDecoder::sample_aspect_den() const {
+  return impl_->shape.den;
+}
+int VideoDecoder::rotation() const {
+  return impl_->turn;
+}
+int VideoDecoder::display_width() const {
+  return impl_->turn % 180 == 0 ? impl_->shape.display_width : impl_->shape.display_height;
+}
+int VideoDecoder::display_height() const {
+  return impl_->turn % 180 == 0 ? impl_->shape.display_height : impl_->shape.display_width;
+}
+long long VideoDecoder::keyframe_interval() const {
+  return impl_->interval;
+}
+int VideoDecoder::threads() const {
+  return impl_->thread_count;
 }
 bool VideoDecoder::frame_missing(long long n) const {
   return n >= 0 && n < impl_->frames.frames && impl_->frames.missing(n);
@@ -734,6 +887,10 @@ DecoderCounters VideoDecoder::counters() const {
 void VideoDecoder::reset_counters() {
   const std::lock_guard lock(busy_);
   impl_->counters = {};
+}
+std::size_t VideoDecoder::cache_limit() const {
+  const std::lock_guard lock(busy_);
+  return impl_->cache.limit();
 }
 std::size_t VideoDecoder::cache_bytes() const {
   const std::lock_guard lock(busy_);
@@ -756,6 +913,12 @@ bool VideoDecoder::picture(long long n, RgbPicture& out, std::string& error) {
 
 bool VideoDecoder::picture(long long n, RgbPicture& out, std::string& error,
                            const std::function<bool()>& cancelled) {
+  return picture(n, out, error, cancelled, {});
+}
+
+bool VideoDecoder::picture(long long n, RgbPicture& out, std::string& error,
+                           const std::function<bool()>& cancelled,
+                           const std::function<void(const DecodeProgress&)>& progress) {
   const long long count = impl_->frames.frames;
   if (n < 0 || n >= count) {
     error = "Frame " + std::to_string(n) + " is outside the video, which ends at frame " +
@@ -773,11 +936,15 @@ bool VideoDecoder::picture(long long n, RgbPicture& out, std::string& error,
     return false;
   }
   const long long slot = impl_->frames.slot[impl_->frames.shown[static_cast<std::size_t>(n)]];
-  struct Asking {  // cancelled is asked for this call only, whatever way it ends
-    const std::function<bool()>*& asked;
-    ~Asking() { asked = nullptr; }
-  } asking{impl_->cancelled};
+  struct Asking {  // cancelled is asked and progress told for this call only, whatever way it ends
+    Impl& impl;
+    ~Asking() {
+      impl.cancelled = nullptr;
+      impl.progress = nullptr;
+    }
+  } asking{*impl_};
   if (cancelled) impl_->cancelled = &cancelled;
+  if (progress) impl_->progress = &progress;
   const AVFrame* picture = impl_->decode_slot(slot, error);
   if (!picture) return false;
   if (!impl_->convert(picture, out)) {

@@ -1,7 +1,9 @@
 #include "platform/player_widget.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
@@ -11,9 +13,9 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <list>
 #include <cmath>
 #include <filesystem>
-#include <future>
 #include <optional>
 
 #include "platform/operator_dialogs.h"
@@ -93,18 +95,41 @@ Command read_command(const QString& text) {
   return command;
 }
 
-// Copies a decoded picture into `into` in the form the screen paints fastest (RGB32),
-// in the memory `into` already has when it is the right size and nobody else holds it.
-void put_on_screen_image(const RgbPicture& picture, QImage& into) {
-  const QImage decoded(picture.pixels.data(), picture.width, picture.height, picture.width * 3,
-                       QImage::Format_RGB888);
-  if (into.size() != decoded.size() || into.format() != QImage::Format_RGB32) {
-    into = decoded.convertToFormat(QImage::Format_RGB32);
-    return;
-  }
-  QPainter painter(&into);
-  painter.setCompositionMode(QPainter::CompositionMode_Source);
-  painter.drawImage(QPoint(0, 0), decoded);
+// The screen's picture of a converted frame, without copying: the image paints straight
+// from the decoder's pooled buffer (RGB32 layout), and hands the buffer back to the pool
+// once the last copy of the image is gone. Null when the picture is not in that layout.
+QImage screen_image(RgbPicture&& picture) {
+  if (picture.empty() || picture.layout != PixelLayout::Xrgb32) return {};
+  // Owned by the image from its making on: its cleanup function deletes it.
+  auto holder = std::make_unique<PooledBuffer>(std::move(picture.pixels));
+  QImage image(
+      holder->data(), picture.width, picture.height, picture.stride, QImage::Format_RGB32,
+      [](void* held) { delete static_cast<PooledBuffer*>(held); }, holder.get());
+  if (image.isNull()) return {};  // not made: the holder is still ours and goes here
+  holder.release();
+  return image;
+}
+
+// A long landing's progress across the bottom of the picture: a bar filled to the share
+// decoded and, where there is room, "Decoding frame N: D of M pictures".
+void paint_progress(QPainter& painter, const QRect& area, long long frame,
+                    const DecodeProgress& p) {
+  const int height = std::clamp(area.height() / 6, 6, 22);
+  const QRect band(area.left(), area.bottom() - height + 1, area.width(), height);
+  painter.fillRect(band, QColor(0, 0, 0, 170));
+  const double share =
+      p.needed > 0 ? std::clamp(static_cast<double>(p.decoded) / static_cast<double>(p.needed), 0.0, 1.0)
+                   : 0.0;
+  painter.fillRect(QRect(band.left(), band.top(), static_cast<int>(band.width() * share), band.height()),
+                   QColor(70, 140, 230, 200));
+  if (height < 14) return;
+  const QString text = p.needed > 0 ? QString("Decoding frame %1: %2 of %3 pictures")
+                                          .arg(frame)
+                                          .arg(p.decoded)
+                                          .arg(p.needed)
+                                    : QString("Decoding frame %1").arg(frame);
+  painter.setPen(Qt::white);
+  painter.drawText(band.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
 }
 
 }  // namespace
@@ -117,6 +142,30 @@ long long nearest_frame(double value) {
   return rounded >= kBeyond ? LLONG_MAX : static_cast<long long>(rounded);
 }
 
+// Work for a background thread: decoding one frame for a landing or a preparation.
+// The interface thread asks it to stop through `cancelled`; the background thread tells
+// its progress through `decoded` and `needed`.
+struct JobState {
+  std::atomic<bool> cancelled{false};
+  std::atomic<long long> decoded{0};
+  std::atomic<long long> needed{0};
+};
+
+struct Job {
+  std::uint64_t id = 0;
+  long long frame = -1;
+  bool preparation = false;  // started as a preparation (it may become a landing)
+  std::shared_ptr<JobState> state;
+};
+
+// What a job gives back to the interface thread.
+struct JobResult {
+  std::uint64_t id = 0;
+  long long frame = -1;
+  QImage image;   // null when it failed, threw or was cancelled
+  QString error;  // why it failed, when the decoder said
+};
+
 struct PlayerWidget::Impl {
   PlayerWidget* self = nullptr;
   QString file_name;
@@ -125,18 +174,38 @@ struct PlayerWidget::Impl {
   int border_style = 0;
 
   std::unique_ptr<VideoDecoder> decoder;
-  // The frame being decoded in the background for a landing to come. Its result always
-  // arrives: the picture, or a null one when anything went wrong or it was cancelled.
-  struct Preparation {
-    long long frame = -1;
-    std::shared_ptr<std::atomic<bool>> cancelled;
-    std::future<QImage> picture;
-  };
-  std::optional<Preparation> preparing;
+  std::uint64_t next_job = 1;
+  // The landing under way, if any: its picture is shown when it arrives.
+  std::optional<Job> landing;
+  // The frame being decoded in the background for a landing to come, and the picture of
+  // the last preparation that delivered one.
+  std::optional<Job> preparing;
+  std::optional<std::pair<long long, QImage>> prepared;
   std::function<void(long long)> preparation_hook;
-  // One thread does the preparations, one after another; every preparation is over
-  // before the decoder goes (see close and ~Impl).
+  std::function<void(long long, long long)> landing_hook;
+  // One thread decodes the preparations, one after another, and another the landings, so
+  // that a landing never waits behind a preparation it has made pointless. The decoder
+  // takes one at a time. Every job is over before the decoder goes (close, ~Impl).
   QThreadPool preparer;
+  QThreadPool lander;
+
+  // land_on calls waiting for a landing, innermost last.
+  struct Waiter {
+    std::uint64_t job = 0;
+    bool done = false;
+    bool shown = false;
+    QEventLoop* loop = nullptr;
+  };
+  std::list<Waiter*> waiters;
+
+  // Progress of the landing under way.
+  std::function<long long()> clock;
+  QElapsedTimer steady;
+  long long landing_started = 0;
+  bool progress_shown = false;
+  DecodeProgress progress_told;
+  QTimer* progress_timer = nullptr;
+
   long long position = 0;
   QImage image;
   QString error_text;
@@ -146,7 +215,7 @@ struct PlayerWidget::Impl {
   Motion motion = Motion::Still;
   long long origin = 0;    // frame at which the clock started
   long long stop_at = -1;  // last frame of "play from A to B", -1 for the video's end
-  QElapsedTimer clock;
+  QElapsedTimer clock_of_motion;
   QElapsedTimer since_report;
   QTimer* frame_timer = nullptr;
 
@@ -161,18 +230,31 @@ struct PlayerWidget::Impl {
     return std::max(0, self->height() - (show_controls ? kStripHeight : 0));
   }
 
-  ~Impl() { finish_preparations(); }  // before the decoder goes
+  ~Impl() {  // before the decoder goes
+    end_landing(false);
+    finish_jobs();
+  }
   bool show(long long frame);
-  void start_preparation(long long frame);
-  // The picture prepared for frame, waited for; null when none was prepared for it. A
-  // preparation of another frame is cancelled, not waited for.
-  QImage take_preparation(long long frame);
+  void put_on_screen(long long frame, QImage picture);
+  Job start_job(long long frame, bool preparation);
+  void job_done(JobResult result);
+  // Starts a landing: the job that decodes it, 0 when the frame was shown at once, or
+  // nothing when no video is open.
+  std::optional<std::uint64_t> request_landing(long long frame);
+  // Ends the landing under way, if any: cancels its work unless it was shown, and lets
+  // its waiters go. Returns its frame (-1 for none) for the caller to tell
+  // landing_finished once the player stands in its new state: a slot of that signal may
+  // land again at once.
+  long long end_landing(bool shown);
   void cancel_preparation();
-  // Cancels the preparation under way and waits until the preparing thread is idle.
-  void finish_preparations() {
+  // Cancels the jobs under way and waits until both threads are idle.
+  void finish_jobs() {
     cancel_preparation();
     preparer.waitForDone();
+    lander.waitForDone();
   }
+  void watch_progress();
+  void progress_tick();
   void close();
   void open(const QString& name);
   void start(Motion direction, long long end);
@@ -188,82 +270,202 @@ struct PlayerWidget::Impl {
   void sync_controls();
 };
 
-// Decodes frame and puts it on screen; false (nothing changed) when it cannot.
-bool PlayerWidget::Impl::show(long long frame) {
-  if (!decoder) return false;
-  if (QImage prepared = take_preparation(frame); !prepared.isNull()) {
-    image = std::move(prepared);
-  } else {
-    RgbPicture picture;
-    std::string error;
-    if (!decoder->picture(frame, picture, error)) {
-      error_text = QString::fromStdString(error);
-      emit self->Error(2, error_text);
-      return false;
-    }
-    put_on_screen_image(picture, image);
-  }
+void PlayerWidget::Impl::put_on_screen(long long frame, QImage picture) {
+  image = std::move(picture);
   position = frame;
   sync_controls();
   self->update();
   emit self->frame_shown(frame);
+}
+
+// Decodes frame on this thread and puts it on screen; false (nothing changed) when it
+// cannot. For opening and playing, where a frame is one picture's work.
+bool PlayerWidget::Impl::show(long long frame) {
+  if (!decoder) return false;
+  if (prepared && prepared->first == frame) {
+    put_on_screen(frame, prepared->second);
+    return true;
+  }
+  RgbPicture picture;
+  std::string error;
+  if (!decoder->picture(frame, picture, error)) {
+    error_text = QString::fromStdString(error);
+    emit self->Error(2, error_text);
+    return false;
+  }
+  put_on_screen(frame, screen_image(std::move(picture)));
   return true;
 }
 
-void PlayerWidget::Impl::start_preparation(long long frame) {
-  auto cancelled = std::make_shared<std::atomic<bool>>(false);
-  auto promise = std::make_shared<std::promise<QImage>>();
-  Preparation started{frame, cancelled, promise->get_future()};
-  // The promise is kept whatever the work throws: a landing never waits in vain, and on
-  // a null picture it decodes the frame itself and reports what fails.
-  auto work = [decoder = decoder.get(), frame, cancelled, promise, hook = preparation_hook] {
-    QImage image;
+// Starts decoding frame on the preparing or the landing thread. Its result always
+// arrives, through job_done: the picture, or a null one when anything went wrong or it
+// was cancelled.
+Job PlayerWidget::Impl::start_job(long long frame, bool preparation) {
+  Job job{next_job++, frame, preparation, std::make_shared<JobState>()};
+  auto work = [self = self, decoder = decoder.get(), job,
+               before = preparation ? preparation_hook : std::function<void(long long)>(),
+               during = preparation ? std::function<void(long long, long long)>() : landing_hook] {
+    JobResult result{job.id, job.frame, {}, {}};
     try {
-      if (hook) hook(frame);
+      if (before) before(job.frame);
+      if (during) during(job.frame, 0);
+      JobState& state = *job.state;
+      const auto unwanted = [&state] { return state.cancelled.load(); };
+      const auto told = [&](const DecodeProgress& p) {
+        state.needed = p.needed;
+        state.decoded = p.decoded;
+        if (during) during(job.frame, p.decoded);
+      };
       RgbPicture picture;
       std::string error;
-      const auto unwanted = [&cancelled] { return cancelled->load(); };
-      if (!unwanted() && decoder->picture(frame, picture, error, unwanted)) {
-        put_on_screen_image(picture, image);
+      if (!unwanted()) {
+        if (decoder->picture(job.frame, picture, error, unwanted, told)) {
+          result.image = screen_image(std::move(picture));
+        } else if (!unwanted()) {
+          result.error = QString::fromStdString(error);
+        }
       }
     } catch (...) {
-      image = QImage();
+      result.image = QImage();
+      result.error.clear();
     }
-    promise->set_value(std::move(image));
+    // Queued to the window's thread; dropped if the window is gone by then.
+    QMetaObject::invokeMethod(
+        self, [self, result = std::move(result)]() mutable { self->impl_->job_done(std::move(result)); },
+        Qt::QueuedConnection);
   };
-  try {
-    preparer.start(std::move(work));
-  } catch (...) {
-    return;  // nothing prepared: the landing decodes the frame itself
-  }
-  preparing = std::move(started);
+  QThreadPool& pool = preparation ? preparer : lander;
+  pool.start(std::move(work));
+  return job;
 }
 
-QImage PlayerWidget::Impl::take_preparation(long long frame) {
-  if (!preparing) return {};
-  Preparation taken = std::move(*preparing);
-  preparing.reset();
-  if (taken.frame != frame) {
-    taken.cancelled->store(true);
-    return {};
+// A job's result, on the window's thread.
+void PlayerWidget::Impl::job_done(JobResult result) {
+  if (landing && landing->id == result.id) {
+    if (!result.image.isNull()) {
+      put_on_screen(landing->frame, std::move(result.image));
+      self->repaint();
+      const long long frame = end_landing(true);
+      emit self->landing_finished(frame, true);
+      return;
+    }
+    if (landing->preparation) {
+      // A preparation taken over by the landing delivered nothing (it failed or threw):
+      // the landing decodes the frame itself, and reports what fails.
+      const Job again = start_job(landing->frame, false);
+      for (Waiter* w : waiters) {
+        if (w->job == landing->id) w->job = again.id;
+      }
+      landing = again;
+      return;
+    }
+    error_text = result.error.isEmpty()
+                     ? QString("Frame %1 could not be decoded.").arg(landing->frame)
+                     : result.error;
+    const long long frame = end_landing(false);
+    emit self->Error(2, error_text);
+    emit self->landing_finished(frame, false);
+    return;
   }
-  try {
-    return taken.picture.get();
-  } catch (...) {
-    return {};  // never delivered: the landing decodes the frame itself
+  if (preparing && preparing->id == result.id) {
+    const long long frame = preparing->frame;
+    preparing.reset();
+    if (!result.image.isNull()) prepared.emplace(frame, std::move(result.image));
   }
+  // Anything else was superseded or cancelled: its result is no longer wanted.
+}
+
+std::optional<std::uint64_t> PlayerWidget::Impl::request_landing(long long frame) {
+  if (!decoder) return std::nullopt;
+  if (motion != Motion::Still) halt();
+  const long long n = clamp(frame);
+  if (landing && landing->frame == n) return landing->id;  // under way
+  if (landing) {
+    error_text = QString("The landing on frame %1 gave way to a landing on frame %2.")
+                     .arg(landing->frame)
+                     .arg(n);
+  }
+  const long long superseded = end_landing(false);
+  bool shown = false;
+  if (prepared && prepared->first == n) {
+    put_on_screen(n, prepared->second);
+    self->repaint();
+    shown = true;
+  } else {
+    prepared.reset();
+    if (preparing && preparing->frame == n) {
+      landing = std::move(preparing);  // the preparation becomes the landing
+      preparing.reset();
+    } else {
+      cancel_preparation();
+      landing = start_job(n, false);
+    }
+    watch_progress();
+  }
+  const std::uint64_t job = shown ? 0 : landing->id;
+  if (superseded >= 0) emit self->landing_finished(superseded, false);
+  if (shown) emit self->landing_finished(n, true);
+  return job;
+}
+
+long long PlayerWidget::Impl::end_landing(bool shown) {
+  const std::uint64_t id = landing ? landing->id : 0;
+  const long long frame = landing ? landing->frame : -1;
+  if (landing) {
+    landing->state->cancelled = !shown;
+    landing.reset();
+  }
+  if (progress_timer) progress_timer->stop();
+  if (progress_shown) {
+    progress_shown = false;
+    self->update();
+  }
+  for (Waiter* w : waiters) {
+    if (w->done || (id != 0 && w->job != id)) continue;
+    w->done = true;
+    w->shown = shown;
+    if (w->loop) w->loop->quit();
+  }
+  return frame;
+}
+
+// While a landing is under way: from kProgressDelayMs on, its progress is told and drawn.
+void PlayerWidget::Impl::progress_tick() {
+  if (!landing) {
+    progress_timer->stop();
+    return;
+  }
+  const long long now = clock ? clock() : steady.elapsed();
+  if (!progress_shown && now - landing_started < kProgressDelayMs) return;
+  const DecodeProgress p{landing->state->decoded.load(), landing->state->needed.load()};
+  if (progress_shown && p.decoded == progress_told.decoded && p.needed == progress_told.needed) {
+    return;
+  }
+  progress_shown = true;
+  progress_told = p;
+  emit self->landing_progress(landing->frame, p.decoded, p.needed);
+  self->update();
+}
+
+void PlayerWidget::Impl::watch_progress() {
+  landing_started = clock ? clock() : steady.elapsed();
+  progress_shown = false;
+  progress_told = {};
+  progress_timer->start();
 }
 
 void PlayerWidget::Impl::cancel_preparation() {
+  prepared.reset();
   if (!preparing) return;
-  preparing->cancelled->store(true);
+  preparing->state->cancelled = true;
   preparing.reset();
 }
 
 void PlayerWidget::Impl::close() {
   halt();
   const bool had = decoder != nullptr;
-  finish_preparations();
+  const long long landing_on = end_landing(false);
+  finish_jobs();
   decoder.reset();
   image = QImage();
   position = 0;
@@ -271,6 +473,7 @@ void PlayerWidget::Impl::close() {
   file_name.clear();
   sync_controls();
   self->update();
+  if (landing_on >= 0) emit self->landing_finished(landing_on, false);
   if (had) emit self->MediaChange(QString());
 }
 
@@ -279,7 +482,9 @@ void PlayerWidget::Impl::open(const QString& name) {
   error_text.clear();
   if (name.isEmpty()) return;
   std::string error;
-  std::unique_ptr<VideoDecoder> opened = VideoDecoder::open(name.toStdString(), error);
+  DecoderOptions options;
+  options.layout = PixelLayout::Xrgb32;  // what the screen paints straight from
+  std::unique_ptr<VideoDecoder> opened = VideoDecoder::open(name.toStdString(), error, options);
   if (opened) {
     decoder = std::move(opened);
     if (!show(0)) {
@@ -308,14 +513,18 @@ void PlayerWidget::Impl::open(const QString& name) {
 
 void PlayerWidget::Impl::start(Motion direction, long long end) {
   if (!decoder) return;
+  // Moving supersedes a landing under way.
+  if (landing) error_text = QString("The landing on frame %1 gave way to playing.").arg(landing->frame);
+  const long long superseded = end_landing(false);
   motion = direction;
   origin = position;
   stop_at = end;
-  clock.start();
+  clock_of_motion.start();
   since_report.start();
   const double fps = decoder->frame_rate() * std::max(1, speed) / 1000.0;
   frame_timer->start(std::clamp(static_cast<int>(1000.0 / fps), 5, 1000));
   sync_controls();
+  if (superseded >= 0) emit self->landing_finished(superseded, false);
   set_mode(kModePlaying);
 }
 
@@ -333,7 +542,7 @@ void PlayerWidget::Impl::tick() {
   if (!decoder || motion == Motion::Still) return;
   const double fps = decoder->frame_rate() * std::max(1, speed) / 1000.0;
   const long long advanced =
-      static_cast<long long>(static_cast<double>(clock.elapsed()) * fps / 1000.0);
+      static_cast<long long>(static_cast<double>(clock_of_motion.elapsed()) * fps / 1000.0);
   const bool forward = motion == Motion::Forward;
   long long target = forward ? origin + advanced : origin - advanced;
   const long long end = stop_at >= 0 ? stop_at : (forward ? last_frame() : 0);
@@ -343,7 +552,7 @@ void PlayerWidget::Impl::tick() {
     const long long span = last_frame() + 1;
     target = forward ? (target % span) : ((target % span) + span) % span;
     origin = forward ? 0 : last_frame();
-    clock.restart();
+    clock_of_motion.restart();
     finished = false;
     if (!show(target)) {
       halt();
@@ -390,6 +599,11 @@ void PlayerWidget::Impl::sync_controls() {
 PlayerWidget::PlayerWidget(QWidget* parent) : QWidget(parent), impl_(std::make_unique<Impl>()) {
   impl_->self = this;
   impl_->preparer.setMaxThreadCount(1);
+  impl_->lander.setMaxThreadCount(1);
+  impl_->steady.start();
+  impl_->progress_timer = new QTimer(this);
+  impl_->progress_timer->setInterval(40);
+  connect(impl_->progress_timer, &QTimer::timeout, this, [this] { impl_->progress_tick(); });
   setObjectName("ezAVIWnd");
   setAttribute(Qt::WA_OpaquePaintEvent);
   resize(kDesignedSize);
@@ -416,7 +630,9 @@ PlayerWidget::PlayerWidget(QWidget* parent) : QWidget(parent), impl_(std::make_u
       Stop();
     }
   });
-  connect(impl_->slider, &QSlider::valueChanged, this, [this](int value) { land_on(value); });
+  // Dragging asks for one landing after another; each supersedes the last.
+  connect(impl_->slider, &QSlider::valueChanged, this,
+          [this](int value) { request_landing(value); });
   impl_->sync_controls();
   impl_->layout_strip();
 }
@@ -527,11 +743,31 @@ void PlayerWidget::setHeight(double v) {
 }
 
 bool PlayerWidget::land_on(long long frame) {
-  if (!impl_->decoder) return false;
-  impl_->halt();
-  if (!impl_->show(impl_->clamp(frame))) return false;
-  repaint();
-  return true;
+  const std::optional<std::uint64_t> job = impl_->request_landing(frame);
+  if (!job) return false;
+  if (*job == 0) return true;  // shown at once
+  // Superseded already, by a slot of landing_finished.
+  if (!impl_->landing || impl_->landing->id != *job) return false;
+  // Waits in a local event loop until this landing ends, however it ends; see the header
+  // for what may happen meanwhile.
+  Impl::Waiter waiter;
+  waiter.job = *job;
+  QEventLoop loop;
+  waiter.loop = &loop;
+  const QPointer<PlayerWidget> alive(this);
+  impl_->waiters.push_back(&waiter);
+  if (!waiter.done) loop.exec();
+  if (!alive) return false;  // the window went meanwhile, and its waiters with it
+  impl_->waiters.remove(&waiter);
+  return waiter.shown;
+}
+
+bool PlayerWidget::request_landing(long long frame) {
+  return impl_->request_landing(frame).has_value();
+}
+
+long long PlayerWidget::landing_frame() const {
+  return impl_->landing ? impl_->landing->frame : -1;
 }
 
 bool PlayerWidget::play(long long from, long long to) {
@@ -554,8 +790,10 @@ void PlayerWidget::prepare(long long frame) {
   if (!impl_->decoder) return;
   const long long n = impl_->clamp(frame);
   if (impl_->preparing && impl_->preparing->frame == n) return;  // already under way
+  if (impl_->prepared && impl_->prepared->first == n) return;    // ready
+  if (impl_->landing && impl_->landing->frame == n) return;      // being landed on
   impl_->cancel_preparation();
-  impl_->start_preparation(n);
+  impl_->preparing = impl_->start_job(n, true);
 }
 
 long long PlayerWidget::position() const {
@@ -659,11 +897,31 @@ double PlayerWidget::frame_rate() const {
 void PlayerWidget::forget_decoded_frames() {
   if (impl_->decoder) impl_->decoder->clear_cache();
 }
+QSize PlayerWidget::video_size() const {
+  return impl_->decoder ? QSize(impl_->decoder->width(), impl_->decoder->height()) : QSize();
+}
+double PlayerWidget::sample_aspect() const {
+  const VideoDecoder* d = impl_->decoder.get();
+  return d ? static_cast<double>(d->sample_aspect_num()) / d->sample_aspect_den() : 0.0;
+}
+int PlayerWidget::rotation() const {
+  return impl_->decoder ? impl_->decoder->rotation() : 0;
+}
+QSize PlayerWidget::display_size() const {
+  const VideoDecoder* d = impl_->decoder.get();
+  return d ? QSize(d->display_width(), d->display_height()) : QSize();
+}
 const VideoDecoder* PlayerWidget::decoder() const {
   return impl_->decoder.get();
 }
 void PlayerWidget::set_preparation_hook(std::function<void(long long)> hook) {
   impl_->preparation_hook = std::move(hook);
+}
+void PlayerWidget::set_landing_hook(std::function<void(long long, long long)> hook) {
+  impl_->landing_hook = std::move(hook);
+}
+void PlayerWidget::set_progress_clock(std::function<long long()> clock) {
+  impl_->clock = std::move(clock);
 }
 
 void PlayerWidget::paintEvent(QPaintEvent*) {
@@ -677,6 +935,9 @@ void PlayerWidget::paintEvent(QPaintEvent*) {
   if (!impl_->image.isNull()) {
     const QSize size = impl_->image.size() * impl_->zoom / 100;
     painter.drawImage(QRect(QPoint(0, 0), size), impl_->image);
+    if (impl_->progress_shown && impl_->landing) {
+      paint_progress(painter, area, impl_->landing->frame, impl_->progress_told);
+    }
   } else if (!impl_->error_text.isEmpty()) {
     painter.setPen(Qt::white);
     painter.drawText(area.adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap,

@@ -2,10 +2,10 @@
 // The video player window "ezAVIWnd": shows one frame of a video file at a time.
 //
 // Two ways in. The program's own code drives the player through its controller, the
-// typed calls grouped below (land_on, play, stop, prepare and the status queries), as a
-// screen drives an engine: they are methods of the window itself because every one of
-// them changes what the window shows, and the window's state (frame on show, motion,
-// picture) is all they work on. The window's outside interface stays beside them:
+// typed calls grouped below (land_on, request_landing, play, stop, prepare and the
+// status queries), as a screen drives an engine: they are methods of the window itself
+// because every one of them changes what the window shows, and the window's state (frame
+// on show, motion, picture) is all they work on. The window's outside interface stays beside them:
 // properties, the methods Play, Stop and Reverse (its control strip and the video
 // screen's buttons), the events, and command strings (SendMCIString) for the extra
 // controls, which are only read here and handed to the typed calls.
@@ -86,7 +86,23 @@ class PlayerWidget : public QWidget {
   // Stops any motion and shows the frame; returns once it is decoded and painted. False
   // when it cannot be decoded: last_error() then says why (the Error event has told it
   // too) and the frame shown before stays.
+  //
+  // The frame is decoded on a background thread while land_on waits in a local event
+  // loop: the program keeps painting and taking input meanwhile, and a long landing shows
+  // its progress (landing_progress). Whatever that input does to the player is safe: a
+  // landing asked for meanwhile (land_on again, request_landing, the slider, Play or
+  // Reverse) supersedes this one, which then returns false with last_error() saying so;
+  // closing the file or removing the window ends the wait with false as well. A caller
+  // that must not run other code while it waits uses request_landing and landing_finished
+  // instead.
   bool land_on(long long frame);
+  // Starts landing on the frame and returns at once: false when nothing is open. The
+  // frame is decoded on a background thread; landing_finished tells when it is painted or
+  // why not (it may come before this returns, when the picture was ready). A landing on
+  // the frame already under way goes on; a landing on another frame is superseded.
+  bool request_landing(long long frame);
+  // The frame a landing under way is for; -1 when none is under way.
+  long long landing_frame() const;
   // Shows `from` and plays forward to `to`, stopping there. When `from` is not before
   // `to` it lands on `to` and stays. False when the first frame cannot be decoded.
   bool play(long long from, long long to);
@@ -119,6 +135,14 @@ class PlayerWidget : public QWidget {
   // when nothing is shown.
   QSize shown_frame_size() const;
 
+  // The open video as it is meant to be seen (with nothing open: 0 and empty sizes): the
+  // size of the stored picture, the shape of a stored pixel (width over height), the
+  // clockwise turn in degrees (0, 90, 180 or 270) that stands it upright, and the size it
+  // is seen at with both applied. The frames (current_image) come as stored.
+  QSize video_size() const;
+  double sample_aspect() const;
+  int rotation() const;
+  QSize display_size() const;
   // The last error text ("" after a successful open) and the note about the open file
   // (variable frame rate, ...), "" when none.
   QString last_error() const;
@@ -133,6 +157,16 @@ class PlayerWidget : public QWidget {
   // anything is decoded, with the frame being prepared; it may block or throw. Applies to
   // the preparations started after it is set.
   void set_preparation_hook(std::function<void(long long frame)> hook);
+  // For tests: called on the landing thread before a landing decodes anything (decoded
+  // 0) and after every picture decoded for it; it may block. Applies to the landings
+  // started after it is set.
+  void set_landing_hook(std::function<void(long long frame, long long decoded)> hook);
+  // For tests: the clock, in milliseconds from any origin, that tells when a landing has
+  // taken long enough (kProgressDelayMs) to show its progress.
+  void set_progress_clock(std::function<long long()> clock);
+
+  // A landing that takes longer than this shows its progress.
+  static constexpr int kProgressDelayMs = 300;
 
  signals:
   void PosChanged(double position);
@@ -144,6 +178,12 @@ class PlayerWidget : public QWidget {
   void Warning(const QString& text);
   // A frame is now on show, whatever put it there (a landing, playing, the slider).
   void frame_shown(long long frame);
+  // From kProgressDelayMs into a landing on, as its decoding goes on: the pictures decoded
+  // so far of those the frame needs. The window draws the same over its picture.
+  void landing_progress(long long frame, long long decoded, long long needed);
+  // A landing ended: shown when the frame is painted; false when it cannot be decoded (the
+  // Error event told why), was superseded by another landing, or the file was closed.
+  void landing_finished(long long frame, bool shown);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

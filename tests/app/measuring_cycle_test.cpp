@@ -27,6 +27,8 @@ class FakeVideo final : public CycleVideo {
  public:
   std::optional<std::string> position_on(long long frame) override {
     calls.push_back("position " + std::to_string(frame));
+    // What the operator does while the frame decodes (the event loop runs meanwhile).
+    if (while_positioning) while_positioning(frame);
     if (auto bad = failures.find(frame); bad != failures.end() && bad->second > 0) {
       --bad->second;
       return "Frame " + std::to_string(frame) + " of \"pass.avi\" cannot be decoded.";
@@ -57,6 +59,7 @@ class FakeVideo final : public CycleVideo {
   std::vector<std::string> calls;     // position, prepare and capture in order
   std::vector<QImage> pictures;       // every picture handed out
   std::map<long long, int> failures;  // frame: how many landings on it fail
+  std::function<void(long long)> while_positioning;
   long long landing_error = 0;
   int failed_captures = 0;  // how many captures from now on fail
   int captures = 0;
@@ -300,6 +303,26 @@ TEST_F(MeasuringCycleTest, AbandoningKeepsThePreviousMeasurement) {
   EXPECT_TRUE(s.pass_measured);
   EXPECT_EQ(s.buoys.count(1), 3);
   EXPECT_EQ(s.buoys.count(3), 0);
+}
+
+// Abandoning while the next frame decodes ends the measurement there: that frame is
+// neither captured nor shown, and the video screen stays.
+TEST_F(MeasuringCycleTest, AbandoningWhileAFrameDecodesShowsNothingMore) {
+  calibrate();
+  plan({{200, 30}, {201, 31}, {202, 32}});
+  dialogs_->message_answers = {DialogAnswer::Yes};
+  video_.while_positioning = [&](long long frame) {
+    if (frame == 201) measure_->close();  // Yes: abandon
+  };
+  video_.widget.hide();
+  measure();
+  EXPECT_EQ(video_.positioned, (std::vector<long long>{200, 201}));
+  EXPECT_EQ(video_.captures, 1);
+  EXPECT_EQ(frames_shown_, 1);
+  EXPECT_FALSE(cycle_->running());
+  EXPECT_FALSE(measure_->isVisible());
+  EXPECT_TRUE(video_.widget.isVisible());
+  EXPECT_FALSE(program_->state().pass_measured);
 }
 
 TEST_F(MeasuringCycleTest, FullPathEverySixthFrameWritesTheSummary) {

@@ -188,6 +188,21 @@ const Case kCases[] = {
      {0, 2, 3, 4},
      IndexProblem::None,
      "variable frame rate"},
+    // Stored I0 P3 B1 B2 P6 B4 B5 P9, cut before B7 and B8: the video ends at frame 6.
+    {"CutInsideAnIntervalEndsBeforeTheLostPictures",
+     timed({0, 120, 40, 80, 240, 160, 200, 360}),
+     container(1000, 25),
+     {0, 2, 3, 1, 5, 6, 4},
+     IndexProblem::None,
+     "The video file ends early (it may have been cut short): the pictures after frame 6 "
+     "are lost."},
+    // Irregular early on as well: a variable rate, numbered by time, not a cut.
+    {"LongGapsBeforeTheEndAreAVariableRate",
+     timed({0, 40, 160, 200, 240, 280, 320, 440}),
+     container(1000, 25),
+     {0, 1, 1, 1, 2, 3, 4, 5, 6, 6, 6, 7},
+     IndexProblem::None,
+     "variable frame rate"},
     {"OverflowingTimestamps", timed({kMin, 40, kMax}), container(), {}, IndexProblem::BadTiming},
     {"OverflowingAviChunks", chunks("JJ", {kMin, kMax}), avi(true), {}, IndexProblem::BadTiming},
     {"ChunkNumbersFarBeyondThePictures",

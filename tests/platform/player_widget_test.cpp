@@ -412,7 +412,12 @@ TEST_F(PlayerTest, ControlStripPlaysAndSeeks) {
   ASSERT_NE(play, nullptr);
   ASSERT_NE(slider, nullptr);
   EXPECT_EQ(slider->maximum(), 99);
+  // The slider lands without waiting: the frame follows once decoded.
+  QSignalSpy landed(&player_, &PlayerWidget::landing_finished);
   slider->setValue(33);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return landed.count() == 1; }, 10000));
+  EXPECT_EQ(landed.at(0).at(0).toLongLong(), 33);
+  EXPECT_TRUE(landed.at(0).at(1).toBool());
   EXPECT_EQ(player_.position(), 33);
   EXPECT_EQ(number_shown(player_), 33);
   player_.setSpeed(3000);
@@ -683,7 +688,8 @@ TEST_F(PlayerTest, EveryFrameOnShowIsReportedWithTheSizeItIsShownAt) {
   EXPECT_EQ(shown.takeFirst().at(0).toLongLong(), 21);
   auto* slider = player_.findChild<QSlider*>("ezAVIWnd_position");
   ASSERT_NE(slider, nullptr);
-  slider->setValue(7);
+  slider->setValue(7);  // the slider lands without waiting
+  for (int i = 0; i < 1000 && shown.count() == 0; ++i) QTest::qWait(5);
   ASSERT_EQ(shown.count(), 1);
   EXPECT_EQ(shown.takeFirst().at(0).toLongLong(), 7);
   player_.setZoom(200);

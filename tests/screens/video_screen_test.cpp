@@ -572,7 +572,8 @@ TEST_F(VideoScreenTest, SelectedFrameIsAlwaysTheFrameOnScreen) {
   c<QLineEdit>("Text1")->setText("12");
   auto* slider = player.findChild<QSlider*>("ezAVIWnd_position");
   ASSERT_NE(slider, nullptr);
-  slider->setValue(250);
+  slider->setValue(250);  // the slider lands without waiting
+  for (int i = 0; i < 1000 && text("Text1") != "250"; ++i) QTest::qWait(5);
   EXPECT_EQ(shown(), 250);
   EXPECT_EQ(text("Text1"), "250");
   click("btnSelectStart");

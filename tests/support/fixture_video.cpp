@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -76,6 +77,7 @@ class Writer {
         o.kind == FixtureKind::Mpeg4BframesAvi || o.kind == FixtureKind::Mpeg4PackedAvi;
     const bool h264 =
         o.kind == FixtureKind::H264BframesMp4 || o.kind == FixtureKind::H264BframesMkv;
+    const bool hevc = o.kind == FixtureKind::HevcMp4;
     avi_ = fixture_extension(o.kind) == ".avi";
 
     AVFormatContext* raw_format = nullptr;
@@ -83,7 +85,11 @@ class Writer {
           "choose container");
     format_.reset(raw_format);
 
-    const char* codec_name = mjpeg ? "mjpeg" : mpeg4 ? "mpeg4" : h264 ? "libx264" : "ffv1";
+    const char* codec_name = mjpeg  ? "mjpeg"
+                             : mpeg4 ? "mpeg4"
+                             : h264  ? "libx264"
+                             : hevc  ? "libx265"
+                                     : "ffv1";
     const AVCodec* codec = avcodec_find_encoder_by_name(codec_name);
     if (!codec) throw std::runtime_error(std::string("no encoder ") + codec_name);
     codec_.reset(avcodec_alloc_context3(codec));
@@ -109,6 +115,16 @@ class Writer {
       av_dict_set(&raw_options, "crf", "16", 0);
       av_dict_set(&raw_options, "x264-params", params.c_str(), 0);
     }
+    if (hevc) {
+      codec_->max_b_frames = 2;
+      const std::string params = "keyint=" + std::to_string(o.keyframe_interval) +
+                                 ":min-keyint=" + std::to_string(o.keyframe_interval) +
+                                 ":scenecut=0:bframes=2:b-adapt=0:b-pyramid=0:open-gop=0" +
+                                 ":log-level=error";
+      av_dict_set(&raw_options, "preset", "ultrafast", 0);
+      av_dict_set(&raw_options, "crf", "18", 0);
+      av_dict_set(&raw_options, "x265-params", params.c_str(), 0);
+    }
     if (format_->oformat->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av::DictPtr options(raw_options);
     raw_options = options.release();
@@ -122,6 +138,11 @@ class Writer {
     stream_->time_base = codec_->time_base;
     stream_->avg_frame_rate = AVRational{o.fps, 1};
     stream_->r_frame_rate = AVRational{o.fps, 1};
+    if (o.sample_aspect_num != 0 || o.sample_aspect_den != 0) {
+      stream_->sample_aspect_ratio = AVRational{o.sample_aspect_num, o.sample_aspect_den};
+      stream_->codecpar->sample_aspect_ratio = stream_->sample_aspect_ratio;
+    }
+    if (o.rotation != 0) add_display_matrix(o.rotation);
     check(avio_open(&format_->pb, file.string().c_str(), AVIO_FLAG_WRITE), "create file");
     check(avformat_write_header(format_.get(), nullptr), "write header");
 
@@ -157,6 +178,28 @@ class Writer {
   }
 
  private:
+  // The display matrix that turns the picture `clockwise` degrees to stand upright.
+  void add_display_matrix(int clockwise) {
+    // a = cos t, b = sin t, c = -sin t, d = cos t in 16.16 fixed point: what a phone
+    // filming upright writes for t = 90.
+    const int quarter = ((clockwise / 90) % 4 + 4) % 4;
+    constexpr int32_t kCos[4] = {1 << 16, 0, -(1 << 16), 0};
+    constexpr int32_t kSin[4] = {0, 1 << 16, 0, -(1 << 16)};
+    int32_t matrix[9] = {kCos[quarter], kSin[quarter], 0, -kSin[quarter], kCos[quarter], 0,
+                         0, 0, 1 << 30};
+#if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(60, 30, 100)
+    AVPacketSideData* data = av_packet_side_data_new(
+        &stream_->codecpar->coded_side_data, &stream_->codecpar->nb_coded_side_data,
+        AV_PKT_DATA_DISPLAYMATRIX, sizeof matrix, 0);
+    if (!data) throw std::runtime_error("display matrix");
+    std::memcpy(data->data, matrix, sizeof matrix);
+#else
+    uint8_t* data = av_stream_new_side_data(stream_, AV_PKT_DATA_DISPLAYMATRIX, sizeof matrix);
+    if (!data) throw std::runtime_error("display matrix");
+    std::memcpy(data, matrix, sizeof matrix);
+#endif
+  }
+
   int64_t presentation_time(int n) const {
     if (!o_.variable_rate) return n;
     const int half = o_.frames / 2;
@@ -268,6 +311,7 @@ class Writer {
 std::string fixture_extension(FixtureKind kind) {
   switch (kind) {
     case FixtureKind::H264BframesMp4:
+    case FixtureKind::HevcMp4:
       return ".mp4";
     case FixtureKind::H264BframesMkv:
       return ".mkv";
@@ -292,6 +336,8 @@ std::string fixture_name(FixtureKind kind) {
       return "H264BframesMkv";
     case FixtureKind::Ffv1Avi:
       return "Ffv1Avi";
+    case FixtureKind::HevcMp4:
+      return "HevcMp4";
   }
   return "unknown";
 }

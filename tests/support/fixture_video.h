@@ -18,6 +18,7 @@ enum class FixtureKind {
   H264BframesMp4,   // H.264 with B-frames in MP4
   H264BframesMkv,   // H.264 with B-frames in Matroska
   Ffv1Avi,          // lossless FFV1 in AVI
+  HevcMp4,          // HEVC (libx265) with B-frames in MP4
 };
 
 struct FixtureOptions {
@@ -35,6 +36,12 @@ struct FixtureOptions {
   // H.264 kinds: the second half of the frames follows at half the rate, so the file
   // has a variable frame rate.
   bool variable_rate = false;
+  // The shape of a pixel the container records (width:height); 0:0 records none.
+  int sample_aspect_num = 0;
+  int sample_aspect_den = 0;
+  // MP4 and MKV: degrees the picture must be turned clockwise to stand upright, written
+  // as the stream's display matrix (0: none written).
+  int rotation = 0;
 };
 
 struct FixtureVideo {

@@ -6,7 +6,9 @@
 #include <sstream>
 
 #include "core/setup_file.h"
+#include "media/video_decoder.h"
 #include "render_pass/output.h"
+#include "render_pass/scene.h"
 #include "support/temp_folder.h"
 
 extern "C" {
@@ -143,6 +145,14 @@ TEST(RenderOptions, BadValuesNameTheOption) {
       {{"--aim", "1.25,-459,2.8"}, "--aim"},
       {{"--size", "721x480"}, "--size"},
       {{"--size", "720"}, "--size"},
+      {{"--size", "3842x2160"}, "--size"},
+      {{"--size", "4096x2160"}, "--size"},
+      {{"--size", "3840x2162"}, "--size"},
+      {{"--aspect", "16x9"}, "--aspect"},
+      {{"--aspect", "0:9"}, "--aspect"},
+      {{"--aspect", "16:1"}, "--aspect"},
+      {{"--camera", "crane"}, "--camera"},
+      {{"--codec", "hevc", "--output", "x.avi"}, "--output"},
       {{"--fps", "0"}, "--fps"},
       {{"--fps", "29.97"}, "--fps"},
       {{"--codec", "theora"}, "--codec"},
@@ -203,7 +213,7 @@ TEST(RenderOptions, ImpossiblePassesLeaveNoFile) {
 }
 
 TEST(RenderPass, VideoAndTruthAgreeOnThePylon) {
-  for (Codec codec : {Codec::mjpeg, Codec::mpeg4, Codec::h264}) {
+  for (Codec codec : {Codec::mjpeg, Codec::mpeg4, Codec::h264, Codec::hevc}) {
     TempFolder folder;
     const auto video = folder / (std::string("pass") + container_extension(codec));
     const PassOptions o = small_pass(video, codec);
@@ -264,7 +274,7 @@ TEST(RenderPass, BoatDrivingPastTheCameraLeavesThePictureCleanly) {
 }
 
 TEST(RenderPass, SameOptionsGiveTheSameBytes) {
-  for (Codec codec : {Codec::mjpeg, Codec::h264}) {
+  for (Codec codec : {Codec::mjpeg, Codec::h264, Codec::hevc}) {
     TempFolder a, b;
     const std::string name = std::string("p") + container_extension(codec);
     ASSERT_TRUE(render_pass(small_pass(a / name, codec)).ok);
@@ -354,6 +364,198 @@ TEST(StandardSetupFile, MapsEveryBuoyOfTheCourse) {
   // no view-ratio warning there.
   const double back = std::abs(setup.points[1].screen_x - setup.points[3].screen_x);
   EXPECT_GT(back * 100 / (1280 * 15), 100.0 / 6);
+}
+
+}  // namespace
+}  // namespace pathvane::render
+
+namespace pathvane::render {
+namespace {
+
+// HD and 4K passes: the sizes and rates filmed today, H.264 and HEVC, and a camera on an
+// end-course tower.
+TEST(RenderHd, SizesRatesAndCodecsAreAccepted) {
+  for (const char* size : {"1280x720", "1920x1080", "3840x2160", "720x480"}) {
+    for (const char* fps : {"25", "30", "50", "60"}) {
+      for (const char* codec : {"mjpeg", "mpeg4", "h264", "hevc"}) {
+        const ParsedOptions p = parse_options({"--size", size, "--fps", fps, "--codec", codec});
+        ASSERT_TRUE(p.error.empty()) << size << " " << fps << " " << codec << ": " << p.error;
+        EXPECT_EQ(p.options.output.extension(), container_extension(p.options.codec));
+        EXPECT_EQ(codec_name(p.options.codec), std::string(codec));
+      }
+    }
+  }
+  const ParsedOptions hevc = parse_options({"--codec", "hevc"});
+  EXPECT_EQ(hevc.options.output, "SamplePass.mp4");
+}
+
+// A 16:9 picture has square pixels unless told otherwise; everything else is seen at 4:3.
+TEST(RenderHd, TheDisplayAspectFollowsThePictureShape) {
+  struct Case {
+    std::vector<std::string> args;
+    std::pair<int, int> aspect;
+  } cases[] = {
+      {{"--size", "1920x1080"}, {16, 9}},
+      {{"--size", "3840x2160"}, {16, 9}},
+      {{"--size", "1280x720"}, {16, 9}},
+      {{"--size", "720x480"}, {4, 3}},
+      {{"--size", "640x480"}, {4, 3}},
+      {{"--size", "1920x1080", "--aspect", "4:3"}, {4, 3}},
+      {{"--size", "720x480", "--aspect", "16:9"}, {16, 9}},
+  };
+  for (const Case& c : cases) {
+    const ParsedOptions p = parse_options(c.args);
+    ASSERT_TRUE(p.error.empty()) << p.error;
+    EXPECT_EQ(display_aspect(p.options), c.aspect) << c.args[1];
+  }
+  // Square pixels: equal focal lengths across and down.
+  const Camera hd = make_camera(parse_options({"--size", "1920x1080"}).options);
+  EXPECT_NEAR(hd.focal_x(), hd.focal_y(), 1e-9);
+  const Camera sd = make_camera(PassOptions{});
+  EXPECT_NEAR(sd.focal_y() / sd.focal_x(), 8.0 / 9.0, 1e-12);
+}
+
+TEST(RenderHd, TheTowerCameraStandsBehindTheNearGateAndSeesBothGates) {
+  const ParsedOptions tower = parse_options({"--camera", "tower"});
+  ASSERT_TRUE(tower.error.empty()) << tower.error;
+  const Vec3 at = tower.options.camera;
+  EXPECT_GE(-kCourseLength - at.y, 20.0);  // tens of metres behind the near gate
+  EXPECT_LE(-kCourseLength - at.y, 90.0);
+  EXPECT_GE(at.z, 3.0);  // several metres up
+  EXPECT_LE(at.z, 12.0);
+  EXPECT_EQ(tower.options.fov_degrees, kTowerFov);
+  // --aim and --fov win over the preset, before or after it.
+  const ParsedOptions narrower =
+      parse_options({"--fov", "12", "--camera", "tower", "--aim", "1.25,-200,0"});
+  ASSERT_TRUE(narrower.error.empty()) << narrower.error;
+  EXPECT_EQ(narrower.options.fov_degrees, 12.0);
+  EXPECT_EQ(narrower.options.aim.y, -200.0);
+  EXPECT_EQ(narrower.options.camera.y, kTowerCamera.y);
+
+  // Every size the tower films: both gates and the boat in the course stay in the picture.
+  for (const char* size : {"1280x720", "1920x1080", "3840x2160", "720x480"}) {
+    for (const char* direction : {"toward", "away"}) {
+      const ParsedOptions p =
+          parse_options({"--camera", "tower", "--size", size, "--direction", direction});
+      ASSERT_TRUE(p.error.empty()) << p.error;
+      const Pass pass(p.options);
+      EXPECT_EQ(check_pass(pass, make_camera(p.options)), "") << size << " " << direction;
+    }
+  }
+}
+
+// The setup file of a 16:9 tower pass puts each gate buoy where it lies in the 800 x 600
+// capture of that video: the video squeezed edge to edge.
+TEST(RenderHd, TheSetupFileMatchesTheCaptureOfAWidePicture) {
+  TempFolder folder;
+  PassOptions o = small_pass(folder / "tower.mp4", Codec::h264);
+  o.width = 384;  // 16:9, square pixels
+  o.height = 216;
+  o.camera = kTowerCamera;
+  o.aim = kTowerAim;
+  o.fov_degrees = kTowerFov;
+  o.setup_file = folder / "Tower.ipt";
+  const RenderResult r = render_pass(o);
+  ASSERT_TRUE(r.ok) << r.error;
+  const SetupFileRead read = read_setup_file(*o.setup_file);
+  ASSERT_TRUE(read.setup) << read.error;
+  EXPECT_NE(read.setup->description.find("tower camera (seen at 16:9)"), std::string::npos)
+      << read.setup->description;
+  const Camera video = make_camera(o);
+  const std::array<Point2, 5> gates = gate_buoys();
+  for (int k = 1; k <= 4; ++k) {
+    const auto seen = video.project({gates[k].x, gates[k].y, 0});
+    ASSERT_TRUE(seen);
+    const Twips t = video.to_twips(seen->x, seen->y);
+    EXPECT_NEAR(read.setup->points[static_cast<std::size_t>(k)].screen_x, t.x, 2e-4) << k;
+    EXPECT_NEAR(read.setup->points[static_cast<std::size_t>(k)].screen_y, t.y, 2e-4) << k;
+  }
+  // The same 16:9 picture at any size gives the same file.
+  PassOptions bigger = o;
+  bigger.width = 1920;
+  bigger.height = 1080;
+  EXPECT_EQ(file_bytes(*o.setup_file),
+            format_setup_file(standard_setup(bigger, o.setup_file->string())));
+  // Unlike the 4:3 picture of the same camera.
+  PassOptions narrow = o;
+  narrow.width = 320;
+  narrow.height = 240;
+  EXPECT_NE(file_bytes(*o.setup_file),
+            format_setup_file(standard_setup(narrow, o.setup_file->string())));
+
+  // The program's decoder opens the video and numbers its frames as the truth does.
+  std::string error;
+  const auto decoder = VideoDecoder::open(o.output.string(), error);
+  ASSERT_TRUE(decoder) << error;
+  const Pass pass(o);
+  EXPECT_EQ(decoder->frame_count(), pass.frame_count());
+  EXPECT_EQ(decoder->sample_aspect_num(), 1);
+  EXPECT_EQ(decoder->sample_aspect_den(), 1);
+  EXPECT_EQ(decoder->display_width(), 384);
+}
+
+// A few frames at the real sizes: the program's decoder opens them, at their size and
+// shape, with every frame numbered.
+TEST(RenderHd, FullSizeFramesOpenInTheProgramsDecoder) {
+  struct Case {
+    Codec codec;
+    int width, height, fps;
+  } cases[] = {{Codec::h264, 1920, 1080, 60}, {Codec::hevc, 3840, 2160, 25},
+               {Codec::hevc, 1280, 720, 50}, {Codec::mjpeg, 1920, 1080, 30}};
+  for (const Case& c : cases) {
+    TempFolder folder;
+    PassOptions o;
+    o.codec = c.codec;
+    o.width = c.width;
+    o.height = c.height;
+    o.fps = c.fps;
+    o.camera = kTowerCamera;
+    o.aim = kTowerAim;
+    o.fov_degrees = kTowerFov;
+    const Pass pass(o);
+    const Camera camera = make_camera(o);
+    const Scene scene(pass, camera);
+    const int mid = (pass.start_frame() + pass.end_frame()) / 2;
+    const auto file = folder / (std::string("hd") + container_extension(c.codec));
+    {
+      VideoWriter writer(file, c.codec, c.width, c.height, c.fps, 16, 9);
+      ASSERT_TRUE(writer.ok()) << writer.error();
+      std::vector<std::uint8_t> rgb;
+      for (int f : {mid, mid + 1, mid + 2}) {
+        scene.render(f, rgb);
+        ASSERT_TRUE(writer.add(rgb)) << writer.error();
+      }
+      ASSERT_TRUE(writer.finish()) << writer.error();
+    }
+    std::string error;
+    const auto decoder = VideoDecoder::open(file.string(), error);
+    ASSERT_TRUE(decoder) << codec_name(c.codec) << " " << c.width << ": " << error;
+    EXPECT_EQ(decoder->frame_count(), 3);
+    EXPECT_EQ(decoder->width(), c.width);
+    EXPECT_EQ(decoder->height(), c.height);
+    EXPECT_EQ(decoder->display_width(), c.width);
+    EXPECT_DOUBLE_EQ(decoder->frame_rate(), c.fps);
+    EXPECT_EQ(decoder->warning(), "");
+    // The pylon is where the truth puts it, in the last frame.
+    RgbPicture picture;
+    ASSERT_TRUE(decoder->picture(2, picture, error)) << error;
+    const BoatState boat = pass.boat(mid + 2);
+    const auto foot = camera.project(boat.centre);
+    const auto top = camera.project(boat.centre + Vec3{0, 0, kPylonHeight});
+    ASSERT_TRUE(foot && top);
+    double sum = 0;
+    int count = 0;
+    const int y0 = static_cast<int>(top->y + 0.3 * (foot->y - top->y));
+    const int y1 = static_cast<int>(top->y + 0.4 * (foot->y - top->y));
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = static_cast<int>(foot->x) - 40; x < static_cast<int>(foot->x) + 40; ++x) {
+        const std::uint8_t* p = picture.row(y) + static_cast<std::size_t>(x) * 3;
+        if (p[0] < 50 && p[1] < 50 && p[2] < 50) sum += x + 0.5, ++count;
+      }
+    }
+    ASSERT_GT(count, 3) << codec_name(c.codec) << " " << c.width;
+    EXPECT_NEAR(sum / count, foot->x, 1.0) << codec_name(c.codec) << " " << c.width;
+  }
 }
 
 }  // namespace

@@ -59,8 +59,7 @@ TEST(ShippedSample, PlaysInTheProgramAsItsTruthSays) {
     const int y1 = static_cast<int>(top_y + 0.4 * (foot_y - top_y));
     for (int y = y0; y <= y1; ++y) {
       for (int xx = 0; xx < picture.width; ++xx) {
-        const std::uint8_t* p =
-            &picture.pixels[(static_cast<std::size_t>(y) * picture.width + xx) * 3];
+        const std::uint8_t* p = picture.row(y) + static_cast<std::size_t>(xx) * 3;
         if (p[0] < 50 && p[1] < 50 && p[2] < 50) sum += xx + 0.5, ++count;
       }
     }

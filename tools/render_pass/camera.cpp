@@ -17,15 +17,16 @@ Vec3 normalized(Vec3 a) {
   return a * (1.0 / length);
 }
 
-Camera::Camera(Vec3 position, Vec3 aim, double fov_degrees, int width, int height)
+Camera::Camera(Vec3 position, Vec3 aim, double fov_degrees, int width, int height,
+               double display_aspect)
     : position_(position), width_(width), height_(height) {
   forward_ = normalized(aim - position);
   right_ = normalized(cross(forward_, Vec3{0, 0, 1}));
   down_ = cross(forward_, right_);
   constexpr double kPi = 3.14159265358979323846;
   focal_x_ = (width / 2.0) / std::tan(fov_degrees * kPi / 360.0);
-  // Pixel width over pixel height when the picture is seen at 4:3.
-  const double pixel_aspect = (4.0 / 3.0) * height / width;
+  // Pixel width over pixel height when the picture is seen at its display aspect.
+  const double pixel_aspect = display_aspect * height / width;
   focal_y_ = focal_x_ * pixel_aspect;
 }
 

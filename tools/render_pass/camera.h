@@ -5,9 +5,10 @@
 // Video pixels. A position in the video picture is continuous, measured from the picture's
 // top-left corner: pixel column i covers [i, i + 1), so its centre is at i + 0.5, and the
 // picture spans [0, width] x [0, height]. The optical axis passes through the picture's
-// centre (width / 2, height / 2). The picture is meant to be seen at 4:3, the shape of
-// the captured picture; a 720 x 480 video therefore has pixels 8/9 as wide as they are
-// tall, and its horizontal and vertical focal lengths in pixels differ by that ratio.
+// centre (width / 2, height / 2). The picture is meant to be seen at its display aspect,
+// 4:3 by default (the shape of the captured picture): a 720 x 480 video then has pixels
+// 8/9 as wide as they are tall, and its horizontal and vertical focal lengths in pixels
+// differ by that ratio. An HD picture is seen at 16:9 with square pixels.
 //
 // Capture pixels and twips. The program captures the video area scaled to 800 x 600
 // (capture position = video position x 800 / width, x 600 / height, the same
@@ -54,8 +55,10 @@ struct Twips {
 class Camera {
  public:
   // position and aim in course metres; horizontal field of view in degrees across the
-  // picture's width; picture size in video pixels.
-  Camera(Vec3 position, Vec3 aim, double horizontal_fov_degrees, int width, int height);
+  // picture's width; picture size in video pixels; the width over the height of the
+  // picture as it is seen.
+  Camera(Vec3 position, Vec3 aim, double horizontal_fov_degrees, int width, int height,
+         double display_aspect = 4.0 / 3.0);
 
   // The picture position of a course point; nothing for a point at or behind the camera.
   std::optional<PicturePoint> project(Vec3 point) const;

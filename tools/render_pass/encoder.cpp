@@ -23,11 +23,27 @@ using av::PacketPtr;
 using av::SwsPtr;
 using CodecContextPtr = av::CodecPtr;
 
+// Threads of the H.264 and HEVC encoders, the same on every machine.
+constexpr int kEncoderThreads = 4;
 
 }  // namespace
 
 const char* container_extension(Codec codec) {
-  return codec == Codec::h264 ? ".mp4" : ".avi";
+  return codec == Codec::h264 || codec == Codec::hevc ? ".mp4" : ".avi";
+}
+
+const char* codec_name(Codec codec) {
+  switch (codec) {
+    case Codec::mjpeg:
+      return "mjpeg";
+    case Codec::mpeg4:
+      return "mpeg4";
+    case Codec::h264:
+      return "h264";
+    case Codec::hevc:
+      return "hevc";
+  }
+  return "";
 }
 
 struct VideoWriter::State {
@@ -61,12 +77,13 @@ struct VideoWriter::State {
 };
 
 VideoWriter::VideoWriter(const std::filesystem::path& file, Codec codec_choice, int width,
-                         int height, int fps)
+                         int height, int fps, int aspect_num, int aspect_den)
     : state_(std::make_unique<State>()) {
   State& s = *state_;
   s.width = width;
   s.height = height;
-  const char* format_name = codec_choice == Codec::h264 ? "mp4" : "avi";
+  const bool mp4 = codec_choice == Codec::h264 || codec_choice == Codec::hevc;
+  const char* format_name = mp4 ? "mp4" : "avi";
   AVFormatContext* raw_output = nullptr;
   int r = avformat_alloc_output_context2(&raw_output, nullptr, format_name, file.c_str());
   if (r < 0 || !raw_output) {
@@ -88,11 +105,19 @@ VideoWriter::VideoWriter(const std::filesystem::path& file, Codec codec_choice, 
       break;
     case Codec::h264:
       encoder = avcodec_find_encoder_by_name("libx264");
-      if (!encoder) encoder = avcodec_find_encoder(AV_CODEC_ID_H264);
+      break;
+    case Codec::hevc:
+      encoder = avcodec_find_encoder_by_name("libx265");
       break;
   }
   if (!encoder) {
-    s.fail("this FFmpeg has no encoder for the chosen codec", 0);
+    // The settings below are those of libx264 and libx265.
+    const char* wanted = codec_choice == Codec::h264   ? "H.264 encoder libx264"
+                         : codec_choice == Codec::hevc ? "HEVC encoder libx265"
+                                                       : "encoder for the chosen codec";
+    s.fail(std::string("this FFmpeg (libavcodec) has no ") + wanted +
+               "; install a libavcodec built with it (Debian's libavcodec has it)",
+           0);
     return;
   }
   s.codec.reset(avcodec_alloc_context3(encoder));
@@ -109,15 +134,29 @@ VideoWriter::VideoWriter(const std::filesystem::path& file, Codec codec_choice, 
   c.framerate = AVRational{fps, 1};
   c.pix_fmt = pixel_format;
   c.color_range = pixel_format == AV_PIX_FMT_YUVJ420P ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
-  // Seen at 4:3: pixel width / pixel height.
-  av_reduce(&c.sample_aspect_ratio.num, &c.sample_aspect_ratio.den, 4LL * height, 3LL * width,
+  // Seen at aspect_num:aspect_den: pixel width / pixel height.
+  av_reduce(&c.sample_aspect_ratio.num, &c.sample_aspect_ratio.den,
+            static_cast<int64_t>(aspect_num) * height, static_cast<int64_t>(aspect_den) * width,
             1 << 16);
   c.flags |= AV_CODEC_FLAG_BITEXACT;
   c.thread_count = 1;
   if (codec_choice == Codec::h264) {
     c.gop_size = fps;
+    // x264 gives the same bytes for the same number of threads: a fixed number, so that
+    // every machine writes the same file.
+    c.thread_count = kEncoderThreads;
     av_opt_set(c.priv_data, "preset", "fast", 0);
     av_opt_set(c.priv_data, "crf", "18", 0);
+  } else if (codec_choice == Codec::hevc) {
+    c.gop_size = fps;
+    // One frame thread and a fixed pool: row-parallel (WPP) coding is deterministic.
+    const std::string params = "keyint=" + std::to_string(fps) + ":min-keyint=" +
+                               std::to_string(fps) + ":scenecut=0:frame-threads=1:pools=" +
+                               std::to_string(kEncoderThreads) + ":lookahead-slices=0" +
+                               ":log-level=error";
+    av_opt_set(c.priv_data, "preset", "fast", 0);
+    av_opt_set(c.priv_data, "crf", "20", 0);
+    av_opt_set(c.priv_data, "x265-params", params.c_str(), 0);
   } else {
     c.flags |= AV_CODEC_FLAG_QSCALE;
     c.global_quality = FF_QP2LAMBDA * (codec_choice == Codec::mjpeg ? 4 : 3);

@@ -112,12 +112,19 @@ std::filesystem::path buoys_file(const std::filesystem::path& video) {
 }
 
 pathvane::SetupFile standard_setup(const PassOptions& options, const std::string& file_name) {
-  // The camera as the capture sees it: its pixels are capture pixels.
+  // The camera as the capture sees it: its pixels are capture pixels, and the capture
+  // squeezes the picture as seen into 800 x 600.
+  const auto [num, den] = display_aspect(options);
   const Camera camera(options.camera, options.aim, options.fov_degrees, kCaptureWidth,
-                      kCaptureHeight);
+                      kCaptureHeight, static_cast<double>(num) / den);
   pathvane::SetupFile setup;
   setup.file_name = file_name;
-  setup.description = "Standard course - gate buoys of the sample camera in an 800x600 capture";
+  const bool tower = options.camera.x == kTowerCamera.x && options.camera.y == kTowerCamera.y &&
+                     options.camera.z == kTowerCamera.z;
+  const std::string seen =
+      num * 3 == den * 4 ? "" : " (seen at " + std::to_string(num) + ":" + std::to_string(den) + ")";
+  setup.description = std::string("Standard course - gate buoys of the ") +
+                      (tower ? "tower" : "sample") + " camera" + seen + " in an 800x600 capture";
   const std::array<Point2, 5> gates = gate_buoys();
   for (int k = 1; k <= 4; ++k) {
     const Point2 g = gates[static_cast<std::size_t>(k)];
@@ -143,7 +150,9 @@ RenderResult render_pass(const PassOptions& options) {
   const Scene scene(pass, camera);
   std::vector<std::uint8_t> rgb;
   {
-    VideoWriter writer(video, options.codec, options.width, options.height, options.fps);
+    const auto [aspect_num, aspect_den] = display_aspect(options);
+    VideoWriter writer(video, options.codec, options.width, options.height, options.fps,
+                       aspect_num, aspect_den);
     if (!writer.ok()) return {false, "--output: " + writer.error()};
     for (int f = 0; f < pass.frame_count(); ++f) {
       scene.render(f, rgb);

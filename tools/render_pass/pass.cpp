@@ -77,13 +77,22 @@ std::vector<LateralPath::Knot> default_path() {
   return knots;
 }
 
+std::pair<int, int> display_aspect(const PassOptions& o) {
+  if (o.aspect_num > 0 && o.aspect_den > 0) return {o.aspect_num, o.aspect_den};
+  if (static_cast<long long>(o.width) * 9 == static_cast<long long>(o.height) * 16) return {16, 9};
+  return {4, 3};
+}
+
 std::string usage() {
   return "render_pass: renders a synthetic slalom pass with its truth files.\n"
          "\n"
-         "  --output FILE       video file (default SamplePass.avi; .mp4 for h264)\n"
-         "  --size WxH          picture size in pixels, even numbers (default 720x480)\n"
-         "  --fps N             frames per second, 1 to 120 (default 30)\n"
-         "  --codec NAME        mjpeg (default) or mpeg4, both in AVI; h264 in MP4\n"
+         "  --output FILE       video file (default SamplePass.avi; .mp4 for h264, hevc)\n"
+         "  --size WxH          picture size in pixels, even numbers from 64x48 to\n"
+         "                      3840x2160 (default 720x480), e.g. 1280x720, 1920x1080\n"
+         "  --aspect W:H        the picture's shape as seen (default 16:9 for a 16:9\n"
+         "                      size, with square pixels, else 4:3)\n"
+         "  --fps N             frames per second, 1 to 120 (default 30), e.g. 25, 50, 60\n"
+         "  --codec NAME        mjpeg (default) or mpeg4, both in AVI; h264 or hevc in MP4\n"
          "  --speed KMH         boat speed, above 0 and at most 120 km/h (default 58)\n"
          "  --direction DIR     toward (default) or away from the camera\n"
          "  --line LENGTH       line length: 18.25, 16.00, 14.25, 13.00, 12.00, 11.25\n"
@@ -94,6 +103,9 @@ std::string usage() {
          "                      distance D (metres from the entrance gate), joined\n"
          "                      smoothly; distances ascending\n"
          "  --camera X,Y,Z      camera position in course metres (default 1.25,-459,2.8)\n"
+         "  --camera tower      an end-course tower: 40 m behind the near gate, 6 m up\n"
+         "                      (1.25,-299,6), aimed at 1.25,-228,0 with a field of 16\n"
+         "                      degrees, unless --aim or --fov say otherwise\n"
          "  --aim X,Y,Z         the point the camera looks at (default 1.25,-118,0)\n"
          "  --fov DEGREES       horizontal field of view, 0.1 to 120 (default 1.1)\n"
          "  --skier yes|no      draw the skier on the rope (default yes)\n"
@@ -110,6 +122,7 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
     return parsed;
   };
   bool output_given = false;
+  bool tower = false, aim_given = false, fov_given = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& name = arguments[i];
     if (name == "--help" || name == "-h") {
@@ -117,10 +130,10 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
       return parsed;
     }
     if (name.rfind("--", 0) != 0) return fail(name, "unknown option (see --help)");
-    static const char* const kKnown[] = {"--output",   "--size",      "--fps",        "--codec",
-                                         "--speed",    "--direction", "--line",       "--lead-in",
-                                         "--lead-out", "--path",      "--camera",     "--aim",
-                                         "--fov",      "--skier",     "--setup-file", "--still"};
+    static const char* const kKnown[] = {
+        "--output", "--size", "--aspect", "--fps",    "--codec", "--speed",      "--direction",
+        "--line",   "--lead-in", "--lead-out", "--path", "--camera", "--aim", "--fov",
+        "--skier",  "--setup-file", "--still"};
     bool known = false;
     for (const char* k : kKnown) known = known || name == k;
     if (!known) return fail(name, "unknown option (see --help)");
@@ -136,11 +149,20 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
       const auto w = parts.size() == 2 ? strict_int(parts[0]) : std::nullopt;
       const auto h = parts.size() == 2 ? strict_int(parts[1]) : std::nullopt;
       if (!w || !h) return fail(name, "give the size as WIDTHxHEIGHT, for example 720x480");
-      if (*w < 64 || *w > 1920 || *h < 48 || *h > 1080 || *w % 2 || *h % 2) {
-        return fail(name, "width and height must be even, 64 to 1920 by 48 to 1080");
+      if (*w < 64 || *w > kMostWidth || *h < 48 || *h > kMostHeight || *w % 2 || *h % 2) {
+        return fail(name, "width and height must be even, 64 to 3840 by 48 to 2160");
       }
       o.width = *w;
       o.height = *h;
+    } else if (name == "--aspect") {
+      const std::vector<std::string> parts = split(value, ':');
+      const auto w = parts.size() == 2 ? strict_int(parts[0]) : std::nullopt;
+      const auto h = parts.size() == 2 ? strict_int(parts[1]) : std::nullopt;
+      if (!w || !h || *w < 1 || *h < 1 || *w > 100 || *h > 100 || *w > 4 * *h || *h > 4 * *w) {
+        return fail(name, "give the shape as WIDTH:HEIGHT, for example 4:3 or 16:9");
+      }
+      o.aspect_num = *w;
+      o.aspect_den = *h;
     } else if (name == "--fps") {
       const auto v = strict_int(value);
       if (!v || *v < 1 || *v > 120)
@@ -153,8 +175,10 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
         o.codec = Codec::mpeg4;
       } else if (value == "h264") {
         o.codec = Codec::h264;
+      } else if (value == "hevc") {
+        o.codec = Codec::hevc;
       } else {
-        return fail(name, "choose mjpeg, mpeg4 or h264");
+        return fail(name, "choose mjpeg, mpeg4, h264 or hevc");
       }
     } else if (name == "--speed") {
       const auto v = strict_number(value);
@@ -199,6 +223,9 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
       }
       if (knots.empty()) return fail(name, "no point given");
       o.path = knots;
+    } else if (name == "--camera" && value == "tower") {
+      o.camera = kTowerCamera;
+      tower = true;
     } else if (name == "--camera" || name == "--aim") {
       const auto p = strict_point(value);
       if (!p) return fail(name, "give X,Y,Z in metres, for example 1.25,-459,2.8");
@@ -206,11 +233,14 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
         return fail(name, "coordinates must lie within 10 km of the course");
       }
       (name == "--camera" ? o.camera : o.aim) = *p;
+      if (name == "--camera") tower = false;
+      if (name == "--aim") aim_given = true;
     } else if (name == "--fov") {
       const auto v = strict_number(value);
       if (!v || *v < 0.1 || *v > 120)
         return fail(name, "the field of view must lie from 0.1 to 120 degrees");
       o.fov_degrees = *v;
+      fov_given = true;
     } else if (name == "--skier") {
       if (value != "yes" && value != "no") return fail(name, "choose yes or no");
       o.skier = value == "yes";
@@ -225,7 +255,10 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
       o.stills.push_back({*frame, value.substr(colon + 1)});
     }
   }
-  if (!output_given && o.codec == Codec::h264) o.output = "SamplePass.mp4";
+  // The tower's aim and field, unless given.
+  if (tower && !aim_given) o.aim = kTowerAim;
+  if (tower && !fov_given) o.fov_degrees = kTowerFov;
+  if (!output_given) o.output = std::string("SamplePass") + container_extension(o.codec);
   if (o.output.extension() != container_extension(o.codec)) {
     return fail("--output", std::string("this codec is written in a ") +
                                 container_extension(o.codec) + " file");
@@ -335,7 +368,9 @@ std::array<BuoyTruth, kBuoys> buoy_truth(const Pass& pass) {
 }
 
 Camera make_camera(const PassOptions& o) {
-  return Camera(o.camera, o.aim, o.fov_degrees, o.width, o.height);
+  const auto [num, den] = display_aspect(o);
+  return Camera(o.camera, o.aim, o.fov_degrees, o.width, o.height,
+                static_cast<double>(num) / den);
 }
 
 std::string check_pass(const Pass& pass, const Camera& camera) {

@@ -32,10 +32,28 @@ struct PassOptions {
   Vec3 camera{1.25, -459.0, 2.8};
   Vec3 aim{1.25, -118.0, 0.0};
   double fov_degrees = 1.1;
+  // The picture as it is seen, width:height; 0:0 for the default: 16:9 for a picture of
+  // that shape (square pixels), else 4:3.
+  int aspect_num = 0;
+  int aspect_den = 0;
   bool skier = true;
   std::optional<std::filesystem::path> setup_file;            // also write the standard setup file
   std::vector<std::pair<int, std::filesystem::path>> stills;  // frame, PNG file
 };
+
+// The camera of an end-course tower: 40 m behind the near gate on the boat's reference
+// line, 6 m above the water, looking up the course with a 16-degree field across; both
+// gates fit in a 16:9 or a 4:3 picture.
+inline constexpr Vec3 kTowerCamera{1.25, -299.0, 6.0};
+inline constexpr Vec3 kTowerAim{1.25, -228.0, 0.0};
+inline constexpr double kTowerFov = 16.0;
+
+// The largest picture rendered.
+inline constexpr int kMostWidth = 3840;
+inline constexpr int kMostHeight = 2160;
+
+// The display aspect of a pass's pictures, width over height, as a fraction.
+std::pair<int, int> display_aspect(const PassOptions& options);
 
 // The default lateral path: flat through each buoy's window for line 11.25, with the
 // boat 3 cm towards buoy 1, on the line at buoy 2, 25 cm towards buoy 3, 15 cm away from
