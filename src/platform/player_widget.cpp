@@ -10,14 +10,18 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
+#include <QTransform>
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <list>
 #include <cmath>
+#include <deque>
+#include <list>
+#include <mutex>
 #include <filesystem>
 #include <optional>
 
+#include "core/picture_fit.h"
 #include "platform/operator_dialogs.h"
 #include "media/video_decoder.h"
 
@@ -98,7 +102,8 @@ Command read_command(const QString& text) {
 // The screen's picture of a converted frame, without copying: the image paints straight
 // from the decoder's pooled buffer (RGB32 layout), and hands the buffer back to the pool
 // once the last copy of the image is gone. Null when the picture is not in that layout.
-QImage screen_image(RgbPicture&& picture) {
+// turn is the clockwise turn in degrees that stands the video upright.
+QImage screen_image(RgbPicture&& picture, int turn) {
   if (picture.empty() || picture.layout != PixelLayout::Xrgb32) return {};
   // Owned by the image from its making on: its cleanup function deletes it.
   auto holder = std::make_unique<PooledBuffer>(std::move(picture.pixels));
@@ -107,6 +112,9 @@ QImage screen_image(RgbPicture&& picture) {
       [](void* held) { delete static_cast<PooledBuffer*>(held); }, holder.get());
   if (image.isNull()) return {};  // not made: the holder is still ours and goes here
   holder.release();
+  // A video filmed turned is stood upright: the picture turned clockwise by its turn (a
+  // copy; the pooled buffer goes back with the stored picture).
+  if (turn % 360 != 0) return image.transformed(QTransform().rotate(turn));
   return image;
 }
 
@@ -145,6 +153,9 @@ long long nearest_frame(double value) {
 // Work for a background thread: decoding one frame for a landing or a preparation.
 // The interface thread asks it to stop through `cancelled`; the background thread tells
 // its progress through `decoded` and `needed`.
+// How often a landing's wait collects the results of the jobs (see JobMailbox).
+constexpr int kCollectIntervalMs = 5;
+
 struct JobState {
   std::atomic<bool> cancelled{false};
   std::atomic<long long> decoded{0};
@@ -166,12 +177,36 @@ struct JobResult {
   QString error;  // why it failed, when the decoder said
 };
 
+// Where the jobs leave their results for the interface thread. A job also posts a call
+// that collects them, but a landing's wait does not rely on that alone: an event loop
+// started while a posted event is being delivered need not deliver the events posted
+// meanwhile, so the wait collects them on a timer as well.
+class JobMailbox {
+ public:
+  void put(JobResult result) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    results_.push_back(std::move(result));
+  }
+  std::optional<JobResult> take() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (results_.empty()) return std::nullopt;
+    JobResult r = std::move(results_.front());
+    results_.pop_front();
+    return r;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::deque<JobResult> results_;
+};
+
 struct PlayerWidget::Impl {
   PlayerWidget* self = nullptr;
   QString file_name;
   int time_format = 0, zoom = 100, speed = 1000, volume = 1000, update_timer = 500;
   bool auto_size = true, show_controls = true, repeat = false;
   int border_style = 0;
+  QSize room;  // the most the picture may take; empty: no bound
 
   std::unique_ptr<VideoDecoder> decoder;
   std::uint64_t next_job = 1;
@@ -197,6 +232,12 @@ struct PlayerWidget::Impl {
     QEventLoop* loop = nullptr;
   };
   std::list<Waiter*> waiters;
+  // Results of finished jobs not yet collected; every job is over before Impl goes.
+  JobMailbox mailbox;
+  // Hands every result waiting in the mailbox to job_done, in the order they came.
+  void collect_results() {
+    while (std::optional<JobResult> r = mailbox.take()) job_done(std::move(*r));
+  }
 
   // Progress of the landing under way.
   std::function<long long()> clock;
@@ -226,6 +267,14 @@ struct PlayerWidget::Impl {
 
   long long last_frame() const { return decoder ? decoder->frame_count() - 1 : 0; }
   long long clamp(long long frame) const { return std::clamp(frame, 0LL, last_frame()); }
+  // The size the frame is shown at: the video's display size times the zoom, scaled
+  // down to the room when larger.
+  QSize shown_size() const {
+    if (!decoder || image.isNull()) return {};
+    const PictureSize shown = fitted_picture_size(
+        {decoder->display_width(), decoder->display_height()}, zoom, {room.width(), room.height()});
+    return {shown.width, shown.height};
+  }
   int picture_height() const {
     return std::max(0, self->height() - (show_controls ? kStripHeight : 0));
   }
@@ -293,7 +342,7 @@ bool PlayerWidget::Impl::show(long long frame) {
     emit self->Error(2, error_text);
     return false;
   }
-  put_on_screen(frame, screen_image(std::move(picture)));
+  put_on_screen(frame, screen_image(std::move(picture), decoder->rotation()));
   return true;
 }
 
@@ -302,7 +351,7 @@ bool PlayerWidget::Impl::show(long long frame) {
 // was cancelled.
 Job PlayerWidget::Impl::start_job(long long frame, bool preparation) {
   Job job{next_job++, frame, preparation, std::make_shared<JobState>()};
-  auto work = [self = self, decoder = decoder.get(), job,
+  auto work = [self = self, box = &mailbox, decoder = decoder.get(), job, turn = decoder->rotation(),
                before = preparation ? preparation_hook : std::function<void(long long)>(),
                during = preparation ? std::function<void(long long, long long)>() : landing_hook] {
     JobResult result{job.id, job.frame, {}, {}};
@@ -320,7 +369,7 @@ Job PlayerWidget::Impl::start_job(long long frame, bool preparation) {
       std::string error;
       if (!unwanted()) {
         if (decoder->picture(job.frame, picture, error, unwanted, told)) {
-          result.image = screen_image(std::move(picture));
+          result.image = screen_image(std::move(picture), turn);
         } else if (!unwanted()) {
           result.error = QString::fromStdString(error);
         }
@@ -329,10 +378,9 @@ Job PlayerWidget::Impl::start_job(long long frame, bool preparation) {
       result.image = QImage();
       result.error.clear();
     }
-    // Queued to the window's thread; dropped if the window is gone by then.
-    QMetaObject::invokeMethod(
-        self, [self, result = std::move(result)]() mutable { self->impl_->job_done(std::move(result)); },
-        Qt::QueuedConnection);
+    // Collected on the window's thread; never, if the window is gone by then.
+    box->put(std::move(result));
+    QMetaObject::invokeMethod(self, [self] { self->impl_->collect_results(); }, Qt::QueuedConnection);
   };
   QThreadPool& pool = preparation ? preparer : lander;
   pool.start(std::move(work));
@@ -581,9 +629,9 @@ void PlayerWidget::Impl::layout_strip() {
 
 void PlayerWidget::Impl::fit_to_video() {
   if (!decoder) return;
-  const int w = decoder->width() * zoom / 100;
-  const int h = decoder->height() * zoom / 100 + (show_controls ? kStripHeight : 0);
-  self->resize(w, h);
+  const PictureSize shown = fitted_picture_size(
+      {decoder->display_width(), decoder->display_height()}, zoom, {room.width(), room.height()});
+  self->resize(shown.width, shown.height + (show_controls ? kStripHeight : 0));
 }
 
 void PlayerWidget::Impl::sync_controls() {
@@ -656,6 +704,7 @@ int PlayerWidget::Zoom() const {
 }
 void PlayerWidget::setZoom(int percent) {
   impl_->zoom = std::clamp(percent, 10, 800);
+  if (impl_->auto_size) impl_->fit_to_video();
   update();
 }
 int PlayerWidget::Speed() const {
@@ -756,7 +805,12 @@ bool PlayerWidget::land_on(long long frame) {
   waiter.loop = &loop;
   const QPointer<PlayerWidget> alive(this);
   impl_->waiters.push_back(&waiter);
+  QTimer collector;
+  collector.setInterval(kCollectIntervalMs);
+  connect(&collector, &QTimer::timeout, this, [this] { impl_->collect_results(); });
+  collector.start();
   if (!waiter.done) loop.exec();
+  collector.stop();
   if (!alive) return false;  // the window went meanwhile, and its waiters with it
   impl_->waiters.remove(&waiter);
   return waiter.shown;
@@ -883,7 +937,16 @@ QImage PlayerWidget::current_image() const {
   return impl_->image;
 }
 QSize PlayerWidget::shown_frame_size() const {
-  return impl_->image.isNull() ? QSize() : impl_->image.size() * impl_->zoom / 100;
+  return impl_->shown_size();
+}
+void PlayerWidget::set_room(const QSize& room) {
+  if (room == impl_->room) return;
+  impl_->room = room;
+  if (impl_->auto_size) impl_->fit_to_video();
+  update();
+}
+QSize PlayerWidget::room() const {
+  return impl_->room;
 }
 QString PlayerWidget::last_error() const {
   return impl_->error_text;
@@ -933,8 +996,11 @@ void PlayerWidget::paintEvent(QPaintEvent*) {
   }
   painter.fillRect(area, Qt::black);
   if (!impl_->image.isNull()) {
-    const QSize size = impl_->image.size() * impl_->zoom / 100;
-    painter.drawImage(QRect(QPoint(0, 0), size), impl_->image);
+    // A frame scaled down to the room is smoothed; one magnified keeps its pixels sharp.
+    const QSize shown = impl_->shown_size();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform,
+                          shown.width() < impl_->image.width() || shown.height() < impl_->image.height());
+    painter.drawImage(QRect(QPoint(0, 0), shown), impl_->image);
     if (impl_->progress_shown && impl_->landing) {
       paint_progress(painter, area, impl_->landing->frame, impl_->progress_told);
     }

@@ -60,7 +60,7 @@ class PlayerWidget : public QWidget {
   void setVolume(int volume);
   int UpdateTimer() const;  // milliseconds between position reports while moving
   void setUpdateTimer(int ms);
-  bool AutoSize() const;  // the window takes the video's size (plus the control strip)
+  bool AutoSize() const;  // the window takes the shown frame's size (plus the control strip)
   void setAutoSize(bool on);
   bool ShowControls() const;  // a 30-pixel control strip under the picture
   void setShowControls(bool on);
@@ -129,16 +129,22 @@ class PlayerWidget : public QWidget {
   void OpenFile(const QString& title, const QString& file_name);
   QString SendMCIString(const QString& command);
 
-  // The picture of the frame now shown (null when nothing is open).
+  // The picture of the frame now shown, at its own resolution and stood upright by the
+  // video's turn (null when nothing is open).
   QImage current_image() const;
-  // The size the frame is shown at in the window: its own size times the zoom; empty
-  // when nothing is shown.
+  // The size the frame is shown at in the window, from its top-left corner: the video's
+  // display size (display_size) times the zoom, scaled down keeping its shape when that
+  // is larger than the room; empty when nothing is shown.
   QSize shown_frame_size() const;
+  // The most room the picture may take in the window (the control strip comes below
+  // it); an empty size sets no bound. With AutoSize the window takes the shown size.
+  void set_room(const QSize& room);
+  QSize room() const;
 
   // The open video as it is meant to be seen (with nothing open: 0 and empty sizes): the
   // size of the stored picture, the shape of a stored pixel (width over height), the
   // clockwise turn in degrees (0, 90, 180 or 270) that stands it upright, and the size it
-  // is seen at with both applied. The frames (current_image) come as stored.
+  // is seen at with both applied.
   QSize video_size() const;
   double sample_aspect() const;
   int rotation() const;

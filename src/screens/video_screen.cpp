@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSettings>
 #include <cmath>
@@ -364,6 +365,18 @@ void VideoScreen::open_from_start_screen(const std::string& file) {
   activateWindow();
 }
 
+// The player takes what the screen leaves it right of the button column and above the
+// file name's row; a larger video is shown scaled down to that room.
+void VideoScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  constexpr int kStrip = 30, kFileNameRow = 48, kMargin = 4;
+  const int left = static_cast<int>(ezAVIWnd_->Left()), top = static_cast<int>(ezAVIWnd_->Top());
+  ezAVIWnd_->set_room(QSize(std::max(1, width() - left - kMargin),
+                            std::max(1, height() - top - kStrip - kFileNameRow)));
+  move_filename_field();
+  Refresh_Player_Fields();
+}
+
 void VideoScreen::move_filename_field() {
   txtFilename_->move(static_cast<int>(ezAVIWnd_->Left()),
                      static_cast<int>(ezAVIWnd_->Top() + ezAVIWnd_->Height() + 20));
@@ -537,11 +550,14 @@ void VideoScreen::forget_frame_selection() {
   state_.sample_count = 0;
 }
 
+// A key held down asks for one landing after another without waiting for each: a step
+// counts from the frame a landing under way is for, and the new landing supersedes it.
 void VideoScreen::step_frames(long long by) {
   const long long count = ezAVIWnd_->frame_count();
   if (count <= 0) return;
-  const long long frame = std::clamp(ezAVIWnd_->position() + by, 0LL, count - 1);
-  ezAVIWnd_->land_on(frame);
+  const long long underway = ezAVIWnd_->landing_frame();
+  const long long from = underway >= 0 ? underway : ezAVIWnd_->position();
+  ezAVIWnd_->request_landing(std::clamp(from + by, 0LL, count - 1));
 }
 
 bool VideoScreen::eventFilter(QObject* watched, QEvent* event) {
@@ -565,10 +581,10 @@ bool VideoScreen::eventFilter(QObject* watched, QEvent* event) {
       step_frames(10);
       return true;
     case Qt::Key_Home:
-      if (last >= 0) ezAVIWnd_->land_on(0);
+      if (last >= 0) ezAVIWnd_->request_landing(0);
       return true;
     case Qt::Key_End:
-      if (last >= 0) ezAVIWnd_->land_on(last);
+      if (last >= 0) ezAVIWnd_->request_landing(last);
       return true;
     default:
       return false;

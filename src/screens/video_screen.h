@@ -80,6 +80,7 @@ class VideoScreen : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   // The frame keys (arrows, Page Up and Down, Home, End) while this screen is active and
   // no text field has the keyboard.
   bool eventFilter(QObject* watched, QEvent* event) override;

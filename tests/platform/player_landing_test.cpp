@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -268,6 +270,35 @@ TEST_F(PlayerLandingTest, ClosingOrPlayingWhileLandingEndsTheWait) {
   });
   EXPECT_FALSE(going->land_on(60));
   EXPECT_EQ(going, nullptr);
+}
+
+// A landing asked for from a timer's call (as a queued Record click starts the next
+// frame's landing), on a frame whose preparation has already finished and left its
+// picture: the wait still collects the picture and ends. A watchdog closes the
+// video after ten seconds, so that the fault shows as a failure, not a hang.
+TEST_F(PlayerLandingTest, ALandingStartedInsideAPostedCallEndsWhenThePictureIsReady) {
+  const long long prepared = 70;
+  bool landed = false;
+  bool called = false;
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, &player_, [this] { player_.setFileName(""); });
+  QTimer::singleShot(0, &player_, [&] {
+        called = true;
+        player_.prepare(prepared);
+        // The preparation decodes and posts its picture while this call still runs.
+        const long long before = converted();
+        for (int i = 0; i < 1000 && converted() == before; ++i) QThread::msleep(5);
+        QThread::msleep(20);
+        watchdog.start(10000);
+        landed = player_.land_on(prepared);
+      });
+  for (int i = 0; i < 3000 && !called; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(called);
+  EXPECT_TRUE(landed) << player_.last_error().toStdString();
+  EXPECT_TRUE(watchdog.isActive()) << "the wait ended only when the watchdog closed the video";
+  EXPECT_EQ(player_.position(), prepared);
+  EXPECT_EQ(number_shown(player_), prepared);
 }
 
 // The screen's pictures come from the decoder's pool: stepping frame by frame allocates a

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QTransform>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -694,6 +695,77 @@ TEST_F(PlayerTest, EveryFrameOnShowIsReportedWithTheSizeItIsShownAt) {
   EXPECT_EQ(shown.takeFirst().at(0).toLongLong(), 7);
   player_.setZoom(200);
   EXPECT_EQ(player_.shown_frame_size(), QSize(128, 96));
+}
+
+// A video larger than the room the window gives it is shown scaled down to fit, keeping
+// its shape; one that fits is shown at its natural size. The window's size is that of the
+// picture as shown, and the picture drawn is the whole frame.
+TEST_F(PlayerTest, ALargeVideoIsShownScaledToTheRoomAndASmallOneAtItsOwnSize) {
+  testing::TempFolder folder;
+  testing::FixtureOptions options;
+  options.width = 320;
+  options.height = 240;
+  options.frames = 30;
+  const testing::FixtureVideo video = testing::write_fixture_video(folder.path() / "big.avi", options);
+  const struct {
+    QSize room;
+    QSize shown;
+  } cases[] = {
+      {QSize(), QSize(320, 240)},            // no bound
+      {QSize(400, 300), QSize(320, 240)},    // fits: natural size
+      {QSize(160, 500), QSize(160, 120)},    // too wide
+      {QSize(1000, 60), QSize(80, 60)},      // too high
+      {QSize(161, 121), QSize(161, 121)},    // the shape kept to the nearest pixel
+  };
+  for (const auto& c : cases) {
+    player_.set_room(c.room);
+    player_.setFileName(QString::fromStdString(video.path.string()));
+    ASSERT_EQ(player_.frame_count(), 30) << player_.last_error().toStdString();
+    EXPECT_EQ(player_.shown_frame_size(), c.shown) << c.room.width() << "x" << c.room.height();
+    EXPECT_EQ(player_.Width(), c.shown.width());
+    EXPECT_EQ(player_.Height(), c.shown.height() + 30);
+    // The frame itself is kept at its own resolution for the capture.
+    EXPECT_EQ(player_.current_image().size(), QSize(320, 240));
+  }
+  // The room changing while a video is open refits it.
+  player_.set_room(QSize(160, 120));
+  EXPECT_EQ(player_.shown_frame_size(), QSize(160, 120));
+  player_.SendMCIString("seek to 17");
+  const QImage drawn = player_.grab(QRect(0, 0, 160, 120)).toImage().scaled(320, 240).convertToFormat(
+      QImage::Format_RGB888);
+  EXPECT_EQ(testing::read_frame_number(drawn.constBits(), 320, 240,
+                                       static_cast<int>(drawn.bytesPerLine())),
+            17);
+}
+
+// A video whose stream says it must be turned to stand upright (a phone filmed upright) is
+// shown upright: turned back, the picture is the frame as stored.
+TEST_F(PlayerTest, ARotatedVideoIsShownUpright) {
+  testing::TempFolder folder;
+  for (const int turn : {90, 180, 270}) {
+    testing::FixtureOptions options;
+    options.kind = FixtureKind::H264BframesMp4;
+    options.width = 64;
+    options.height = 48;
+    options.frames = 24;
+    options.rotation = turn;
+    const testing::FixtureVideo video = testing::write_fixture_video(
+        folder.path() / ("turned" + std::to_string(turn) + ".mp4"), options);
+    player_.setFileName(QString::fromStdString(video.path.string()));
+    ASSERT_EQ(player_.frame_count(), 24) << player_.last_error().toStdString();
+    ASSERT_TRUE(player_.land_on(13));
+    const QSize upright = turn == 180 ? QSize(64, 48) : QSize(48, 64);
+    EXPECT_EQ(player_.current_image().size(), upright) << turn;
+    EXPECT_EQ(player_.shown_frame_size(), upright) << turn;
+    const QImage stored = player_.current_image()
+                              .transformed(QTransform().rotate(-turn))
+                              .convertToFormat(QImage::Format_RGB888);
+    ASSERT_EQ(stored.size(), QSize(64, 48));
+    EXPECT_EQ(testing::read_frame_number(stored.constBits(), 64, 48,
+                                         static_cast<int>(stored.bytesPerLine())),
+              13)
+        << turn;
+  }
 }
 
 TEST_F(PlayerTest, ZoomDoublesThePicture) {

@@ -623,6 +623,10 @@ TEST_F(VideoScreenTest, TheKeyboardStepsFrames) {
                {Qt::Key_Home, 0},    {Qt::Key_Left, 0},     {Qt::Key_PageDown, 10}};
   for (const auto& step : steps) {
     QTest::keyClick(QApplication::focusWidget(), step.key);
+    // A step lands in the background, as a held key asks for frame after frame.
+    for (int i = 0; i < 2000 && screen.player().landing_frame() >= 0; ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     EXPECT_EQ(screen.player().position(), step.frame) << step.key;
     EXPECT_EQ(text("Text1").toLongLong(), step.frame) << step.key;
   }
