@@ -10,6 +10,7 @@
 #include <QPdfWriter>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -66,6 +67,13 @@ QFont mono(double points) {
 
 std::string metres(double value) {
   return general_form(value) + " m";
+}
+
+// A number with a fixed count of decimals.
+std::string fixed(double value, int decimals) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  return buffer;
 }
 
 std::string base_name(const std::string& path) {
@@ -298,10 +306,13 @@ void facts_pages(Sheet& s, const Dossier& d) {
 // ---- the path graph ----
 
 void draw_graph(QPainter& p, const QRectF& area, const Dossier& d) {
+  // The screen's graph, stretched to the area: across, 20 cm either side of the
+  // reference line and the buoy labels; along, the 259 m of the course.
   constexpr double x0 = 6100, x1 = 9500, y0 = 150, y1 = 6500;
-  const double scale = std::min(area.width() / (x1 - x0), area.height() / (y1 - y0));
+  const double sx = area.width() / (x1 - x0);
+  const double sy = area.height() / (y1 - y0);
   const auto at = [&](double tx, double ty) {
-    return QPointF(area.left() + (tx - x0) * scale, area.top() + (ty - y0) * scale);
+    return QPointF(area.left() + (tx - x0) * sx, area.top() + (ty - y0) * sy);
   };
   for (const GraphLine& line : kGraphLines) {
     QPen pen(line.dotted ? kGrey : kInk, line.dotted ? 0.5 : 0.8, line.dotted ? Qt::DotLine : Qt::SolidLine);
@@ -314,12 +325,17 @@ void draw_graph(QPainter& p, const QRectF& area, const Dossier& d) {
   p.setPen(kInk);
   for (const GraphLabel& place : kBuoyLabels) {
     const int index = QString(place.name).mid(5).toInt() - 3;
-    p.drawText(QRectF(at(place.x, place.y), QSizeF(360 * scale, 300 * scale)), Qt::AlignCenter,
+    p.drawText(QRectF(at(place.x, place.y), QSizeF(360 * sx, 300 * sy)), Qt::AlignCenter,
                q(labels[static_cast<std::size_t>(index)]));
   }
+  // The scale under the box, each figure under its line.
   p.setFont(sans(7));
-  p.drawText(QRectF(at(7200 - 300, kScaleY), at(8400 + 300, kScaleY + 260)), Qt::AlignCenter,
-             "20     10      0     10     20 cm");
+  const std::array<std::pair<double, const char*>, 5> scale{
+      {{7200, "20"}, {7500, "10"}, {7800, "0"}, {8100, "10"}, {8400, "20 cm"}}};
+  for (const auto& [x, text] : scale) {
+    const QPointF under = at(x, 6135);
+    p.drawText(QRectF(under.x() - 20, under.y() + 3, 40, 10), Qt::AlignHCenter | Qt::AlignTop, text);
+  }
 
   // Each buoy's mean with its uncertainty, under the path.
   if (!d.state.details.all_frames) {
@@ -350,8 +366,8 @@ void graph_page(Sheet& s, const Dossier& d) {
   s.new_page();
   s.heading("Path of the boat through the course");
   const double top = s.y;
-  const double graph_width = 250;
-  const double graph_height = std::min(560.0, s.room() - 40);
+  const double graph_width = 270;
+  const double graph_height = std::min(600.0, s.room() - 30);
   if (s.p) draw_graph(*s.p, QRectF(0, top, graph_width, graph_height), d);
   const double x = graph_width + 16;
   const double w = s.width - x;
@@ -367,24 +383,25 @@ void graph_page(Sheet& s, const Dossier& d) {
     return;
   }
   // The buoys' figures.
-  const double c[5] = {x, x + 40, x + 105, x + 170, x + w};
+  const double c[4] = {x, x + 30, x + 90, x + 155};
   const QFont bold = sans(8.5, true);
   const QFont plain = sans(8.5);
-  y += std::max({s.text_at(c[0], y, 40, "Buoy", bold), s.text_at(c[1], y, 65, "Deviation", bold),
-                 s.text_at(c[2], y, 65, "Cumulative", bold), s.text_at(c[3], y, w - 170, "Uncertainty", bold)}) +
+  y += std::max({s.text_at(c[0], y, 30, "Buoy", bold), s.text_at(c[1], y, 60, "Deviation", bold),
+                 s.text_at(c[2], y, 65, "Cumulative", bold),
+                 s.text_at(c[3], y, w - 155, "Uncertainty", bold)}) +
        4;
   for (int b = 1; b <= kBuoyCount; ++b) {
     const BuoyResult& r = d.results.buoys[static_cast<std::size_t>(b - 1)];
     const std::string dev = r.deviation ? metres(*r.deviation) : std::string("no sample");
     const std::string unc = r.uncertainty ? "+/- " + metres(*r.uncertainty) : std::string("-");
-    double h = std::max({s.text_at(c[0], y, 40, QString::number(b), plain),
-                         s.text_at(c[1], y, 65, q(dev), plain),
+    double h = std::max({s.text_at(c[0], y, 30, QString::number(b), plain),
+                         s.text_at(c[1], y, 60, q(dev), plain),
                          s.text_at(c[2], y, 65, q(metres(r.cumulative)), plain),
-                         s.text_at(c[3], y, w - 170, q(unc), plain)});
+                         s.text_at(c[3], y, w - 155, q(unc), plain)});
     y += h + 1;
-    if (r.buoy_warning) y += s.text_at(c[1], y, w - 40, kBuoyWarning, sans(7.5, true), kRed) + 1;
+    if (r.buoy_warning) y += s.text_at(c[1], y, w - 30, kBuoyWarning, sans(7.5, true), kRed) + 1;
     if (r.cumulative_warning) {
-      y += s.text_at(c[1], y, w - 40, q(cumulative_warning(b)), sans(7.5, true), kRed) + 1;
+      y += s.text_at(c[1], y, w - 30, q(cumulative_warning(b)), sans(7.5, true), kRed) + 1;
     }
     y += 3;
   }
@@ -501,7 +518,7 @@ void buoy_block(Sheet& s, const Dossier& d, int buoy, const StoredPicture& store
   const double inset_w = s.width - inset_x;
   if (sample) {
     const QPointF at(twips::to_pixels(sample->line_x), twips::to_pixels(sample->guide_y));
-    constexpr int kCrop = 48;
+    constexpr int kCrop = 96;
     const QRect crop(static_cast<int>(std::floor(at.x())) - kCrop / 2,
                      static_cast<int>(std::floor(at.y())) - kCrop / 2, kCrop, kCrop);
     const QRect inside = crop.intersected(picture.rect());
@@ -527,25 +544,26 @@ void buoy_block(Sheet& s, const Dossier& d, int buoy, const StoredPicture& store
       s.p->drawRect(box);
     }
     const double below = top + inset_w + 4;
+    const double larger = (inset_w / kCrop) / (place.width() / picture.width());
     s.text_at(inset_x, below, inset_w,
-              q("Magnified " + std::to_string(static_cast<int>(std::round(inset_w / kCrop))) +
-                " times around the crossing of the lines."),
+              q("The crossing of the lines, " + fixed(larger, 1) +
+                " times larger than in the frame on the left."),
               sans(7), kGrey);
   }
   s.y = top + place.height() + 4;
   std::string caption;
   if (sample) {
     caption = "Red: the measurement line, where the operator put the centre of the boat (x = " +
-              general_form(twips::to_pixels(sample->line_x)) +
+              fixed(twips::to_pixels(sample->line_x), 1) +
               " px). Yellow: the guide line, where the boat should be on this frame (y = " +
-              general_form(twips::to_pixels(sample->guide_y)) + " px). This frame reads course x " +
-              general_form(sample->course_x) + " m, a deviation of " + general_form(sample->deviation) +
+              fixed(twips::to_pixels(sample->guide_y), 1) + " px). This frame reads course x " +
+              fixed(sample->course_x, 3) + " m, a deviation of " + general_form(sample->deviation) +
               " m from the reference line (+ to the right as the camera sees it).";
   }
   const BuoyResult& result = d.results.buoys[static_cast<std::size_t>(buoy - 1)];
   if (result.deviation) {
     caption += (caption.empty() ? "" : " ") + std::string("Buoy ") + std::to_string(buoy) +
-               ": deviation " + metres(*result.deviation) + " towards the buoy over " +
+               ": deviation " + metres(*result.deviation) + " (+ towards the buoy) over " +
                std::to_string(result.samples) + " samples" +
                (result.uncertainty ? ", +/- " + metres(*result.uncertainty) : std::string()) + ".";
   }

@@ -519,7 +519,7 @@ void Program::view_pass(const PassRecord& record, const std::filesystem::path& f
   opened_file_ = file;
   opened_note_ = note;
   ResultsScreen& results = results_screen();
-  results.set_note(QString::fromStdString(note));
+  results.set_note(QString::fromStdString(note), !record.complete());
   bring_up(results);
   start_screen().hide();
   // The report is worked out again from the samples; a stored one that reads otherwise
@@ -579,7 +579,8 @@ void Program::export_pdf() {
   if (opened_) {
     record = *opened_;
     facts.pass_file = opened_file_.string();
-    facts.note = opened_note_;
+    // A pass opened read only says why under its title.
+    if (!record.complete()) facts.note = opened_note_;
   } else {
     record = state_pass_record(state_, facts.printed, version());
     if (last_complete_ && recorder_->file() == last_complete_->first) {

@@ -84,7 +84,6 @@ ResultsScreen::ResultsScreen(const RunState& state) : state_(state) {
   lblPassNote_ = new QLabel(this);
   lblPassNote_->setObjectName("lblPassNote");
   lblPassNote_->setWordWrap(true);
-  lblPassNote_->setStyleSheet("color: #a00000;");
   QFont note_font = lblPassNote_->font();
   note_font.setPixelSize(10);
   lblPassNote_->setFont(note_font);
@@ -148,7 +147,8 @@ void ResultsScreen::cmdExportCsv_Click() {
   emit export_csv_requested();
 }
 
-void ResultsScreen::set_note(const QString& note) {
+void ResultsScreen::set_note(const QString& note, bool warning) {
+  lblPassNote_->setStyleSheet(warning ? "color: #a00000;" : "color: #404040;");
   lblPassNote_->setText(note);
   lblPassNote_->setToolTip(note);
   lblPassNote_->setVisible(!note.isEmpty());

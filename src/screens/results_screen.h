@@ -31,9 +31,9 @@ class ResultsScreen : public QWidget {
   void cmdExportPdf_Click();
   void cmdExportCsv_Click();
 
-  // A line above the report about where the pass comes from (a pass file opened read
-  // only, ...); empty hides it.
-  void set_note(const QString& note);
+  // A line above the report about where the pass comes from (a pass file, opened read
+  // only or not); empty hides it. A warning shows in red.
+  void set_note(const QString& note, bool warning = false);
 
   // The twip-to-pixel rule of the screen: whole pixels, rounded down.
   static int pixels(double twips);

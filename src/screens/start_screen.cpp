@@ -189,7 +189,9 @@ StartScreen::StartScreen(PassDetails& details, const Folders& folders)
   connect(open_pass, &QAction::triggered, this, &StartScreen::mnuOpenPass_Click);
 }
 
-void StartScreen::show_details(const PassDetails& d) {
+void StartScreen::show_details(const PassDetails& shown) {
+  // Every control writes all of them back as it changes: show a copy.
+  const PassDetails d = shown;
   txtSkierName_->setText(QString::fromStdString(d.skier_name));
   txtTournament_->setText(QString::fromStdString(d.tournament));
   txtLocation_->setText(QString::fromStdString(d.location));
