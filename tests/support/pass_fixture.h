@@ -13,7 +13,7 @@ RunState sample_pass_state(int recorded = 12);
 // recorded and complete is asked for.
 PassRecord sample_pass_record(bool complete = true, int recorded = 12);
 
-// Bytes that begin as a JPEG file does (the pass file checks no more of a picture).
+// A small JPEG picture, its bytes differing with the seed.
 std::string stand_in_jpeg(int seed);
 
 }  // namespace pathvane::testing
