@@ -9,9 +9,9 @@
 //   then       the path graph beside the table of the buoys' figures
 //   then       the setup picture with the gate circles and the boat-guide crosses placed
 //              through the calibration, and the gate points
-//   then       for each buoy the frame measured last at it (the skier level with the
-//              buoy), with the measurement line and the guide line drawn, and the place
-//              where they cross magnified; two to a page
+//   then       for each buoy the first frame measured at it, with the measurement line
+//              and the guide line drawn, and the place where they cross magnified; two to
+//              a page
 //
 // Every page carries the pass in a line at its top, and the program's version, the time
 // of printing and "Page n of N" at its foot. A pass whose measurement is incomplete says

@@ -324,10 +324,13 @@ PassRecord Program::record_in_progress() const {
 }
 
 void Program::on_sample_recorded(const Sample& sample) {
-  // The last frame measured at each buoy is kept: there the skier is level with the buoy.
+  // The first frame measured at each buoy is kept with the pass: one picture a buoy,
+  // encoded once.
   if (sample.buoy >= 1 && sample.buoy <= kBuoyCount) {
-    measuring_pictures_[static_cast<std::size_t>(sample.buoy - 1)] =
-        store_picture(cycle_->current_capture().picture, sample.frame, sample.number);
+    StoredPicture& kept = measuring_pictures_[static_cast<std::size_t>(sample.buoy - 1)];
+    if (kept.empty()) {
+      kept = store_picture(cycle_->current_capture().picture, sample.frame, sample.number);
+    }
   }
   recorder_->write(record_in_progress());
 }

@@ -100,7 +100,7 @@ struct StoredPicture {
 };
 
 // The pictures of a pass: the setup frame on which the set-up was made, and for each
-// skier buoy the last frame measured at it (the skier level with the buoy).
+// skier buoy the first frame measured at it.
 struct PassPictures {
   StoredPicture setup;
   std::array<StoredPicture, kBuoyCount> buoys{};  // buoy b at index b - 1

@@ -4,8 +4,8 @@
 // video, with the same report byte for byte, and prints; a pass file that cannot be
 // written is reported at the Record that failed while the measurement goes on.
 //
-// With PATHVANE_KEEP_PDF set to a folder, the printed record is copied there to be looked
-// at.
+// With PATHVANE_KEEP_PDF set to a folder, the printed record and its pass file are copied
+// there to be looked at.
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -233,9 +233,11 @@ TEST_F(PassFileTest, AMeasurementKilledAtSample30GoesOnFromItsPassFileToTheSameR
   EXPECT_EQ(killed.calibration.grids[1].file_name, (kSamples / "SlalomOK.ipt").string());
   EXPECT_FALSE(killed.pictures.setup.empty());
   EXPECT_EQ(killed.pictures.setup.frame, 1);
-  // Samples 1..30 cover buoys 1 to 4 (8 or 9 frames each): their last frames so far.
+  // Samples 1..30 cover buoys 1 to 4 (8 or 9 frames each): the first frame of each.
   for (int b = 1; b <= 4; ++b) {
-    EXPECT_FALSE(killed.pictures.buoys[static_cast<std::size_t>(b - 1)].empty()) << "buoy " << b;
+    const StoredPicture& p = killed.pictures.buoys[static_cast<std::size_t>(b - 1)];
+    EXPECT_FALSE(p.empty()) << "buoy " << b;
+    EXPECT_EQ(p.frame, truth_.buoys[static_cast<std::size_t>(b - 1)].first_frame) << "buoy " << b;
   }
   EXPECT_TRUE(killed.pictures.buoys[5].empty());
 
@@ -322,6 +324,8 @@ TEST_F(PassFileTest, AFinishedPassReopensWithoutItsVideoWithTheSameReportAndPrin
   if (const char* keep = std::getenv("PATHVANE_KEEP_PDF")) {
     fs::create_directories(keep);
     fs::copy_file(pdf, fs::path(keep) / "record.pdf", fs::copy_options::overwrite_existing);
+    fs::copy_file(pass_file_, fs::path(keep) / pass_file_.filename(),
+                  fs::copy_options::overwrite_existing);
   }
   int status = 0;
   const std::string text = run("pdftotext -layout '" + pdf.string() + "' -", status);
