@@ -543,12 +543,14 @@ void buoy_block(Sheet& s, const Dossier& d, int buoy, const StoredPicture& store
       s.p->setPen(QPen(kGrey, 0.5));
       s.p->drawRect(box);
     }
-    const double below = top + inset_w + 4;
-    const double larger = (inset_w / kCrop) / (place.width() / picture.width());
-    s.text_at(inset_x, below, inset_w,
-              q("The crossing of the lines, " + fixed(larger, 1) +
-                " times larger than in the frame on the left."),
-              sans(7), kGrey);
+    if (!inside.isEmpty()) {
+      const double below = top + inset_w + 4;
+      const double larger = (inset_w / kCrop) / (place.width() / picture.width());
+      s.text_at(inset_x, below, inset_w,
+                q("The crossing of the lines, " + fixed(larger, 1) +
+                  " times larger than in the frame on the left."),
+                sans(7), kGrey);
+    }
   }
   s.y = top + place.height() + 4;
   std::string caption;
@@ -564,7 +566,7 @@ void buoy_block(Sheet& s, const Dossier& d, int buoy, const StoredPicture& store
   if (result.deviation) {
     caption += (caption.empty() ? "" : " ") + std::string("Buoy ") + std::to_string(buoy) +
                ": deviation " + metres(*result.deviation) + " (+ towards the buoy) over " +
-               std::to_string(result.samples) + " samples" +
+               std::to_string(result.samples) + (result.samples == 1 ? " sample" : " samples") +
                (result.uncertainty ? ", +/- " + metres(*result.uncertainty) : std::string()) + ".";
   }
   if (!caption.empty()) s.paragraph(q(caption), sans(7.5), kGrey, 12);

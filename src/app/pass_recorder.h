@@ -1,7 +1,7 @@
 #pragma once
-// Keeps the pass file of the measurement in progress: after every Record Deviation the
-// whole record is written through a temporary file and a rename, so a crash loses at most
-// the sample being measured.
+// Keeps the pass file of the measurement in progress: after every Record Deviation (as
+// soon as the next frame is on the screen) the whole record is written through a
+// temporary file and a rename, so a crash loses at most the sample being measured.
 //
 // When the file cannot be written where it belongs (a read-only folder, a full disk), the
 // operator is told at the Record that failed, and the record goes to the first spare

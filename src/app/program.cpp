@@ -184,6 +184,7 @@ MeasureScreen& Program::measure_screen() {
   if (!measure_) {
     measure_ = std::make_unique<MeasureScreen>(state_);
     connect(measure_.get(), &MeasureScreen::left, this, &Program::show_video);
+    connect(measure_.get(), &MeasureScreen::sample_ready, this, &Program::frame_shown);
   }
   return *measure_;
 }
@@ -309,6 +310,7 @@ void Program::start_measurement() {
   if (measuring.running()) return;
   measuring_video_ = open_video_facts();
   measuring_pictures_ = {};
+  pending_pictures_ = {};
   recorder_->begin(pass_file_for(measuring_video_.file.empty() ? state_.details.video_file
                                                                 : measuring_video_.file));
   measuring.start();
@@ -324,18 +326,49 @@ PassRecord Program::record_in_progress() const {
 }
 
 void Program::on_sample_recorded(const Sample& sample) {
-  // The first frame measured at each buoy is kept with the pass: one picture a buoy,
-  // encoded once.
+  // The first frame measured at each buoy is kept with the pass: one picture a buoy.
   if (sample.buoy >= 1 && sample.buoy <= kBuoyCount) {
-    StoredPicture& kept = measuring_pictures_[static_cast<std::size_t>(sample.buoy - 1)];
-    if (kept.empty()) {
-      kept = store_picture(cycle_->current_capture().picture, sample.frame, sample.number);
+    const auto b = static_cast<std::size_t>(sample.buoy - 1);
+    if (measuring_pictures_[b].empty() && !pending_pictures_[b]) {
+      pending_pictures_[b] =
+          PendingPicture{cycle_->current_capture().picture, sample.frame, sample.number};
     }
   }
+  // The pass file is written as soon as the next frame stands on the measurement screen
+  // (frame_shown): the operator does not wait for the disk, and a crash loses at most the
+  // frame on show.
+  write_pending_ = true;
+}
+
+void Program::frame_shown() {
+  // After the frame's paint, which is already asked for.
+  if (!write_pending_ || write_posted_) return;
+  write_posted_ = true;
+  QTimer::singleShot(0, this, [this] { write_progress(); });
+}
+
+void Program::keep_pending_pictures() {
+  for (std::size_t b = 0; b < pending_pictures_.size(); ++b) {
+    if (!pending_pictures_[b]) continue;
+    const PendingPicture& p = *pending_pictures_[b];
+    measuring_pictures_[b] = store_picture(p.picture, p.frame, p.sample);
+    pending_pictures_[b].reset();
+  }
+}
+
+void Program::write_progress() {
+  write_posted_ = false;
+  if (!write_pending_) return;  // the measurement ended meanwhile and wrote its file
+  write_pending_ = false;
+  if (!cycle_ || !cycle_->running()) return;
+  keep_pending_pictures();
   recorder_->write(record_in_progress());
 }
 
 void Program::on_measurement_finished(bool completed) {
+  const bool unwritten = write_pending_;  // samples recorded since the file was written
+  write_pending_ = false;
+  keep_pending_pictures();
   if (completed) {
     state_.video = measuring_video_;
     state_.pictures.buoys = measuring_pictures_;
@@ -351,6 +384,8 @@ void Program::on_measurement_finished(bool completed) {
     PassRecord previous = last_complete_->second;
     previous.saved = now();
     recorder_->write(previous);
+  } else if (unwritten) {
+    recorder_->write(record_in_progress());
   }
 }
 
@@ -374,6 +409,7 @@ void Program::on_hash(const QString& file, const QString& sha256, const QString&
   if (measuring_video_.file == name && measuring_video_.sha256.empty()) {
     measuring_video_.sha256 = sha;
     if (cycle_ && cycle_->running() && !cycle_->samples().empty()) {
+      keep_pending_pictures();
       recorder_->write(record_in_progress());
     }
   }
@@ -552,6 +588,7 @@ void Program::resume_pass(PassRecord record, const std::filesystem::path& file,
   if (screen.player().FileName().isEmpty()) return;  // the video screen has said why
   measuring_video_ = record.video;
   measuring_pictures_ = record.pictures.buoys;
+  pending_pictures_ = {};
   recorder_->begin(file);
   cycle().resume(record.samples, record.skipped_frames);
 }

@@ -7,6 +7,7 @@
 //
 // Test seam: a test may call set_program_folder() (and set_user_data_folder()) before
 // start_program(), drives the screens found by objectName, and ends with stop_program().
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <array>
@@ -104,6 +105,9 @@ class Program : public QObject {
   // The measurement and its pass file.
   void start_measurement();
   void on_sample_recorded(const Sample& sample);
+  void frame_shown();
+  void write_progress();
+  void keep_pending_pictures();
   void on_measurement_finished(bool completed);
   PassRecord record_in_progress() const;
   VideoFacts open_video_facts();
@@ -147,6 +151,16 @@ class Program : public QObject {
   // The measurement in progress: its video and the picture of each buoy so far.
   VideoFacts measuring_video_;
   std::array<StoredPicture, kBuoyCount> measuring_pictures_{};
+  // The first frame measured at a buoy, kept as it was captured until it is encoded.
+  struct PendingPicture {
+    QImage picture;
+    long long frame = -1;
+    int sample = 0;
+  };
+  std::array<std::optional<PendingPicture>, kBuoyCount> pending_pictures_{};
+  // A pass file write asked for by a Record, done once the next frame is on the screen.
+  bool write_pending_ = false;
+  bool write_posted_ = false;
   // The last complete measurement and where its pass file belongs: an abandoned
   // measurement of the same pass puts it back.
   std::optional<std::pair<std::filesystem::path, PassRecord>> last_complete_;

@@ -391,3 +391,52 @@ TEST_F(PassFileTest, APassFileThatCannotBeWrittenIsReportedOnceAndTheMeasurement
 
 }  // namespace
 }  // namespace pathvane::testing
+
+namespace pathvane::testing {
+namespace {
+
+// Abandoning a second measurement of a pass leaves its results as they were, and so its
+// pass file: the file of the measurement completed before is put back.
+TEST_F(PassFileTest, AbandoningAMeasurementAgainPutsBackThePassFileOfTheCompletedOne) {
+  prepare_pass();
+  operate();
+  click("fSelect", "btnGoToMeasure");
+  wait_for_measurement();
+  const PassRecord completed = read_back(pass_file_);
+  ASSERT_TRUE(completed.complete());
+
+  // Again: five frames recorded, then the measurement window closed (Yes: abandon).
+  hand_.reset();
+  QObject::disconnect(&program_->measure_screen(), nullptr, &guard_, nullptr);
+  MeasureScreen& measure = program_->measure_screen();
+  hand_ = std::make_unique<ArrowKeyOperator>(measure);
+  int seen = 0;
+  PassRecord while_measuring;
+  QObject::connect(&measure, &MeasureScreen::sample_ready, &guard_, [&] {
+    QTimer::singleShot(0, &guard_, [&] {
+      if (++seen == 6) {
+        while_measuring = read_back(pass_file_);
+        measure.close();
+        return;
+      }
+      const int frame = c<QLineEdit>("Measure", "txtFrame")->text().toInt();
+      hand_->move_line_to(truth_.frame(frame).twips_x + 45);  // three pixels off the truth
+      click("Measure", "Command1");
+    });
+  });
+  click("fSelect", "btnGoToMeasure");
+  wait_for_measurement();
+  // Meanwhile the file held the new measurement's five samples ...
+  EXPECT_FALSE(while_measuring.complete());
+  EXPECT_EQ(while_measuring.samples.size(), 5u);
+  // ... and now the completed one again, as the results are.
+  const PassRecord after = read_back(pass_file_);
+  EXPECT_TRUE(after.complete());
+  EXPECT_EQ(after.samples, completed.samples);
+  EXPECT_EQ(after.results, completed.results);
+  EXPECT_TRUE(program_->state().pass_measured);
+  EXPECT_EQ(program_->state().samples, completed.samples);
+}
+
+}  // namespace
+}  // namespace pathvane::testing
