@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <cmath>
 
+#include "core/clock.h"
 #include "core/course_geometry.h"
 #include "core/number_text.h"
 #include "core/text_file.h"
@@ -43,6 +44,15 @@ MeasuringCycle::~MeasuringCycle() {
 }
 
 bool MeasuringCycle::start() {
+  return begin({}, {});
+}
+
+bool MeasuringCycle::resume(const std::vector<Sample>& samples,
+                            const std::vector<long long>& skipped_frames) {
+  return begin(samples, skipped_frames);
+}
+
+bool MeasuringCycle::begin(const std::vector<Sample>& done, const std::vector<long long>& skipped) {
   if (running_) return false;  // one measurement at a time
   if (!state_.calibration.complete) {
     show_message(
@@ -92,25 +102,51 @@ bool MeasuringCycle::start() {
     }
     step.guide = *guide;
   }
+
+  // A measurement that goes on: what was done must be the first steps of the plan.
+  std::vector<PlannedStep> planned;
+  planned.reserve(steps_.size());
+  for (const Step& step : steps_) planned.push_back({step.sample, step.frame});
+  const ResumePoint point = resume_point(planned, done, skipped);
+  if (!point.ok()) {
+    show_message("The measurement cannot go on from the samples recorded so far: " +
+                     point.problem + ".",
+                 DialogIcon::Exclamation);
+    return false;
+  }
   if (!measure_) return false;
 
-  // The measurement line starts at the start gate; the operator moves it from there.
+  // The measurement line starts at the start gate, or where the last sample left it; the
+  // operator moves it from there.
   MeasureLine& line = measure_->measure_line();
-  line.set_ends(start_line->x, line.y1(), start_line->x, line.y2());
+  const double line_x = done.empty() ? start_line->x : done.back().line_x;
+  line.set_ends(line_x, line.y1(), line_x, line.y2());
 
-  // The measurement works on its own copy of the results.
+  // The measurement works on its own copy of the results, with the samples already
+  // recorded filed as they were when recorded.
   results_ = MeasurementResults{};
   results_.sample_deviation = state_.sample_deviation;
   results_.buoys = state_.buoys;
   results_.buoys.clear_counts();
   samples_.clear();
   measured_frames_.clear();
-  skipped_.clear();
+  for (Sample sample : done) {
+    if (full_path_) {
+      results_.sample_deviation.set(static_cast<int>(sample.frame), sample.deviation);
+      measured_frames_.push_back(static_cast<int>(sample.frame));
+    } else {
+      sample.buoy = results_.store_record_sample(sample.number, sample.deviation,
+                                                 std::fabs(sample.course_y), towards_);
+    }
+    samples_.push_back(sample);
+  }
+  skipped_ = skipped;
+  capture_ = CapturedFrame{};
   running_ = true;
   // The measurement screen waits for the operator from the first frame to the last:
   // closing it meanwhile asks whether to abandon the measurement.
   measure_->set_waiting(true);
-  present_from(0);
+  present_from(point.next);
   return true;
 }
 
@@ -215,9 +251,10 @@ void MeasuringCycle::present(std::size_t index) {
     }
     captured = video_.capture();
   }
+  capture_ = std::move(*captured);
   if (!measure_) return;
 
-  measure_->show_frame(*captured);
+  measure_->show_frame(capture_);
   if (!full_path_) measure_->set_sample_text(QString::number(step.sample));
   const auto shown = video_.frame_on_screen();
   measure_->set_frame_text(QString::number(shown ? *shown : step.frame));
@@ -261,6 +298,7 @@ void MeasuringCycle::on_recorded() {
                                                std::fabs(sample.course_y), towards_);
   }
   samples_.push_back(sample);
+  emit sample_recorded(sample);
   present_from(current_ + 1);
 }
 
@@ -285,6 +323,8 @@ void MeasuringCycle::finish(bool completed) {
 void MeasuringCycle::store_results() {
   state_.sample_deviation = results_.sample_deviation;
   state_.samples = samples_;
+  state_.skipped_frames = skipped_;
+  state_.measured_at = now();
   if (full_path_) {
     state_.buoys.clear_counts();
     if (measured_frames_.empty()) {

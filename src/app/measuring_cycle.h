@@ -10,12 +10,17 @@
 // A frame that cannot be shown stops the cycle on it: the operator is asked whether to
 // try it again (Retry), to go on without a sample for it (Ignore), or to abandon the
 // measurement (Abort, as closing the measurement screen does).
+//
+// A measurement that was stopped (the program ended, the machine went down) goes on with
+// resume(): given the samples recorded and the frames skipped so far, it makes the same
+// checks as start(), takes them as recorded and shows the next planned frame.
 #include <QObject>
 #include <QPointer>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/pass_record.h"
 #include "core/run_state.h"
 #include "core/sequence_logic.h"
 #include "platform/captured_frame.h"
@@ -54,9 +59,21 @@ class MeasuringCycle : public QObject {
   // Starts a measurement: false, after telling the operator why, when the set-up or the
   // plan does not allow one, or when a measurement is already running.
   bool start();
+  // Goes on with a measurement of the plan in the run state that already holds samples
+  // (in the order recorded) and skipped frames: false, after telling the operator why,
+  // where start() would refuse, or when they are not the first steps of the plan.
+  bool resume(const std::vector<Sample>& samples, const std::vector<long long>& skipped_frames);
   bool running() const { return running_; }
 
+  // The measurement so far: the samples recorded, the frames skipped, and the picture of
+  // the frame on show.
+  const std::vector<Sample>& samples() const { return samples_; }
+  const std::vector<long long>& skipped_frames() const { return skipped_; }
+  const CapturedFrame& current_capture() const { return capture_; }
+
  signals:
+  // A sample was recorded (and is the last of samples()); the next frame is not yet shown.
+  void sample_recorded(const pathvane::Sample& sample);
   // The measurement ended: completed, or abandoned by the operator.
   void finished(bool completed);
 
@@ -69,6 +86,7 @@ class MeasuringCycle : public QObject {
     MappedPoint guide;    // where the guide line meets the reference line, twips
   };
 
+  bool begin(const std::vector<Sample>& done, const std::vector<long long>& skipped);
   bool plan_steps();
   // Shows the first step from index on that can be shown, asking the operator about each
   // that cannot; finishes the measurement when none is left or the operator abandons it.
@@ -97,6 +115,7 @@ class MeasuringCycle : public QObject {
   // The measurement's own results; the run state takes them only when it finishes.
   MeasurementResults results_;
   std::vector<Sample> samples_;
+  CapturedFrame capture_;  // the frame on show
 };
 
 }  // namespace pathvane

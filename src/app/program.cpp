@@ -8,9 +8,15 @@
 #include <system_error>
 
 #include "app/measuring_cycle.h"
+#include "app/pass_dossier.h"
+#include "app/pass_recorder.h"
+#include "core/pass_csv.h"
 #include "core/text_file.h"
+#include "platform/file_hasher.h"
 #include "platform/operator_dialogs.h"
+#include "platform/pass_file.h"
 #include "platform/player_widget.h"
+#include "platform/stored_picture.h"
 #include "screens/manual_screen.h"
 #include "screens/measure_screen.h"
 #include "screens/results_screen.h"
@@ -84,11 +90,13 @@ void bring_up(QWidget& screen) {
 }  // namespace
 
 Program::Program(std::string program_folder, std::string user_data_folder)
-    : user_data_folder_(std::move(user_data_folder)) {
+    : user_data_folder_(std::move(user_data_folder)), hasher_(std::make_unique<FileHasher>()) {
   state_.folders.program = std::move(program_folder);
+  connect(hasher_.get(), &FileHasher::finished, this, &Program::on_hash);
 }
 
 Program::~Program() {
+  hasher_.reset();
   cycle_.reset();
   cycle_video_.reset();
   results_.reset();
@@ -102,6 +110,12 @@ Program::~Program() {
 
 void Program::start() {
   choose_working_folder();
+  // Where a pass file goes when the working folder will not take it.
+  std::error_code ec;
+  std::filesystem::path temporary = std::filesystem::temp_directory_path(ec);
+  std::vector<std::filesystem::path> spare{user_data_folder_};
+  if (!ec) spare.push_back(temporary / "Pathvane");
+  recorder_ = std::make_unique<PassRecorder>(std::move(spare));
   const QScreen* screen = QGuiApplication::primaryScreen();
   state_.screen_width_px = screen ? screen->geometry().width() : 0;
   StartScreen& start = start_screen();
@@ -131,6 +145,7 @@ StartScreen& Program::start_screen() {
     connect(start_.get(), &StartScreen::next_requested, this, &Program::open_video);
     connect(start_.get(), &StartScreen::manual_requested, this, &Program::show_manual);
     connect(start_.get(), &StartScreen::exit_requested, this, &Program::end);
+    connect(start_.get(), &StartScreen::open_pass_requested, this, &Program::open_pass);
   }
   return *start_;
 }
@@ -145,10 +160,14 @@ VideoScreen& Program::video_screen() {
     video_ = std::make_unique<VideoScreen>(state_);
     VideoScreen* video = video_.get();
     connect(video, &VideoScreen::setup_requested, this, &Program::show_setup);
-    connect(video, &VideoScreen::measure_requested, this, [this] { cycle().start(); });
+    connect(video, &VideoScreen::measure_requested, this, &Program::start_measurement);
+    connect(video, &VideoScreen::video_opened, this, &Program::on_video_opened);
     connect(video, &VideoScreen::results_requested, this, &Program::show_results);
     connect(video, &VideoScreen::start_requested, this, &Program::show_start);
     connect(video, &VideoScreen::close_requested, this, &Program::end);
+    // The frames of a pass opened from its file before the screen was made.
+    const FrameSelection& f = state_.frames;
+    if (f.setup || f.start || f.end) video->show_selection();
   }
   return *video_;
 }
@@ -165,6 +184,7 @@ MeasureScreen& Program::measure_screen() {
   if (!measure_) {
     measure_ = std::make_unique<MeasureScreen>(state_);
     connect(measure_.get(), &MeasureScreen::left, this, &Program::show_video);
+    connect(measure_.get(), &MeasureScreen::sample_ready, this, &Program::frame_shown);
   }
   return *measure_;
 }
@@ -172,10 +192,9 @@ MeasureScreen& Program::measure_screen() {
 ResultsScreen& Program::results_screen() {
   if (!results_) {
     results_ = std::make_unique<ResultsScreen>(state_);
-    connect(results_.get(), &ResultsScreen::return_requested, this, [this] {
-      unload_results_screen();
-      show_video();
-    });
+    connect(results_.get(), &ResultsScreen::return_requested, this, &Program::leave_results);
+    connect(results_.get(), &ResultsScreen::export_pdf_requested, this, &Program::export_pdf);
+    connect(results_.get(), &ResultsScreen::export_csv_requested, this, &Program::export_csv);
   }
   return *results_;
 }
@@ -184,6 +203,8 @@ MeasuringCycle& Program::cycle() {
   if (!cycle_) {
     cycle_video_ = std::make_unique<VideoScreenCycle>(video_screen());
     cycle_ = std::make_unique<MeasuringCycle>(state_, measure_screen(), *cycle_video_);
+    connect(cycle_.get(), &MeasuringCycle::sample_recorded, this, &Program::on_sample_recorded);
+    connect(cycle_.get(), &MeasuringCycle::finished, this, &Program::on_measurement_finished);
   }
   return *cycle_;
 }
@@ -194,6 +215,8 @@ void Program::open_video(const QString& file) {
 }
 
 void Program::show_setup(const CapturedFrame& setup_frame) {
+  // The setup frame is kept with the pass, for its printed record.
+  state_.pictures.setup = store_picture(setup_frame.picture, setup_frame.frame_number);
   video_screen().hide();
   SetupScreen& setup = setup_screen();
   setup.set_capture(setup_frame);
@@ -201,6 +224,7 @@ void Program::show_setup(const CapturedFrame& setup_frame) {
 }
 
 void Program::show_results() {
+  opened_.reset();  // the results of the pass measured here
   video_screen().hide();
   bring_up(results_screen());
 }
@@ -227,6 +251,407 @@ void Program::unload_results_screen() {
   // its own handler has long returned).
   unloaded_results_ = std::move(results_);
   QTimer::singleShot(0, this, [this] { unloaded_results_.reset(); });
+}
+
+void Program::leave_results() {
+  unload_results_screen();
+  if (opened_) {
+    // A pass shown from its file has no video open here: back to the start screen.
+    opened_.reset();
+    bring_up(start_screen());
+    if (video_) video_->hide();
+    return;
+  }
+  show_video();
+}
+
+// ---------------------------------------------------------------------------------------
+// The measurement and its pass file
+
+std::string Program::version() {
+  return PATHVANE_VERSION;
+}
+
+std::filesystem::path Program::pass_file_for(const std::string& video) const {
+  std::string stem = std::filesystem::path(video).stem().string();
+  if (stem.empty()) stem = "pass";
+  return state_.folders.working_file(stem + kPassFileExtension);
+}
+
+std::filesystem::path Program::pass_file() const {
+  return recorder_ ? recorder_->file() : std::filesystem::path();
+}
+
+std::filesystem::path Program::pass_file_written() const {
+  return recorder_ ? recorder_->target() : std::filesystem::path();
+}
+
+VideoFacts Program::open_video_facts() {
+  VideoFacts facts;
+  if (!video_) return facts;
+  const PlayerWidget& player = video_->player();
+  facts.file = player.FileName().toStdString();
+  if (facts.file.empty()) return facts;
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(facts.file, ec);
+  if (!ec) facts.size = size;
+  facts.frame_count = player.frame_count();
+  facts.frame_rate = player.frame_rate();
+  if (const std::optional<std::string> sha = hasher_->known(facts.file)) {
+    facts.sha256 = *sha;
+  } else if (hasher_->busy_with() != std::filesystem::path(facts.file) && !pending_) {
+    hasher_->start(facts.file);
+  }
+  return facts;
+}
+
+void Program::start_measurement() {
+  MeasuringCycle& measuring = cycle();
+  if (measuring.running()) return;
+  measuring_video_ = open_video_facts();
+  measuring_pictures_ = {};
+  pending_pictures_ = {};
+  recorder_->begin(pass_file_for(measuring_video_.file.empty() ? state_.details.video_file
+                                                                : measuring_video_.file));
+  measuring.start();
+}
+
+PassRecord Program::record_in_progress() const {
+  MeasurementSoFar so_far;
+  so_far.samples = cycle_->samples();
+  so_far.skipped_frames = cycle_->skipped_frames();
+  so_far.buoy_pictures = measuring_pictures_;
+  so_far.video = measuring_video_;
+  return make_pass_record(state_, so_far, std::nullopt, now(), version());
+}
+
+void Program::on_sample_recorded(const Sample& sample) {
+  // The first frame measured at each buoy is kept with the pass: one picture a buoy.
+  if (sample.buoy >= 1 && sample.buoy <= kBuoyCount) {
+    const auto b = static_cast<std::size_t>(sample.buoy - 1);
+    if (measuring_pictures_[b].empty() && !pending_pictures_[b]) {
+      pending_pictures_[b] =
+          PendingPicture{cycle_->current_capture().picture, sample.frame, sample.number};
+    }
+  }
+  // The pass file is written as soon as the next frame stands on the measurement screen
+  // (frame_shown): the operator does not wait for the disk, and a crash loses at most the
+  // frame on show.
+  write_pending_ = true;
+}
+
+void Program::frame_shown() {
+  // After the frame's paint, which is already asked for.
+  if (!write_pending_ || write_posted_) return;
+  write_posted_ = true;
+  QTimer::singleShot(0, this, [this] { write_progress(); });
+}
+
+void Program::keep_pending_pictures() {
+  for (std::size_t b = 0; b < pending_pictures_.size(); ++b) {
+    if (!pending_pictures_[b]) continue;
+    const PendingPicture& p = *pending_pictures_[b];
+    measuring_pictures_[b] = store_picture(p.picture, p.frame, p.sample);
+    pending_pictures_[b].reset();
+  }
+}
+
+void Program::write_progress() {
+  write_posted_ = false;
+  if (!write_pending_) return;  // the measurement ended meanwhile and wrote its file
+  write_pending_ = false;
+  if (!cycle_ || !cycle_->running()) return;
+  keep_pending_pictures();
+  recorder_->write(record_in_progress());
+}
+
+void Program::on_measurement_finished(bool completed) {
+  const bool unwritten = write_pending_;  // samples recorded since the file was written
+  write_pending_ = false;
+  keep_pending_pictures();
+  if (completed) {
+    state_.video = measuring_video_;
+    state_.pictures.buoys = measuring_pictures_;
+    const PassRecord record = state_pass_record(state_, now(), version());
+    recorder_->write(record);
+    last_complete_.emplace(recorder_->file(), record);
+    return;
+  }
+  // Abandoned: the results stay as they were, and so does the pass file of a measurement
+  // of this pass completed before. Otherwise the file keeps the samples recorded, and the
+  // measurement can go on from them later.
+  if (last_complete_ && last_complete_->first == recorder_->file()) {
+    PassRecord previous = last_complete_->second;
+    previous.saved = now();
+    recorder_->write(previous);
+  } else if (unwritten) {
+    recorder_->write(record_in_progress());
+  }
+}
+
+void Program::on_video_opened(const QString& file) {
+  // A pass being opened has its own video checked; that video is opened after the check.
+  if (pending_) return;
+  const std::filesystem::path path = file.toStdString();
+  if (hasher_->known(path) || hasher_->busy_with() == path) return;
+  hasher_->start(path);
+}
+
+void Program::on_hash(const QString& file, const QString& sha256, const QString& error) {
+  const std::string name = file.toStdString();
+  const std::string sha = sha256.toStdString();
+  if (pending_ && pending_->video == std::filesystem::path(name)) {
+    finish_check(sha, error.toStdString());
+    return;
+  }
+  if (sha.empty()) return;
+  // A hash that arrives after the first samples goes into the pass file at once.
+  if (measuring_video_.file == name && measuring_video_.sha256.empty()) {
+    measuring_video_.sha256 = sha;
+    if (cycle_ && cycle_->running() && !cycle_->samples().empty()) {
+      keep_pending_pictures();
+      recorder_->write(record_in_progress());
+    }
+  }
+  if (state_.video.file == name && state_.video.sha256.empty()) state_.video.sha256 = sha;
+  if (last_complete_ && last_complete_->second.video.file == name &&
+      last_complete_->second.video.sha256.empty() && !(cycle_ && cycle_->running())) {
+    last_complete_->second.video.sha256 = sha;
+    if (recorder_->file() == last_complete_->first) recorder_->write(last_complete_->second);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening a pass file
+
+namespace {
+
+std::string recorded_count(const PassRecord& record) {
+  return std::to_string(record.samples.size()) + " of " + std::to_string(record.plan.size()) +
+         " planned frames recorded";
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
+  return text;
+}
+
+}  // namespace
+
+void Program::open_pass() {
+  if (pending_) return;
+  if (cycle_ && cycle_->running()) {
+    show_message("A measurement is running: finish or abandon it before opening a pass file.",
+                 DialogIcon::Exclamation);
+    return;
+  }
+  FileRequest request;
+  request.mode = FileDialogMode::Open;
+  request.title = "Open Pass";
+  request.filter = std::string("Pass Files (*") + kPassFileExtension + ")|*" + kPassFileExtension +
+                   "|All Files (*.*)|*.*|";
+  request.filter_index = 1;
+  request.folder = state_.folders.working;
+  const std::optional<std::string> chosen = dialogs().choose_file(request);
+  if (!chosen) return;
+  const std::filesystem::path file = *chosen;
+  PassFileRead read = read_pass_file(file);
+  if (!read.record) {
+    show_message(read.error + " Nothing of the open pass has changed.", DialogIcon::Exclamation);
+    return;
+  }
+  PassRecord& record = *read.record;
+  if (record.complete()) {
+    view_pass(record, file,
+              "Pass file \"" + file.filename().string() + "\", measured " +
+                  date_mm_dd_yyyy(*record.measured) + " " + time_hh_mm_ss(*record.measured) + ".");
+    return;
+  }
+
+  // Incomplete: the measurement goes on when its video is there unchanged. A video
+  // moved together with its pass file is found beside it.
+  std::filesystem::path video = record.video.file;
+  std::error_code ec;
+  if (!video.empty() && !std::filesystem::is_regular_file(video, ec)) {
+    const std::filesystem::path beside = file.parent_path() / video.filename();
+    if (std::filesystem::is_regular_file(beside, ec)) video = beside;
+  }
+  std::optional<VideoFacts> found;
+  if (!video.empty() && std::filesystem::is_regular_file(video, ec)) {
+    VideoFacts facts;
+    facts.file = video.string();
+    facts.size = std::filesystem::file_size(video, ec);
+    if (!ec) found = facts;
+  }
+  std::vector<std::string> differences = video_differences(record.video, found);
+  if (differences.empty() && record.video.sha256.empty()) {
+    differences.push_back("the pass file holds no SHA-256 of its video, so the video \"" +
+                          shown_file_name(video) + "\" cannot be checked");
+  }
+  if (!differences.empty()) {
+    open_read_only(record, file, differences);
+    return;
+  }
+  pending_ = PendingCheck{record, file, video};
+  if (const std::optional<std::string> sha = hasher_->known(video)) {
+    finish_check(*sha, "");
+    return;
+  }
+  start_screen().set_busy("Checking the video \"" + QString::fromStdString(video.filename().string()) +
+                          "\" against the pass file (SHA-256)...");
+  hasher_->start(video);
+}
+
+void Program::finish_check(const std::string& sha256, const std::string& error) {
+  if (!pending_) return;
+  PendingCheck check = std::move(*pending_);
+  pending_.reset();
+  if (start_) start_->set_idle();
+  if (sha256.empty()) {
+    open_read_only(check.record, check.file,
+                   {"the video \"" + shown_file_name(check.video) + "\" cannot be read: " + error});
+    return;
+  }
+  VideoFacts found;
+  found.file = check.video.string();
+  found.size = check.record.video.size;
+  found.sha256 = sha256;
+  const std::vector<std::string> differences = video_differences(check.record.video, found);
+  if (!differences.empty()) {
+    open_read_only(check.record, check.file, differences);
+    return;
+  }
+  resume_pass(std::move(check.record), check.file, check.video);
+}
+
+void Program::open_read_only(const PassRecord& record, const std::filesystem::path& file,
+                             const std::vector<std::string>& differences) {
+  const std::string name = file.filename().string();
+  show_message("The pass \"" + name + "\" is not complete (" + recorded_count(record) +
+                   "), and it opens read only, for viewing and printing: " + joined(differences) +
+                   ".",
+               DialogIcon::Exclamation);
+  view_pass(record, file,
+            "Pass file \"" + name + "\", read only: measurement incomplete (" +
+                recorded_count(record) + "); its video is missing or differs.");
+}
+
+void Program::show_opened_setup(const PassRecord& record) {
+  CapturedFrame setup_picture;
+  setup_picture.picture = picture_of(record.pictures.setup);
+  setup_picture.frame_number = record.pictures.setup.frame;
+  setup_screen().show_opened_setup(setup_picture);
+}
+
+void Program::view_pass(const PassRecord& record, const std::filesystem::path& file,
+                        const std::string& note) {
+  load_pass(record, state_);
+  start_screen().show_details(state_.details);
+  if (video_) {
+    video_->show_selection();
+    video_->hide();
+  }
+  show_opened_setup(record);
+  unload_results_screen();
+  opened_ = record;
+  opened_file_ = file;
+  opened_note_ = note;
+  ResultsScreen& results = results_screen();
+  results.set_note(QString::fromStdString(note), !record.complete());
+  bring_up(results);
+  start_screen().hide();
+  // The report is worked out again from the samples; a stored one that reads otherwise
+  // (a file of another version of the program) is pointed out.
+  if (record.results &&
+      pass_results(state_, measurement_date(state_, now())).report != record.results->report) {
+    show_message("The report worked out from the samples of \"" + file.filename().string() +
+                     "\" differs from the report stored in it by version " +
+                     record.program_version + " of the program. The screen shows the report " +
+                     "worked out now.",
+                 DialogIcon::Information);
+  }
+}
+
+void Program::resume_pass(PassRecord record, const std::filesystem::path& file,
+                          const std::filesystem::path& video) {
+  opened_.reset();
+  record.video.file = video.string();
+  record.details.video_file = video.string();
+  // The video first: opening a video forgets the frames selected in another one, and
+  // the pass brings its own.
+  open_video(QString::fromStdString(video.string()));
+  load_pass(record, state_);
+  start_screen().show_details(state_.details);
+  unload_results_screen();
+  VideoScreen& screen = video_screen();
+  screen.show_selection();
+  show_opened_setup(record);
+  if (screen.player().FileName().isEmpty()) return;  // the video screen has said why
+  measuring_video_ = record.video;
+  measuring_pictures_ = record.pictures.buoys;
+  pending_pictures_ = {};
+  recorder_->begin(file);
+  cycle().resume(record.samples, record.skipped_frames);
+}
+
+// ---------------------------------------------------------------------------------------
+// Export PDF and Export CSV
+
+std::string Program::export_name(const char* extension) const {
+  std::string video = state_.video.file.empty() ? state_.details.video_file : state_.video.file;
+  std::string stem = std::filesystem::path(video).stem().string();
+  if (stem.empty()) stem = "pass";
+  return stem + extension;
+}
+
+void Program::export_pdf() {
+  FileRequest request;
+  request.mode = FileDialogMode::Save;
+  request.title = "Export PDF";
+  request.filter = "PDF Files (*.pdf)|*.pdf|";
+  request.folder = state_.folders.working;
+  request.file_name = export_name(".pdf");
+  const std::optional<std::string> chosen = dialogs().choose_file(request);
+  if (!chosen) return;
+  DossierFacts facts;
+  facts.printed = now();
+  facts.program_version = version();
+  PassRecord record;
+  if (opened_) {
+    record = *opened_;
+    facts.pass_file = opened_file_.string();
+    // A pass opened read only says why under its title.
+    if (!record.complete()) facts.note = opened_note_;
+  } else {
+    record = state_pass_record(state_, facts.printed, version());
+    if (last_complete_ && recorder_->file() == last_complete_->first) {
+      facts.pass_file = recorder_->target().string();
+    }
+  }
+  const FileResult written = write_pass_pdf(*chosen, record, facts);
+  if (!written.ok) {
+    show_message("The record could not be written to \"" + shown_file_name(*chosen) +
+                     "\": " + written.error + ".",
+                 DialogIcon::Exclamation);
+  }
+}
+
+void Program::export_csv() {
+  FileRequest request;
+  request.mode = FileDialogMode::Save;
+  request.title = "Export CSV";
+  request.filter = "CSV Files (*.csv)|*.csv|";
+  request.folder = state_.folders.working;
+  request.file_name = export_name(".csv");
+  const std::optional<std::string> chosen = dialogs().choose_file(request);
+  if (!chosen) return;
+  const FileResult written = replace_lines(*chosen, sample_csv_lines(state_.samples));
+  if (!written.ok) {
+    show_message("The samples could not be written to \"" + shown_file_name(*chosen) +
+                     "\": " + written.error + ".",
+                 DialogIcon::Exclamation);
+  }
 }
 
 std::filesystem::path Program::working_file(const std::string& name) const {

@@ -7,11 +7,17 @@
 //
 // Test seam: a test may call set_program_folder() (and set_user_data_folder()) before
 // start_program(), drives the screens found by objectName, and ends with stop_program().
+#include <QImage>
 #include <QObject>
+#include <QString>
+#include <array>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
+#include "core/pass_record.h"
 #include "core/run_state.h"
 #include "platform/captured_frame.h"
 
@@ -27,6 +33,8 @@ class MeasureScreen;
 class ResultsScreen;
 class MeasuringCycle;
 class CycleVideo;
+class FileHasher;
+class PassRecorder;
 
 class Program : public QObject {
  public:
@@ -63,6 +71,23 @@ class Program : public QObject {
   void end();
   bool ended() const { return ended_; }
 
+  // The program's version, as pass files and printed records name it.
+  static std::string version();
+
+  // File, Open Pass: a complete pass opens on the results screen without its video; an
+  // incomplete one goes on measuring when its video is there unchanged (after its
+  // SHA-256 is checked, on a thread of its own), else opens read only on the results
+  // screen. A file that cannot be read is refused, and nothing of the open pass changes.
+  void open_pass();
+  // True while the video of a pass being opened is checked.
+  bool checking_pass() const { return pending_.has_value(); }
+  // Where the pass file of the measurement in progress (or the last one) belongs, and
+  // where it is being written.
+  std::filesystem::path pass_file() const;
+  std::filesystem::path pass_file_written() const;
+  // The pass on show from its file (complete, or opened read only), if any.
+  const std::optional<PassRecord>& opened_pass() const { return opened_; }
+
  private:
   void choose_working_folder();
   // What the operator asked for on one screen, carried out on the others.
@@ -75,6 +100,37 @@ class Program : public QObject {
   // Unloads the results screen (its Return), so the next opening builds anew. The screen
   // is destroyed after the handler that asked has returned.
   void unload_results_screen();
+  void leave_results();
+
+  // The measurement and its pass file.
+  void start_measurement();
+  void on_sample_recorded(const Sample& sample);
+  void frame_shown();
+  void write_progress();
+  void keep_pending_pictures();
+  void on_measurement_finished(bool completed);
+  PassRecord record_in_progress() const;
+  VideoFacts open_video_facts();
+  std::filesystem::path pass_file_for(const std::string& video) const;
+
+  // The video's SHA-256, worked out in the background.
+  void on_video_opened(const QString& file);
+  void on_hash(const QString& file, const QString& sha256, const QString& error);
+
+  // Opening a pass file.
+  void finish_check(const std::string& sha256, const std::string& error);
+  void open_read_only(const PassRecord& record, const std::filesystem::path& file,
+                      const std::vector<std::string>& differences);
+  void view_pass(const PassRecord& record, const std::filesystem::path& file,
+                 const std::string& note);
+  void resume_pass(PassRecord record, const std::filesystem::path& file,
+                   const std::filesystem::path& video);
+  void show_opened_setup(const PassRecord& record);
+
+  // Export PDF and Export CSV of the results screen.
+  void export_pdf();
+  void export_csv();
+  std::string export_name(const char* extension) const;
 
   RunState state_;
   std::string user_data_folder_;
@@ -89,6 +145,36 @@ class Program : public QObject {
   std::unique_ptr<ResultsScreen> unloaded_results_;  // waiting to be destroyed
   std::unique_ptr<CycleVideo> cycle_video_;
   std::unique_ptr<MeasuringCycle> cycle_;
+  std::unique_ptr<FileHasher> hasher_;
+  std::unique_ptr<PassRecorder> recorder_;
+
+  // The measurement in progress: its video and the picture of each buoy so far.
+  VideoFacts measuring_video_;
+  std::array<StoredPicture, kBuoyCount> measuring_pictures_{};
+  // The first frame measured at a buoy, kept as it was captured until it is encoded.
+  struct PendingPicture {
+    QImage picture;
+    long long frame = -1;
+    int sample = 0;
+  };
+  std::array<std::optional<PendingPicture>, kBuoyCount> pending_pictures_{};
+  // A pass file write asked for by a Record, done once the next frame is on the screen.
+  bool write_pending_ = false;
+  bool write_posted_ = false;
+  // The last complete measurement and where its pass file belongs: an abandoned
+  // measurement of the same pass puts it back.
+  std::optional<std::pair<std::filesystem::path, PassRecord>> last_complete_;
+  // The pass on show from its file, where the file is and what the screen notes.
+  std::optional<PassRecord> opened_;
+  std::filesystem::path opened_file_;
+  std::string opened_note_;
+  // A pass being opened while its video is checked.
+  struct PendingCheck {
+    PassRecord record;
+    std::filesystem::path file;
+    std::filesystem::path video;
+  };
+  std::optional<PendingCheck> pending_;
 };
 
 // Sets the program folder for the next start_program(); by default it is the folder of

@@ -51,6 +51,8 @@ struct Calibration {
   // span, in percent.
   double front_ratio = 0, back_ratio = 0;
 
+  bool operator==(const Calibration&) const = default;
+
   CalibrationPoint& point(GateBuoy buoy) { return points[index(buoy)]; }
   const CalibrationPoint& point(GateBuoy buoy) const { return points[index(buoy)]; }
 

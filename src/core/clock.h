@@ -7,6 +7,7 @@ namespace pathvane {
 
 struct LocalTime {
   int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+  bool operator==(const LocalTime&) const = default;
 };
 
 // The current local time, or the fixed time a test has set.

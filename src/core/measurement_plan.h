@@ -16,6 +16,7 @@ struct RunState;
 struct PlannedSample {
   double frame = 0;
   double distance = 0;  // metres from the start gate
+  bool operator==(const PlannedSample&) const = default;
 };
 
 // The frames of one buoy: first .. last, and the boat position A when the skier is at

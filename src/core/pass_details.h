@@ -16,6 +16,7 @@ struct PassDetails {
   bool short_record = false;     // "Short Record Path" selected
   int frame_interval = 1;        // 1, 2, 3 or 6
   double effective_line_length = 12.5;  // metres: the rope reach that times the buoy windows
+  bool operator==(const PassDetails&) const = default;
 };
 
 // Caption and effective line length (metres) of each line-length option, Option1..Option10.

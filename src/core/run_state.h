@@ -4,12 +4,14 @@
 // hold; index 0 is never used. Writes past a bound are refused by the code that would make them (the setters below return false and
 // change nothing), so an out-of-range index can never corrupt the run state.
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/calibration.h"
+#include "core/clock.h"
 #include "core/pass_details.h"
 
 namespace pathvane {
@@ -60,6 +62,7 @@ struct FrameSelection {
   std::optional<long long> start;  // Select Start
   std::optional<long long> end;    // Select Ending
   double selected = 0;             // the number in Selected Frame (the hidden End Frame)
+  bool operator==(const FrameSelection&) const = default;
 };
 
 // One recorded sample of a measurement, with the exact values behind what is stored.
@@ -73,6 +76,35 @@ struct Sample {
   double deviation_exact = 0;  // course x - 1.25
   double deviation = 0;        // as stored: whole centimetres, halves up
   int buoy = 0;  // the buoy it is filed under; 0 for none (full path, no buoy yet, refused)
+  bool operator==(const Sample&) const = default;
+};
+
+// What identifies the video a pass was measured on.
+struct VideoFacts {
+  std::string file;          // the video's path as it was opened
+  std::uint64_t size = 0;    // bytes
+  long long frame_count = 0;
+  double frame_rate = 0;     // frames a second
+  std::string sha256;        // 64 lower-case hex digits; empty while not yet worked out
+  bool operator==(const VideoFacts&) const = default;
+};
+
+// A captured picture as the pass keeps it: the encoded file bytes (JPEG), with the frame
+// it shows and, for a measured frame, the sample measured on it.
+struct StoredPicture {
+  std::string jpeg;       // empty: no picture
+  long long frame = -1;
+  int sample = 0;         // sample number (record path); 0 for the setup frame
+  bool empty() const { return jpeg.empty(); }
+  bool operator==(const StoredPicture&) const = default;
+};
+
+// The pictures of a pass: the setup frame on which the set-up was made, and for each
+// skier buoy the first frame measured at it.
+struct PassPictures {
+  StoredPicture setup;
+  std::array<StoredPicture, kBuoyCount> buoys{};  // buoy b at index b - 1
+  bool operator==(const PassPictures&) const = default;
 };
 
 // Where the program finds its own files and writes its logs and listings.
@@ -108,7 +140,11 @@ struct RunState {
   int current_buoy = 0;
   BuoySamples buoys;
   std::vector<Sample> samples;  // every recorded sample, in the order recorded
+  std::vector<long long> skipped_frames;  // planned frames that could not be shown
   bool pass_measured = false;   // a record-path measurement has finished
+  std::optional<LocalTime> measured_at;  // when the measurement of these results ended
+  VideoFacts video;        // the video these results were measured on
+  PassPictures pictures;   // the setup frame and the measured frame of each buoy
 
   // The calibration of the picture, edited on the setup screen.
   Calibration calibration;

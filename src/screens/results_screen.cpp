@@ -9,7 +9,7 @@
 
 #include "core/clock.h"
 #include "core/line_keys.h"
-#include "core/report.h"
+#include "core/pass_record.h"
 #include "core/run_state.h"
 #include "screens/line_control.h"
 #include "screens/report_text_box.h"
@@ -71,6 +71,24 @@ ResultsScreen::ResultsScreen(const RunState& state) : state_(state) {
   Command1_ = new QPushButton("Return", this);
   Command1_->setObjectName("Command1");
   Command1_->setGeometry(twip_rect(kMargin, kButtonTop, kButtonWidth, kButtonHeight));
+  cmdExportPdf_ = new QPushButton("Export PDF", this);
+  cmdExportPdf_->setObjectName("cmdExportPdf");
+  cmdExportPdf_->setGeometry(
+      twip_rect(kMargin + kButtonWidth + kMargin, kButtonTop, kButtonWidth, kButtonHeight));
+  cmdExportCsv_ = new QPushButton("Export CSV", this);
+  cmdExportCsv_->setObjectName("cmdExportCsv");
+  cmdExportCsv_->setGeometry(
+      twip_rect(kMargin + 2 * (kButtonWidth + kMargin), kButtonTop, kButtonWidth, kButtonHeight));
+
+  // Where an opened pass comes from, over the report's top; hidden for a pass measured now.
+  lblPassNote_ = new QLabel(this);
+  lblPassNote_->setObjectName("lblPassNote");
+  lblPassNote_->setWordWrap(true);
+  QFont note_font = lblPassNote_->font();
+  note_font.setPixelSize(10);
+  lblPassNote_->setFont(note_font);
+  lblPassNote_->setGeometry(twip_rect(kMargin + 1800, 0, kWidth - kMargin * 2 - 1800, kTextTop));
+  lblPassNote_->hide();
 
   Timer1_ = new QTimer(this);
   Timer1_->setObjectName("Timer1");
@@ -101,6 +119,8 @@ ResultsScreen::ResultsScreen(const RunState& state) : state_(state) {
   }
 
   connect(Command1_, &QPushButton::clicked, this, &ResultsScreen::Command1_Click);
+  connect(cmdExportPdf_, &QPushButton::clicked, this, &ResultsScreen::cmdExportPdf_Click);
+  connect(cmdExportCsv_, &QPushButton::clicked, this, &ResultsScreen::cmdExportCsv_Click);
   connect(Timer1_, &QTimer::timeout, this, &ResultsScreen::Timer1_Timer);
 
   Form_Load();
@@ -113,10 +133,25 @@ void ResultsScreen::Form_Load() {
 void ResultsScreen::build_report() {
   // The line is placed in the steps of the arrow keys, the gate marks in whole pixels.
   uncertainty_ = pass_uncertainty(state_, LineKeys::kStepTwips);
-  const std::string report =
-      pathvane::build_report(state_.details, state_.buoys, date_mm_dd_yyyy(now()), uncertainty_);
-  txtResults_->setText(QString::fromStdString(report));
+  // The date of measurement is the day the measurement ended.
+  const PassResults results = pass_results(state_, measurement_date(state_, now()));
+  txtResults_->setText(QString::fromStdString(results.report));
   Timer1_->start();
+}
+
+void ResultsScreen::cmdExportPdf_Click() {
+  emit export_pdf_requested();
+}
+
+void ResultsScreen::cmdExportCsv_Click() {
+  emit export_csv_requested();
+}
+
+void ResultsScreen::set_note(const QString& note, bool warning) {
+  lblPassNote_->setStyleSheet(warning ? "color: #a00000;" : "color: #404040;");
+  lblPassNote_->setText(note);
+  lblPassNote_->setToolTip(note);
+  lblPassNote_->setVisible(!note.isEmpty());
 }
 
 void ResultsScreen::Timer1_Timer() {

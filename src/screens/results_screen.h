@@ -28,6 +28,12 @@ class ResultsScreen : public QWidget {
   // Handlers.
   void Timer1_Timer();    // draws the buoy numbers and the path, once
   void Command1_Click();  // Return
+  void cmdExportPdf_Click();
+  void cmdExportCsv_Click();
+
+  // A line above the report about where the pass comes from (a pass file, opened read
+  // only or not); empty hides it. A warning shows in red.
+  void set_note(const QString& note, bool warning = false);
 
   // The twip-to-pixel rule of the screen: whole pixels, rounded down.
   static int pixels(double twips);
@@ -35,6 +41,9 @@ class ResultsScreen : public QWidget {
  signals:
   // Return: the screen has hidden itself and is to be unloaded.
   void return_requested();
+  // Export PDF and Export CSV: the program asks where and writes the file.
+  void export_pdf_requested();
+  void export_csv_requested();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -48,6 +57,9 @@ class ResultsScreen : public QWidget {
   QLabel* Label1_;
   ReportTextBox* txtResults_;
   QPushButton* Command1_;
+  QPushButton* cmdExportPdf_;
+  QPushButton* cmdExportCsv_;
+  QLabel* lblPassNote_;
   QTimer* Timer1_;
   QLabel* Label2_;
   std::vector<LineControl*> lines_;

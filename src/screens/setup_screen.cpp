@@ -228,11 +228,13 @@ void SetupScreen::Form_Load() {
   }
   setWindowState(windowState() | Qt::WindowMaximized);
   cross_radius_ = static_cast<std::int16_t>(2 * cross_size());
-  for (GateBuoy b : kGateBuoys) {
-    calibration_.point(b).screen_x = 0;
-    calibration_.point(b).screen_y = 0;
+  if (!keep_setup_at_load_) {
+    for (GateBuoy b : kGateBuoys) {
+      calibration_.point(b).screen_x = 0;
+      calibration_.point(b).screen_y = 0;
+    }
+    calibration_.complete = false;
   }
-  calibration_.complete = false;
   show_state_icon(kNotComplete);
   accuracy_->hide_controls();
   gridLockedLabel_->hide();
@@ -243,6 +245,35 @@ void SetupScreen::Form_Load() {
   const int picture_height = capture_.picture.isNull() ? 600 : capture_.picture.height();
   precision_->move(twips::nearest_pixel(120), picture_height + 4);
   anchor_setup_controls(*this, room);
+  if (keep_setup_at_load_) show_setup_of_state();
+}
+
+void SetupScreen::show_opened_setup(const CapturedFrame& setup_picture) {
+  capture_ = setup_picture;
+  keep_setup_at_load_ = true;
+  if (loaded_) show_setup_of_state();
+}
+
+void SetupScreen::show_setup_of_state() {
+  if (!capture_.picture.isNull()) canvas_->set_picture(capture_.picture);
+  // The boxes show the set-up; their change handling must not move or reset any of it.
+  const Calibration opened = calibration_;
+  const int cross = state_.cross_size;
+  release_grid_lock();
+  fill_boxes(opened.grid);
+  Setup_Cross_size_->setValue(cross);
+  calibration_ = opened;
+  state_.cross_size = cross;
+  grid_select_->setText(opened.grid == 2 ? "Grid 2" : "Grid 1");
+  clear_drawing();
+  if (calibration_.complete) {
+    show_complete();
+    draw_gate_buoys();
+  } else {
+    show_state_icon(kNotComplete);
+    accuracy_->hide_controls();
+  }
+  precision_->show_for(state_);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -48,6 +48,11 @@ class SetupScreen : public QMainWindow {
   // The captured setup frame: the screen shows it from its first showing on.
   void set_capture(const CapturedFrame& capture) { capture_ = capture; }
 
+  // The run state's set-up was replaced by that of a pass opened from its file: the
+  // screen shows it, on the setup picture kept with the pass, as it stands (complete or
+  // not), now or at its first showing, whose load steps then keep it.
+  void show_opened_setup(const CapturedFrame& setup_picture);
+
   // Shows the screen; the first showing runs the load steps. show() does the same.
   void setVisible(bool visible) override;
   bool loaded() const { return loaded_; }
@@ -133,6 +138,7 @@ class SetupScreen : public QMainWindow {
   SetupBoxTexts box_texts() const;
   void fill_boxes(int grid);
   void show_descriptions(const StoredGrid& grid);
+  void show_setup_of_state();
   bool working_folder_usable();
   void release_grid_lock();
 
@@ -142,6 +148,7 @@ class SetupScreen : public QMainWindow {
   Drawing drawing_;
   double cross_radius_ = 0;
   bool loaded_ = false;
+  bool keep_setup_at_load_ = false;  // the load steps keep the set-up of an opened pass
   DrawingCanvas* canvas_ = nullptr;
   AccuracyPanel* accuracy_ = nullptr;
 

@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QMenu>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QVBoxLayout>
 #include <filesystem>
 
@@ -155,6 +157,10 @@ StartScreen::StartScreen(PassDetails& details, const Folders& folders)
   columns->addLayout(right);
 
   // Menu.
+  QMenu* file_menu = menuBar()->addMenu("&File");
+  file_menu->setObjectName("mnuFile");
+  auto* open_pass = file_menu->addAction("&Open Pass...");
+  open_pass->setObjectName("mnuOpenPass");
   auto* manual = menuBar()->addAction("&Read Manual");
   manual->setObjectName("mnuManual");
   auto* exit = menuBar()->addAction("E&xit");
@@ -180,6 +186,46 @@ StartScreen::StartScreen(PassDetails& details, const Folders& folders)
   connect(next, &QPushButton::clicked, this, &StartScreen::Command1_Click);
   connect(manual, &QAction::triggered, this, &StartScreen::mnuManual_Click);
   connect(exit, &QAction::triggered, this, &StartScreen::mnuExit_Click);
+  connect(open_pass, &QAction::triggered, this, &StartScreen::mnuOpenPass_Click);
+}
+
+void StartScreen::show_details(const PassDetails& shown) {
+  // Every control writes all of them back as it changes: show a copy.
+  const PassDetails d = shown;
+  txtSkierName_->setText(QString::fromStdString(d.skier_name));
+  txtTournament_->setText(QString::fromStdString(d.tournament));
+  txtLocation_->setText(QString::fromStdString(d.location));
+  txtDate_->setText(QString::fromStdString(d.date));
+  txtBoat_->setText(QString::fromStdString(d.boat));
+  txtDriver_->setText(QString::fromStdString(d.driver));
+  txtCapturedFiles_->setText(QString::fromStdString(d.video_file));
+  for (std::size_t i = 0; i < kLineLengthOptions.size(); ++i) {
+    if (d.line_length_text == kLineLengthOptions[i].caption) lineOptions_[i]->setChecked(true);
+  }
+  (d.towards_camera ? optTowards_ : optAway_)->setChecked(true);
+  if (d.all_frames) {
+    optAllFrames_->setChecked(true);
+  } else if (d.short_record) {
+    optShortRecord_->setChecked(true);
+  } else {
+    optRecordPath_->setChecked(true);
+  }
+  for (std::size_t i = 0; i < kFrameIntervals.size(); ++i) {
+    if (kFrameIntervals[i] == d.frame_interval) intervalOptions_[i]->setChecked(true);
+  }
+  store_details();
+}
+
+void StartScreen::set_busy(const QString& what) {
+  centralWidget()->setEnabled(false);
+  menuBar()->setEnabled(false);
+  statusBar()->showMessage(what);
+}
+
+void StartScreen::set_idle() {
+  centralWidget()->setEnabled(true);
+  menuBar()->setEnabled(true);
+  statusBar()->clearMessage();
 }
 
 void StartScreen::option_click(int index) {
@@ -228,6 +274,10 @@ void StartScreen::mnuManual_Click() {
 
 void StartScreen::mnuExit_Click() {
   emit exit_requested();
+}
+
+void StartScreen::mnuOpenPass_Click() {
+  emit open_pass_requested();
 }
 
 void StartScreen::store_details() {

@@ -26,18 +26,27 @@ class StartScreen : public QMainWindow {
 
   const PassDetails& details() const { return details_; }
 
+  // Shows details (of a pass opened from its file) in the controls, and so in the pass
+  // details the screen edits.
+  void show_details(const PassDetails& details);
+  // While the program checks a pass's video, the screen tells so and takes no input.
+  void set_busy(const QString& what);
+  void set_idle();
+
   // Handlers.
   void option_click(int index);  // Option1..Option10, index 1..10
   void Command2_Click();         // Browse
   void Command1_Click();         // Next Screen
   void mnuManual_Click();
   void mnuExit_Click();
+  void mnuOpenPass_Click();  // File, Open Pass
 
  signals:
   // Next Screen with a file named: the video screen is to open on it.
   void next_requested(const QString& file);
   void manual_requested();
   void exit_requested();
+  void open_pass_requested();
 
  private:
   void store_details();

@@ -336,6 +336,7 @@ void VideoScreen::give_player_file(const QString& file) {
     show_message(text, DialogIcon::Exclamation);
   } else {
     show_open_note(file);
+    emit video_opened(ezAVIWnd_->FileName());
   }
 }
 
@@ -377,6 +378,19 @@ void VideoScreen::resizeEvent(QResizeEvent* event) {
   Refresh_Player_Fields();
 }
 
+void VideoScreen::show_selection() {
+  const auto frame_text = [](const std::optional<long long>& frame) {
+    return frame ? QString::number(*frame) : QString();
+  };
+  txtSetupFrame_->setText(frame_text(state_.frames.setup));
+  txtStartFrame_->setText(frame_text(state_.frames.start));
+  txtLastFrame_->setText(frame_text(state_.frames.end));
+  const double selected = state_.frames.selected;
+  Text1_->setText(text_of(selected));
+  state_.frames.selected = selected;
+  txtEndFrame_->setText(text_of(selected));
+}
+
 void VideoScreen::move_filename_field() {
   txtFilename_->move(static_cast<int>(ezAVIWnd_->Left()),
                      static_cast<int>(ezAVIWnd_->Top() + ezAVIWnd_->Height() + 20));
@@ -408,6 +422,7 @@ void VideoScreen::cmdOpenFile_Click() {
     return;
   }
   show_open_note(chosen);
+  emit video_opened(chosen);
   // Only the bare file name is shown.
   QString bare = chosen;
   const qsizetype cut = std::max(bare.lastIndexOf('\\'), bare.lastIndexOf('/'));

@@ -37,6 +37,10 @@ class VideoScreen : public QWidget {
   // so it is opened afresh; then this screen is shown.
   void open_from_start_screen(const std::string& file);
 
+  // Shows the frame selection of the run state in the frame fields (a pass opened from
+  // its file); the plan is not worked out again.
+  void show_selection();
+
   // Captures the frame the player shows: cuts the player's video area out as a picture of
   // the screen would show it, scales it to the ticked resolution, leaves a copy on the
   // clipboard and returns it. Appends the diagnostic block to "qxvidcapclipdebug.txt".
@@ -75,6 +79,7 @@ class VideoScreen : public QWidget {
   void setup_requested(const pathvane::CapturedFrame& setup_frame);
   void measure_requested();  // Proceed to Measure
   void results_requested();  // Display Results, with a measured pass
+  void video_opened(const QString& file);  // the player opened this file
   void start_requested();    // Return to Start
   void close_requested();    // the window was closed: the program ends
 

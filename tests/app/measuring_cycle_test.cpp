@@ -673,3 +673,101 @@ TEST_F(MeasuringCycleTest, AVideoCutShortWhileOpenStopsOnTheFrameItCannotShow) {
 
 }  // namespace
 }  // namespace pathvane::testing
+
+namespace pathvane::testing {
+namespace {
+
+// A measurement stopped part way (the program ended while a frame waited) goes on from the
+// samples it had: the next planned frame comes first, the line stands where the last
+// sample left it, and the results are those of a measurement never stopped.
+TEST_F(MeasuringCycleTest, ResumeGoesOnAtTheNextPlannedFrameWithTheSamplesSoFar) {
+  calibrate();
+  plan({{200, 30}, {201, 31}, {300, 70}, {301, 71}, {400, 110}});
+  const std::vector<double> offsets{0.08, -0.12, 0.3, 0.0, 0.05};
+  operate = [&](int n) { record_at_offset(offsets[static_cast<std::size_t>(n - 1)]); };
+  measure();
+  const RunState whole = program_->state();
+  ASSERT_EQ(whole.samples.size(), 5u);
+
+  // Again, the cycle destroyed while the fourth frame waits.
+  program_->state().pass_measured = false;
+  program_->state().samples.clear();
+  frames_shown_ = 0;
+  std::vector<Sample> so_far;
+  operate = [&](int n) {
+    if (n == 4) {
+      so_far = cycle_->samples();
+      cycle_.reset();
+      return;
+    }
+    record_at_offset(offsets[static_cast<std::size_t>(n - 1)]);
+  };
+  cycle_ = std::make_unique<MeasuringCycle>(program_->state(), *measure_, video_);
+  ASSERT_TRUE(cycle_->start());
+  for (int i = 0; i < 100000 && cycle_; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_EQ(cycle_, nullptr);
+  ASSERT_EQ(so_far.size(), 3u);
+  EXPECT_FALSE(program_->state().pass_measured);
+
+  // A new cycle goes on from the three samples.
+  video_.positioned.clear();
+  frames_shown_ = 0;
+  double line_at_first_frame = 0;
+  operate = [&](int n) {
+    if (n == 1) line_at_first_frame = measure_->findChild<QObject*>("lnMeasure")->property("x1").toDouble();
+    record_at_offset(offsets[static_cast<std::size_t>(n + 2)]);
+  };
+  cycle_ = std::make_unique<MeasuringCycle>(program_->state(), *measure_, video_);
+  ASSERT_TRUE(cycle_->resume(so_far, {}));
+  wait_until_done(*cycle_);
+  EXPECT_EQ(video_.positioned, (std::vector<long long>{301, 400}));
+  EXPECT_DOUBLE_EQ(line_at_first_frame, so_far.back().line_x);
+  const RunState& resumed = program_->state();
+  EXPECT_TRUE(resumed.pass_measured);
+  EXPECT_EQ(resumed.samples, whole.samples);
+  for (int b = 1; b <= kBuoyCount; ++b) {
+    ASSERT_EQ(resumed.buoys.count(b), whole.buoys.count(b)) << "buoy " << b;
+    for (int c = 1; c <= whole.buoys.count(b); ++c) {
+      EXPECT_EQ(resumed.buoys.deviation(b, c), whole.buoys.deviation(b, c));
+      EXPECT_EQ(resumed.buoys.position(b, c), whole.buoys.position(b, c));
+    }
+  }
+}
+
+TEST_F(MeasuringCycleTest, ResumeSkipsWhatWasSkippedAndRefusesSamplesOfAnotherPlan) {
+  calibrate();
+  plan({{200, 30}, {201, 31}, {300, 70}});
+  Sample second;
+  second.number = 2;
+  second.frame = 201;
+  second.course_x = 1.3;
+  second.course_y = -31;
+  second.deviation = 0.05;
+  operate = [&](int) { record_at_offset(0); };
+  cycle_ = std::make_unique<MeasuringCycle>(program_->state(), *measure_, video_);
+  // Frame 200 could not be shown; sample 2 was recorded: frame 300 is next.
+  ASSERT_TRUE(cycle_->resume({second}, {200}));
+  wait_until_done(*cycle_);
+  EXPECT_EQ(video_.positioned, (std::vector<long long>{300}));
+  EXPECT_EQ(program_->state().samples.size(), 2u);
+  EXPECT_EQ(program_->state().skipped_frames, (std::vector<long long>{200}));
+  EXPECT_EQ(program_->state().buoys.count(1), 1);
+  EXPECT_EQ(dialogs_->message_texts().back().rfind("Measurement Complete", 0), 0u);
+
+  // Samples that are not the first steps of this plan are refused, and nothing is shown.
+  video_.positioned.clear();
+  const std::size_t before = dialogs_->message_texts().size();
+  Sample stray = second;
+  stray.number = 1;
+  stray.frame = 999;
+  EXPECT_FALSE(cycle_->resume({stray}, {}));
+  EXPECT_FALSE(cycle_->running());
+  EXPECT_TRUE(video_.positioned.empty());
+  ASSERT_EQ(dialogs_->message_texts().size(), before + 1);
+  EXPECT_EQ(dialogs_->message_texts().back(),
+            "The measurement cannot go on from the samples recorded so far: its sample 1 "
+            "(frame 999) is not the next frame of its plan (frame 200).");
+}
+
+}  // namespace
+}  // namespace pathvane::testing

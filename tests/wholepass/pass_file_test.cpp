@@ -1,0 +1,442 @@
+// The pass file on the sample pass, as an official meets it: a measurement killed part way
+// goes on from its pass file after a restart and ends with the report of a measurement
+// never interrupted; a finished pass file reopens on the results screen, without its
+// video, with the same report byte for byte, and prints; a pass file that cannot be
+// written is reported at the Record that failed while the measurement goes on.
+//
+// With PATHVANE_KEEP_PDF set to a folder, the printed record and its pass file are copied
+// there to be looked at.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <regex>
+
+#include "app/measuring_cycle.h"
+#include "core/pass_csv.h"
+#include "core/text_file.h"
+#include "platform/pass_file.h"
+#include "platform/player_widget.h"
+#include "screens/measure_screen.h"
+#include "screens/report_text_box.h"
+#include "screens/video_screen.h"
+#include "support/arrow_key_operator.h"
+#include "support/pass_truth.h"
+#include "support/program_fixture.h"
+
+namespace pathvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSamples = fs::path(PATHVANE_BINARY_DIR) / "samples";
+
+std::string sha256_of(const fs::path& file) {
+  QFile f(QString::fromStdString(file.string()));
+  if (!f.open(QIODevice::ReadOnly)) return "";
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  hash.addData(&f);
+  return hash.result().toHex().toStdString();
+}
+
+// Runs a shell command; its standard output, and its exit status in status.
+std::string run(const std::string& command, int& status) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) {
+    status = -1;
+    return out;
+  }
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+  status = pclose(pipe);
+  return out;
+}
+
+class PassFileTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    truth_ = read_pass_truth(kSamples / "SamplePass.avi");
+    pass_file_ = folder_.path() / "SamplePass.pvpass";
+  }
+  void TearDown() override {
+    hand_.reset();
+    QApplication::clipboard()->clear();
+    ProgramTest::TearDown();
+  }
+
+  template <typename T = QWidget>
+  T* c(const char* screen_name, const char* name) const {
+    return control<T>(screen_name, name);
+  }
+  void click(const char* screen_name, const char* name) {
+    auto* button = c<QAbstractButton>(screen_name, name);
+    ASSERT_NE(button, nullptr) << name;
+    button->click();
+  }
+  void trigger(const char* screen_name, const char* name) {
+    QWidget* s = screen(screen_name);
+    ASSERT_NE(s, nullptr) << screen_name;
+    auto* action = s->findChild<QAction*>(name);
+    ASSERT_NE(action, nullptr) << name;
+    action->trigger();
+  }
+  void go_to_frame(int frame) {
+    c<QLineEdit>("fSelect", "Text1")->setText(QString::number(frame));
+    click("fSelect", "cmdControl_1");
+  }
+
+  // The start screen to the measurement: the run's details, the sample video, its frames
+  // selected, the standard setup file loaded.
+  void prepare_pass() {
+    start();
+    c<QLineEdit>("Form1", "txtSkierName")->setText("Ada Lindqvist");
+    c<QLineEdit>("Form1", "txtTournament")->setText("Autumn Open");
+    c<QLineEdit>("Form1", "txtBoat")->setText("Tow 1");
+    c<QLineEdit>("Form1", "txtCapturedFiles")
+        ->setText(QString::fromStdString((kSamples / "SamplePass.avi").string()));
+    click("Form1", "Command1");
+    ASSERT_NE(screen("fSelect"), nullptr);
+    c<QAbstractButton>("fSelect", "cb800x600")->setChecked(true);
+    go_to_frame(1);
+    click("fSelect", "btnSelectSetup");
+    go_to_frame(truth_.buoys[0].start_frame);
+    click("fSelect", "btnSelectStart");
+    go_to_frame(truth_.buoys[0].end_frame);
+    click("fSelect", "btnSelectLast");
+    ASSERT_EQ(program_->state().sample_count, 50);
+    click("fSelect", "btnGoToSetup");
+    dialogs_->file_answers.push_back((kSamples / "SlalomOK.ipt").string());
+    trigger("Grid_Setup", "gridLoad");
+    ASSERT_TRUE(program_->state().calibration.complete);
+    trigger("Grid_Setup", "gridExit");
+  }
+
+  // The operator: on every frame shown, the line onto the boat's pylon and Record
+  // Deviation. With kill_after, the program is ended without its closing steps once that
+  // many samples are recorded and the next frame is on the screen.
+  void operate(std::optional<int> kill_after = std::nullopt) {
+    MeasureScreen& measure = program_->measure_screen();
+    hand_ = std::make_unique<ArrowKeyOperator>(measure);
+    QObject::connect(&measure, &MeasureScreen::sample_ready, &guard_, [this, kill_after] {
+      QTimer::singleShot(0, &guard_, [this, kill_after] {
+        if (!hand_) return;
+        const int frame = c<QLineEdit>("Measure", "txtFrame")->text().toInt();
+        shown_frames_.push_back(frame);
+        shown_samples_.push_back(c<QLineEdit>("Measure", "txtSample")->text().toInt());
+        if (kill_after && recorded_ == *kill_after) {
+          hand_.reset();
+          stop_program();  // the program object destroyed, nothing closed first
+          program_ = nullptr;
+          return;
+        }
+        hand_->move_line_to(truth_.frame(frame).twips_x);
+        ++recorded_;
+        click("Measure", "Command1");
+      });
+    });
+  }
+
+  // Ends the program as closing it does, the operator's hand off the screen first.
+  void stop() {
+    hand_.reset();
+    stop_program();
+    program_ = nullptr;
+    dialogs_->questions.clear();
+  }
+
+  void wait_until_killed() {
+    for (int i = 0; i < 1000000 && running_program() != nullptr; ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_EQ(running_program(), nullptr) << "the program was not ended";
+  }
+
+  std::string display_results() {
+    click("fSelect", "Command1");
+    auto* report = c<ReportTextBox>("Results", "txtResults");
+    return report ? report->text().toStdString() : std::string();
+  }
+
+  // File, Open Pass on the start screen with the file; waits while the video is checked.
+  void open_pass(const fs::path& file) {
+    dialogs_->file_answers.push_back(file.string());
+    trigger("Form1", "mnuOpenPass");
+    QElapsedTimer waited;
+    waited.start();
+    while (program_->checking_pass() && waited.elapsed() < 60000) QTest::qWait(5);
+    ASSERT_FALSE(program_->checking_pass());
+  }
+
+  PassRecord read_back(const fs::path& file) {
+    const PassFileRead read = read_pass_file(file);
+    EXPECT_TRUE(read.record.has_value()) << read.error;
+    return read.record.value_or(PassRecord{});
+  }
+
+  PassTruth truth_;
+  fs::path pass_file_;
+  QObject guard_;
+  std::unique_ptr<ArrowKeyOperator> hand_;
+  std::vector<int> shown_frames_;
+  std::vector<int> shown_samples_;  // the sample number shown with each frame
+  int recorded_ = 0;
+};
+
+TEST_F(PassFileTest, AMeasurementKilledAtSample30GoesOnFromItsPassFileToTheSameReport) {
+  // The pass measured without a break, for the report it must end with.
+  prepare_pass();
+  operate();
+  click("fSelect", "btnGoToMeasure");
+  wait_for_measurement();
+  const std::string uninterrupted = display_results();
+  ASSERT_NE(uninterrupted.find("VERDICT: PATH OUT OF TOLERANCE"), std::string::npos) << uninterrupted;
+  const std::vector<int> all_frames = shown_frames_;
+  ASSERT_EQ(all_frames.size(), 50u);
+  stop();
+  ASSERT_TRUE(fs::remove(pass_file_));
+
+  // Again, the program ended while frame 31 waits on the measurement screen.
+  shown_frames_.clear();
+  recorded_ = 0;
+  prepare_pass();
+  operate(30);
+  click("fSelect", "btnGoToMeasure");
+  wait_until_killed();
+  ASSERT_EQ(shown_frames_.size(), 31u);
+
+  // The pass file holds the 30 samples, the video's hash and the pictures so far.
+  const PassRecord killed = read_back(pass_file_);
+  EXPECT_FALSE(killed.complete());
+  EXPECT_EQ(killed.samples.size(), 30u);
+  EXPECT_EQ(killed.plan.size(), 50u);
+  EXPECT_EQ(killed.details.skier_name, "Ada Lindqvist");
+  EXPECT_EQ(killed.details.boat, "Tow 1");
+  EXPECT_EQ(killed.video.sha256, sha256_of(kSamples / "SamplePass.avi"));
+  EXPECT_EQ(killed.video.size, fs::file_size(kSamples / "SamplePass.avi"));
+  EXPECT_EQ(killed.video.frame_count, 573);
+  EXPECT_EQ(killed.calibration.grids[1].file_name, (kSamples / "SlalomOK.ipt").string());
+  EXPECT_FALSE(killed.pictures.setup.empty());
+  EXPECT_EQ(killed.pictures.setup.frame, 1);
+  // Samples 1..30 cover buoys 1 to 4 (8 or 9 frames each): the first frame of each.
+  for (int b = 1; b <= 4; ++b) {
+    const StoredPicture& p = killed.pictures.buoys[static_cast<std::size_t>(b - 1)];
+    EXPECT_FALSE(p.empty()) << "buoy " << b;
+    EXPECT_EQ(p.frame, truth_.buoys[static_cast<std::size_t>(b - 1)].first_frame) << "buoy " << b;
+  }
+  EXPECT_TRUE(killed.pictures.buoys[5].empty());
+
+  // A new start: Open Pass goes on at frame 31 with everything as it was.
+  shown_frames_.clear();
+  shown_samples_.clear();
+  dialogs_->questions.clear();
+  start();
+  ASSERT_EQ(c<QLineEdit>("Form1", "txtSkierName")->text(), "");
+  operate();
+  open_pass(pass_file_);
+  ASSERT_TRUE(program_->cycle().running()) << (dialogs_->message_texts().empty()
+                                                   ? std::string("no message")
+                                                   : dialogs_->message_texts().back());
+  EXPECT_EQ(c<QLineEdit>("Form1", "txtSkierName")->text(), "Ada Lindqvist");
+  EXPECT_EQ(c<QLineEdit>("Form1", "txtBoat")->text(), "Tow 1");
+  EXPECT_EQ(c<QLineEdit>("fSelect", "txtStartFrame")->text(),
+            QString::number(truth_.buoys[0].start_frame));
+  wait_for_measurement();
+  // Samples 31 to 50 on their frames, nothing before.
+  EXPECT_EQ(shown_frames_, std::vector<int>(all_frames.begin() + 30, all_frames.end()));
+  ASSERT_FALSE(shown_samples_.empty());
+  EXPECT_EQ(shown_samples_.front(), 31);
+  EXPECT_EQ(shown_samples_.back(), 50);
+  const std::string resumed = display_results();
+  EXPECT_EQ(resumed, uninterrupted);
+
+  // The pass file is complete, with the same report.
+  const PassRecord done = read_back(pass_file_);
+  ASSERT_TRUE(done.complete());
+  ASSERT_TRUE(done.results.has_value());
+  EXPECT_EQ(done.results->report, uninterrupted);
+  EXPECT_EQ(done.samples.size(), 50u);
+  for (const StoredPicture& p : done.pictures.buoys) EXPECT_FALSE(p.empty());
+  // The messages of the whole resumed road: the completion only.
+  EXPECT_EQ(dialogs_->message_texts(),
+            std::vector<std::string>{"Measurement Complete - See Results on Results Screen"});
+}
+
+TEST_F(PassFileTest, AFinishedPassReopensWithoutItsVideoWithTheSameReportAndPrints) {
+  prepare_pass();
+  operate();
+  click("fSelect", "btnGoToMeasure");
+  wait_for_measurement();
+  const std::string measured = display_results();
+  const std::vector<Sample> samples = program_->state().samples;
+  stop();
+
+  // A new start: Open Pass shows the results screen, with no video opened.
+  start();
+  open_pass(pass_file_);
+  QWidget* results = screen("Results");
+  ASSERT_NE(results, nullptr);
+  EXPECT_TRUE(results->isVisible());
+  EXPECT_FALSE(screen("Form1")->isVisible());
+  EXPECT_TRUE(screen("fSelect") == nullptr || !screen("fSelect")->isVisible());
+  EXPECT_TRUE(dialogs_->message_texts().empty()) << dialogs_->message_texts().at(0);
+  auto* report = c<ReportTextBox>("Results", "txtResults");
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->text().toStdString(), measured);  // byte for byte
+  auto* note = c<QLabel>("Results", "lblPassNote");
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->text().toStdString(),
+            "Pass file \"SamplePass.pvpass\", measured 03-07-2026 09:05:00.");
+  QTest::qWait(600);  // the graph is drawn after half a second
+
+  // Export CSV: every sample, one row each.
+  const fs::path csv = folder_.path() / "export" / "pass.csv";
+  fs::create_directories(csv.parent_path());
+  dialogs_->file_answers.push_back(csv.string());
+  click("Results", "cmdExportCsv");
+  const std::string rows = file_bytes(csv);
+  std::string expected;
+  for (const std::string& line : sample_csv_lines(samples)) expected += line + "\r\n";
+  EXPECT_EQ(rows, expected);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 51);
+
+  // Export PDF: its text holds the verdict, the video's hash and every line of each buoy.
+  const fs::path pdf = folder_.path() / "export" / "record.pdf";
+  dialogs_->file_answers.push_back(pdf.string());
+  click("Results", "cmdExportPdf");
+  ASSERT_TRUE(fs::exists(pdf));
+  EXPECT_TRUE(dialogs_->message_texts().empty()) << dialogs_->message_texts().at(0);
+  if (const char* keep = std::getenv("PATHVANE_KEEP_PDF")) {
+    fs::create_directories(keep);
+    fs::copy_file(pdf, fs::path(keep) / "record.pdf", fs::copy_options::overwrite_existing);
+    fs::copy_file(pass_file_, fs::path(keep) / pass_file_.filename(),
+                  fs::copy_options::overwrite_existing);
+  }
+  int status = 0;
+  const std::string text = run("pdftotext -layout '" + pdf.string() + "' -", status);
+  ASSERT_EQ(status, 0) << "pdftotext (poppler-utils, installed by scripts/install-deps) failed";
+  EXPECT_NE(text.find("VERDICT: PATH OUT OF TOLERANCE"), std::string::npos) << text;
+  EXPECT_NE(text.find(sha256_of(kSamples / "SamplePass.avi")), std::string::npos) << text;
+  EXPECT_NE(text.find("Ada Lindqvist"), std::string::npos);
+  EXPECT_NE(text.find("SlalomOK.ipt"), std::string::npos);
+  EXPECT_NE(text.find("SamplePass.pvpass"), std::string::npos);
+  const std::regex buoy_line(R"(^Buoy [1-6] (Deviation|Cumulative Deviation|Uncertainty): .*$)");
+  int buoy_lines = 0;
+  for (const std::string& line : split_lines(measured)) {
+    if (!std::regex_match(line, buoy_line)) continue;
+    ++buoy_lines;
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(buoy_lines, 18);
+  // A4, numbered pages.
+  const std::string info = run("pdfinfo '" + pdf.string() + "'", status);
+  ASSERT_EQ(status, 0);
+  EXPECT_NE(info.find("(A4)"), std::string::npos) << info;
+  std::smatch pages;
+  ASSERT_TRUE(std::regex_search(info, pages, std::regex(R"(Pages:\s+([0-9]+))"))) << info;
+  EXPECT_NE(text.find("Page 1 of " + pages[1].str()), std::string::npos);
+  EXPECT_NE(text.find("Page " + pages[1].str() + " of " + pages[1].str()), std::string::npos);
+  // Its first page renders.
+  run("pdftoppm -png -r 60 -f 1 -l 1 '" + pdf.string() + "' '" + (folder_.path() / "page").string() +
+          "'",
+      status);
+  EXPECT_EQ(status, 0);
+
+  // Return goes back to the start screen: no video is open.
+  click("Results", "Command1");
+  QApplication::processEvents();
+  EXPECT_TRUE(screen("Form1")->isVisible());
+}
+
+TEST_F(PassFileTest, APassFileThatCannotBeWrittenIsReportedOnceAndTheMeasurementGoesOn) {
+  // A folder stands where the pass file belongs: no file can replace it.
+  fs::create_directories(pass_file_ / "in the way");
+  prepare_pass();
+  operate();
+  click("fSelect", "btnGoToMeasure");
+  wait_for_measurement();
+  const std::vector<std::string> messages = dialogs_->message_texts();
+  ASSERT_EQ(messages.size(), 2u);
+  const fs::path spare = user_folder_.path() / "SamplePass.pvpass";
+  EXPECT_EQ(messages[0].rfind("The pass file \"" + pass_file_.string() + "\" could not be written: ", 0),
+            0u)
+      << messages[0];
+  EXPECT_NE(messages[0].find("The measurement goes on; the pass file is kept in \"" + spare.string() +
+                             "\" instead from now on."),
+            std::string::npos)
+      << messages[0];
+  EXPECT_EQ(messages[1], "Measurement Complete - See Results on Results Screen");
+  EXPECT_TRUE(program_->state().pass_measured);
+  EXPECT_EQ(program_->pass_file_written(), spare);
+  const PassRecord kept = read_back(spare);
+  EXPECT_TRUE(kept.complete());
+  EXPECT_EQ(kept.samples.size(), 50u);
+  EXPECT_TRUE(fs::is_directory(pass_file_));
+}
+
+}  // namespace
+}  // namespace pathvane::testing
+
+namespace pathvane::testing {
+namespace {
+
+// Abandoning a second measurement of a pass leaves its results as they were, and so its
+// pass file: the file of the measurement completed before is put back.
+TEST_F(PassFileTest, AbandoningAMeasurementAgainPutsBackThePassFileOfTheCompletedOne) {
+  prepare_pass();
+  operate();
+  click("fSelect", "btnGoToMeasure");
+  wait_for_measurement();
+  const PassRecord completed = read_back(pass_file_);
+  ASSERT_TRUE(completed.complete());
+
+  // Again: five frames recorded, then the measurement window closed (Yes: abandon).
+  hand_.reset();
+  QObject::disconnect(&program_->measure_screen(), nullptr, &guard_, nullptr);
+  MeasureScreen& measure = program_->measure_screen();
+  hand_ = std::make_unique<ArrowKeyOperator>(measure);
+  int seen = 0;
+  PassRecord while_measuring;
+  QObject::connect(&measure, &MeasureScreen::sample_ready, &guard_, [&] {
+    QTimer::singleShot(0, &guard_, [&] {
+      if (++seen == 6) {
+        while_measuring = read_back(pass_file_);
+        measure.close();
+        return;
+      }
+      const int frame = c<QLineEdit>("Measure", "txtFrame")->text().toInt();
+      hand_->move_line_to(truth_.frame(frame).twips_x + 45);  // three pixels off the truth
+      click("Measure", "Command1");
+    });
+  });
+  click("fSelect", "btnGoToMeasure");
+  wait_for_measurement();
+  // Meanwhile the file held the new measurement's five samples ...
+  EXPECT_FALSE(while_measuring.complete());
+  EXPECT_EQ(while_measuring.samples.size(), 5u);
+  // ... and now the completed one again, as the results are.
+  const PassRecord after = read_back(pass_file_);
+  EXPECT_TRUE(after.complete());
+  EXPECT_EQ(after.samples, completed.samples);
+  EXPECT_EQ(after.results, completed.results);
+  EXPECT_TRUE(program_->state().pass_measured);
+  EXPECT_EQ(program_->state().samples, completed.samples);
+}
+
+}  // namespace
+}  // namespace pathvane::testing
