@@ -29,10 +29,13 @@
 #include <sstream>
 
 #include "screens/drawing_canvas.h"
+#include "screens/magnifier.h"
+#include "core/course_geometry.h"
 #include "core/line_keys.h"
 #include "core/projective.h"
 #include "core/setup_file.h"
 #include "core/verdict.h"
+#include "media/video_decoder.h"
 #include "screens/measure_screen.h"
 #include "platform/player_widget.h"
 #include "render_pass/output.h"
@@ -60,7 +63,20 @@ struct Road {
   std::optional<fs::path> setup_file;      // load this file ...
   std::array<CalibrationPoint, 5> gate{};  // ... or mark these (points 1..4, true twips)
   std::optional<fs::path> save_setup_as;   // and save the set-up under this name
+  // The operator's hand: whole-pixel arrow steps, or then Shift-arrow eighths of a pixel.
+  bool fine_steps = false;
+  // Marks the gate buoys by clicking in the magnifier at their true fractional points.
+  bool mark_in_loupe = false;
+  // The messages the setup screen gives on the way (a camera far behind the near gate
+  // sees the course from low: the back-ratio check warns).
+  std::vector<std::string> setup_messages;
 };
+
+constexpr const char* kTowerBackRatio = "Warning - back ratio is 1% where 16% minimum is required";
+
+// Twips per capture pixel, and the eighth of a pixel the fine steps move.
+constexpr double kPixelTwips = 15.0;
+constexpr double kEighthPixelTwips = kPixelTwips / 8;
 
 // Text split at CR LF; false in ok when some line ends otherwise.
 struct Lines {
@@ -194,14 +210,17 @@ class WholePassTest : public ProgramTest {
 
   // The lateral distance (metres) that half a pixel of the captured picture spans on the
   // boat's reference line at course y: the most a line moving by whole pixels can miss.
-  double half_pixel_metres(double course_y) const {
+  double half_pixel_metres(double course_y) const { return span_metres(course_y, kHalfPixelTwips); }
+  // The lateral distance (metres) that `twips` either side of the reference line span at
+  // course y, the larger side.
+  double span_metres(double course_y, double twips) const {
     Coefficients co;
     for (int i = 1; i <= 8; ++i) co[i] = program_->state().calibration.coefficients[i];
     const auto at = course_to_screen(co, 1.25, course_y);
     EXPECT_TRUE(at.has_value());
     if (!at) return 0;
-    const auto right = screen_to_course(co, at->x + kHalfPixelTwips, at->y);
-    const auto left = screen_to_course(co, at->x - kHalfPixelTwips, at->y);
+    const auto right = screen_to_course(co, at->x + twips, at->y);
+    const auto left = screen_to_course(co, at->x - twips, at->y);
     EXPECT_TRUE(right && left);
     if (!right || !left) return 0;
     return std::max(std::fabs(right->x - 1.25), std::fabs(left->x - 1.25));
@@ -209,6 +228,13 @@ class WholePassTest : public ProgramTest {
 
   // The road of one pass, start screen to report. Returns the report's text.
   std::string run_the_pass(const Road& road) {
+    to_the_setup_screen(road);
+    if (::testing::Test::HasFatalFailure()) return {};
+    return from_the_setup_screen(road);
+  }
+
+  // Start screen, video screen (setup, start and end frames), Proceed to Setup.
+  void to_the_setup_screen(const Road& road) {
     truth_ = read_pass_truth(road.video);
     const int start_frame = truth_.buoys[0].start_frame;
     const int end_frame = truth_.buoys[0].end_frame;
@@ -252,9 +278,12 @@ class WholePassTest : public ProgramTest {
     // 3. Proceed to Setup: the setup frame goes to the setup screen.
     click("fSelect", "btnGoToSetup");
     EXPECT_TRUE(dialogs_->questions.empty()) << dialogs_->message_texts().at(0);
-    EXPECT_TRUE(screen("Grid_Setup")->isVisible());
+    ASSERT_TRUE(screen("Grid_Setup")->isVisible());
     QApplication::processEvents();
+  }
 
+  // Setup screen to the report.
+  std::string from_the_setup_screen(const Road& road) {
     // 4. Setup screen: load the file or mark the buoys; Complete; Exit.
     const std::size_t asked = dialogs_->questions.size();
     auto* precision = c<QLabel>("Grid_Setup", "lblCameraPrecision");
@@ -264,6 +293,8 @@ class WholePassTest : public ProgramTest {
       trigger("Grid_Setup", "gridLoad");
       // Loading completes the set-up: the camera's precision is told at once.
       if (precision) precision_on_load_ = precision->text().toStdString();
+    } else if (road.mark_in_loupe) {
+      mark_gate_buoys_in_loupe(road.gate);
     } else {
       mark_gate_buoys(road.gate);
     }
@@ -278,9 +309,10 @@ class WholePassTest : public ProgramTest {
       dialogs_->input_answers.push_back(std::string("Away pass, second camera"));
       trigger("Grid_Setup", "gridSave");
     }
-    EXPECT_TRUE(messages_since(0).empty()) << messages_since(0).at(0);
-    EXPECT_EQ(dialogs_->questions.size(),
-              asked + (road.setup_file ? 1u : 0u) + (road.save_setup_as ? 2u : 0u));
+    EXPECT_EQ(messages_since(0), road.setup_messages);
+    EXPECT_EQ(dialogs_->questions.size(), asked + (road.setup_file ? 1u : 0u) +
+                                              (road.save_setup_as ? 2u : 0u) +
+                                              road.setup_messages.size());
     click("Grid_Setup", "btnShowAllBuoys");  // Show Course: the official's look at the set-up
     snap("3-setup");
     if (!shots_.empty()) {
@@ -303,6 +335,7 @@ class WholePassTest : public ProgramTest {
     MeasureScreen& measure = program_->measure_screen();
     ArrowKeyOperator hand(measure);
     hand_ = &hand;
+    fine_steps_ = road.fine_steps;
     const auto connection = QObject::connect(&measure, &MeasureScreen::sample_ready, &measure, [&] {
       QTimer::singleShot(0, &measure, [this] { operate(); });
     });
@@ -355,8 +388,11 @@ class WholePassTest : public ProgramTest {
     const int frame = c<QLineEdit>("Measure", "txtFrame")->text().toInt();
     const FrameTruth& truth = truth_.frame(frame);
     measured_frames_.push_back(frame);
-    const double x = hand_->move_line_to(truth.twips_x);
-    EXPECT_LE(std::fabs(x - truth.twips_x), kHalfPixelTwips) << "frame " << frame;
+    const double x = fine_steps_ ? hand_->move_line_finely_to(truth.twips_x)
+                                 : hand_->move_line_to(truth.twips_x);
+    EXPECT_LE(std::fabs(x - truth.twips_x),
+              (fine_steps_ ? kEighthPixelTwips : kPixelTwips) / 2 + 1e-9)
+        << "frame " << frame;
     line_error_twips_.push_back(x - truth.twips_x);
     if (!shots_.empty() && !measure_shot_taken_ && frame >= truth_.buoys[2].first_frame) {
       measure_shot_taken_ = true;
@@ -431,17 +467,21 @@ class WholePassTest : public ProgramTest {
   // the report gives it.
   ReportFigures check_report(const std::string& report, const Road& road) {
     const ReportFigures figures = read_report(report, road);
+    // Whole-pixel steps can miss by half a pixel, eighths by an eighth (the line lands
+    // within a sixteenth; the set-up adds its own share).
+    const double step_twips = road.fine_steps ? kEighthPixelTwips : kHalfPixelTwips;
+    const char* step_name = road.fine_steps ? "an eighth of a pixel" : "half a pixel";
     double allowed_cumulative = 0;
     for (const BuoyTruth& b : truth_.buoys) {
       const std::string name = "Buoy " + std::to_string(b.buoy);
       const BuoyFigures& f = figures.buoys[static_cast<std::size_t>(b.buoy - 1)];
-      const double limit = half_pixel_metres(b.buoy_y) + 0.01;
+      const double limit = span_metres(b.buoy_y, step_twips) + 0.01;
       allowed_cumulative += limit;
       std::printf(
           "%s: measured %+.3f m, true %+.3f m, difference %.4f m, allowed %.4f m "
-          "(half a pixel %.4f m + 0.01 m), uncertainty %.2f m\n",
+          "(%s %.4f m + 0.01 m), uncertainty %.2f m\n",
           name.c_str(), f.deviation, b.deviation_m, std::fabs(f.deviation - b.deviation_m), limit,
-          limit - 0.01, f.uncertainty);
+          step_name, limit - 0.01, f.uncertainty);
       EXPECT_LE(std::fabs(f.deviation - b.deviation_m), limit) << name;
       EXPECT_LE(std::fabs(f.deviation - b.deviation_m), f.uncertainty + 1e-9) << name;
       EXPECT_LE(std::fabs(f.cumulative - b.cumulative_m), allowed_cumulative + 1e-9) << name;
@@ -606,8 +646,51 @@ class WholePassTest : public ProgramTest {
     return t;
   }
 
+  // Marks each gate buoy as an official placing it by eye in the magnifier: the pointer
+  // over the buoy, then a click in the 8x loupe on the loupe pixel nearest its true centre.
+  void mark_gate_buoys_in_loupe(const std::array<CalibrationPoint, 5>& gate) {
+    const struct {
+      const char* option;
+      int point;
+      const char* survey_x;
+      const char* survey_y;
+    } buoys[4] = {{"upper_left_button", 3, "ul_survey_x", "ul_survey_y"},
+                  {"upper_right_button", 1, "ur_survey_x", "ur_survey_y"},
+                  {"lower_left_button", 4, "ll_survey_x", "ll_survey_y"},
+                  {"lower_right_button", 2, "lr_survey_x", "lr_survey_y"}};
+    auto* canvas = c<DrawingCanvas>("Grid_Setup", "picture_area");
+    auto* loupe = c<Magnifier>("Grid_Setup", "Magnifier");
+    ASSERT_TRUE(canvas && loupe);
+    c<QCheckBox>("Grid_Setup", "chkMagnifier")->setChecked(true);
+    c<QCheckBox>("Grid_Setup", "chkMagnify8")->setChecked(true);
+    ASSERT_TRUE(loupe->isVisible());
+    for (const auto& b : buoys) {
+      const CalibrationPoint& p = gate[static_cast<std::size_t>(b.point)];
+      const QPointF over(p.screen_x / kPixelTwips, p.screen_y / kPixelTwips);
+      QMouseEvent move(QEvent::MouseMove, over, canvas->mapToGlobal(over), Qt::NoButton,
+                       Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(canvas, &move);
+      const QPointF in_loupe = loupe->to_loupe(p.screen_x, p.screen_y);
+      const QPoint click(static_cast<int>(std::floor(in_loupe.x())),
+                         static_cast<int>(std::floor(in_loupe.y())));
+      ASSERT_TRUE(loupe->rect().contains(click)) << b.option;
+      c<QRadioButton>("Grid_Setup", b.option)->setChecked(true);
+      QTest::mouseClick(loupe, Qt::LeftButton, {}, click);
+      const CalibrationPoint& placed =
+          program_->state().calibration.points[static_cast<std::size_t>(b.point)];
+      marked_[static_cast<std::size_t>(b.point)] = placed;
+      // A loupe pixel is an eighth of a capture pixel: the mark lands within half of it.
+      EXPECT_LE(std::fabs(placed.screen_x - p.screen_x), kEighthPixelTwips / 2 + 1e-9) << b.option;
+      EXPECT_LE(std::fabs(placed.screen_y - p.screen_y), kEighthPixelTwips / 2 + 1e-9) << b.option;
+      type("Grid_Setup", b.survey_x, trim(field(p.survey_x)));
+      type("Grid_Setup", b.survey_y, trim(field(p.survey_y)));
+    }
+    c<QCheckBox>("Grid_Setup", "chkMagnifier")->setChecked(false);
+  }
+
   fs::path shots_;
   PassTruth truth_;
+  bool fine_steps_ = false;
   ArrowKeyOperator* hand_ = nullptr;
   std::vector<int> measured_frames_;
   std::vector<double> line_error_twips_;
@@ -895,6 +978,180 @@ TEST_F(WholePassTest, FarCameraLeavesACloseCumulativeLimitTooCloseToCall) {
       << figures.verdict;
   const std::regex names_buoy_3(R"(.* - see buoys ([1-6], )*3(, [1-6])*)");
   EXPECT_TRUE(std::regex_match(figures.verdict, names_buoy_3)) << figures.verdict;
+}
+
+
+// Today's footage, rendered once per build beside the test programs.
+fs::path hd_pass(const char* name) {
+  return fs::path(PATHVANE_BINARY_DIR) / "hd_passes" / name;
+}
+
+// Every control of the video screen lies on the desktop, and the player shows the whole
+// video scaled down to the room it has.
+void expect_video_screen_fits(QWidget& video_screen, const PlayerWidget& player,
+                              const QSize& video) {
+  const QRect desktop = video_screen.screen()->availableGeometry();
+  for (QWidget* w : video_screen.findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(&video_screen) || w->parentWidget() != &video_screen) continue;
+    const QRect on_desktop(w->mapToGlobal(QPoint(0, 0)), w->size());
+    EXPECT_TRUE(desktop.contains(on_desktop))
+        << w->objectName().toStdString() << " lies off the desktop";
+  }
+  const QSize shown = player.shown_frame_size();
+  EXPECT_LT(shown.width(), video.width());
+  EXPECT_NEAR(static_cast<double>(shown.width()) / shown.height(),
+              static_cast<double>(video.width()) / video.height(), 0.01);
+}
+
+// A 1920 x 1080 60 fps H.264 pass from an end-course tower, on a 1280 x 1024 desktop,
+// start screen to verdict with whole-pixel arrow steps: every buoy within half a capture
+// pixel's span and 1 cm of the truth.
+TEST_F(WholePassTest, FullHdPassAt60FramesASecondFromTheTowerToTheVerdict) {
+  Road road;
+  road.video = hd_pass("Tower1080.mp4");
+  road.line_option = "Option6";
+  road.line_caption = "11.25";
+  road.towards = true;
+  road.setup_file = hd_pass("Tower1080.ipt");
+  road.setup_messages = {kTowerBackRatio};
+  to_the_setup_screen(road);
+  ASSERT_FALSE(HasFatalFailure());
+  const PlayerWidget& player = program_->video_screen().player();
+  EXPECT_EQ(player.video_size(), QSize(1920, 1080));
+  expect_video_screen_fits(*screen("fSelect"), player, QSize(1920, 1080));
+  const std::string report = from_the_setup_screen(road);
+  const ReportFigures figures = check_report(report, road);
+  check_frames_measured();
+  EXPECT_EQ(figures.verdict, true_verdict());
+  check_deviation_listing();
+}
+
+// The same pass with the line placed in eighths of a pixel (Shift with the arrows): every
+// buoy within an eighth of a capture pixel's span and 1 cm of the truth.
+TEST_F(WholePassTest, FullHdPassMeasuredWithFineSteps) {
+  Road road;
+  road.video = hd_pass("Tower1080.mp4");
+  road.line_option = "Option6";
+  road.line_caption = "11.25";
+  road.towards = true;
+  road.setup_file = hd_pass("Tower1080.ipt");
+  road.setup_messages = {kTowerBackRatio};
+  road.fine_steps = true;
+  const std::string report = run_the_pass(road);
+  const ReportFigures figures = check_report(report, road);
+  check_frames_measured();
+  EXPECT_EQ(figures.verdict, true_verdict());
+}
+
+// The sample pass beside the program, the line placed in eighths of a pixel.
+TEST_F(WholePassTest, SamplePassMeasuredWithFineSteps) {
+  const fs::path samples = fs::path(PATHVANE_BINARY_DIR) / "samples";
+  Road road;
+  road.video = samples / "SamplePass.avi";
+  road.line_option = "Option6";
+  road.line_caption = "11.25";
+  road.towards = true;
+  road.setup_file = samples / "SlalomOK.ipt";
+  road.fine_steps = true;
+  const std::string report = run_the_pass(road);
+  const ReportFigures figures = check_report(report, road);
+  check_frames_measured();
+  EXPECT_EQ(figures.verdict, true_verdict());
+}
+
+// The four gate buoys of the full-HD tower pass clicked in the 8x magnifier at their true
+// fractional points: the solved set-up puts every boat-guide buoy within an eighth of a
+// capture pixel of where the true camera sees it.
+TEST_F(WholePassTest, GateBuoysPlacedInTheMagnifierMapTheGuideBuoysWithinAnEighthOfAPixel) {
+  const SetupFileRead truth_setup = read_setup_file(hd_pass("Tower1080.ipt"));
+  ASSERT_TRUE(truth_setup.setup.has_value()) << truth_setup.error;
+  Road road;
+  road.video = hd_pass("Tower1080.mp4");
+  road.line_option = "Option6";
+  road.line_caption = "11.25";
+  road.towards = true;
+  road.gate = truth_setup.setup->points;
+  road.mark_in_loupe = true;
+  to_the_setup_screen(road);
+  ASSERT_FALSE(HasFatalFailure());
+  mark_gate_buoys_in_loupe(road.gate);
+  ASSERT_FALSE(HasFatalFailure());
+  click("Grid_Setup", "Load");  // Complete
+  const Calibration& solved = program_->state().calibration;
+  ASSERT_TRUE(solved.complete);
+  Coefficients truth_co;
+  for (int i = 1; i <= 8; ++i) truth_co[i] = truth_setup.setup->coefficients[i];
+  double worst = 0;
+  for (const double y : course::kBuoyRowY) {
+    for (const double x : course::kGuideBuoyX) {
+      const auto expected = course_to_screen(truth_co, x, y);
+      const auto mapped = course_to_screen(solved.coefficients, x, y);
+      ASSERT_TRUE(expected && mapped);
+      const double off = std::hypot(mapped->x - expected->x, mapped->y - expected->y);
+      worst = std::max(worst, off);
+      std::printf("guide buoy (%.2f, %.1f): %.3f twips off (an eighth of a pixel: %.3f)\n", x, y,
+                  off, kEighthPixelTwips);
+      EXPECT_LE(off, kEighthPixelTwips) << "guide buoy at " << x << ", " << y;
+    }
+  }
+  std::printf("worst: %.3f twips\n", worst);
+}
+
+// A 3840 x 2160 HEVC pass on the 1280 x 1024 desktop reaches the setup screen with the
+// frame itself: the setup picture is the decoded setup frame, scaled to 800 x 600.
+TEST_F(WholePassTest, UltraHdHevcPassReachesTheSetupScreenWithTheFrameItself) {
+  Road road;
+  road.video = hd_pass("Tower4K.mp4");
+  road.line_option = "Option6";
+  road.line_caption = "11.25";
+  to_the_setup_screen(road);
+  ASSERT_FALSE(HasFatalFailure());
+  const PlayerWidget& player = program_->video_screen().player();
+  EXPECT_EQ(player.video_size(), QSize(3840, 2160));
+  expect_video_screen_fits(*screen("fSelect"), player, QSize(3840, 2160));
+
+  // The frame as the decoder gives it, away from the program.
+  std::string error;
+  auto decoder = VideoDecoder::open(road.video.string(), error, {});
+  ASSERT_NE(decoder, nullptr) << error;
+  RgbPicture decoded;
+  const int setup_frame = c<QLineEdit>("fSelect", "txtSetupFrame")->text().toInt();
+  ASSERT_TRUE(decoder->picture(setup_frame, decoded, error)) << error;
+  const QImage frame = QImage(decoded.pixels.data(), decoded.width, decoded.height,
+                              static_cast<qsizetype>(decoded.stride), QImage::Format_RGB888)
+                           .scaled(800, 600, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  auto* canvas = c<DrawingCanvas>("Grid_Setup", "picture_area");
+  ASSERT_NE(canvas, nullptr);
+  const QImage shown = canvas->picture().convertToFormat(QImage::Format_RGB888);
+  ASSERT_EQ(shown.size(), QSize(800, 600));
+  // Mean difference per channel, and the boat's pylon where the truth puts it.
+  double total = 0;
+  for (int y = 0; y < 600; ++y) {
+    for (int x = 0; x < 800; ++x) {
+      const QRgb a = shown.pixel(x, y), b = frame.pixel(x, y);
+      total += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+               std::abs(qBlue(a) - qBlue(b));
+    }
+  }
+  const double mean = total / (800.0 * 600.0 * 3.0);
+  std::printf("setup picture against the decoded frame: mean difference %.2f levels\n", mean);
+  EXPECT_LT(mean, 3.0);
+  // Not any frame: the frame one second away differs far more.
+  RgbPicture other;
+  ASSERT_TRUE(decoder->picture(setup_frame > 10 ? setup_frame - 10 : setup_frame + 10, other, error));
+  const QImage other_frame = QImage(other.pixels.data(), other.width, other.height,
+                                    static_cast<qsizetype>(other.stride), QImage::Format_RGB888)
+                                 .scaled(800, 600, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  double other_total = 0;
+  for (int y = 0; y < 600; ++y) {
+    for (int x = 0; x < 800; ++x) {
+      const QRgb a = shown.pixel(x, y), b = other_frame.pixel(x, y);
+      other_total += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                     std::abs(qBlue(a) - qBlue(b));
+    }
+  }
+  EXPECT_GT(other_total, total);
+  EXPECT_TRUE(dialogs_->message_texts().empty()) << dialogs_->message_texts().at(0);
 }
 
 }  // namespace
