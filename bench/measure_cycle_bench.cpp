@@ -1,16 +1,22 @@
-// The measuring cycle on the sample pass: how long the operator waits from "Record
-// Deviation" until the next frame stands on the measurement screen, against the player's
-// bare landing on the same frames, in the same order, in the same run. A bare landing is
-// the player's land_on on the video screen: it returns once the frame is decoded and
-// painted in the player.
+// The measuring cycle on a whole pass: how long the operator waits from "Record
+// Deviation" until the next frame stands on the measurement screen, against landings on
+// the same frames, in the same order, in the same run:
+//   bare libav   seek to the keyframe at or before the frame, decode to it, convert it
+//                once (one thread): the floor any player stands on;
+//   player       the player's land_on on the video screen: it returns once the frame is
+//                decoded and painted in the player.
 //
-//   make build-release && build/release/bench/bench_measure_cycle
+//   make build-release && build/release/bench/bench_measure_cycle [--pass sample|1080p|4k]
+//
+// The passes: the sample beside the program (720 x 480 MJPEG), and the tower passes the
+// tests render (1920 x 1080 60 fps H.264, 3840 x 2160 HEVC), built with the benchmark.
 //
 // Two pairs are measured:
 //   first visit  the player keeps no decoded frame at the start, so every frame is decoded
 //                when it is reached, as when a pass is measured once (the goal's figure);
 //   revisit      every frame of the plan was decoded before and is kept: what is left is
 //                converting, capturing and painting.
+// At the end it prints the ratios and the process's peak memory (Linux: VmHWM).
 //
 // The cycle is driven as the operator drives it: the start screen's file and Next Screen,
 // the video screen's Selected Frame, Stop and Select buttons, Proceed to Measure, and a
@@ -25,12 +31,14 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/measuring_cycle.h"
+#include "bare_libav.h"
 #include "app/program.h"
 #include "core/setup_file.h"
 #include "media/ffmpeg_log.h"
@@ -44,9 +52,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The sample pass beside the program: samples/ in the top of the build tree, one folder
-// above this program's.
-std::filesystem::path kSamples;
+// The pass measured: its video and its setup file.
+struct BenchPass {
+  std::string label;
+  std::filesystem::path video;
+  std::filesystem::path setup;
+};
+BenchPass kPass;
 
 // Answers every question with OK or Yes, so that nothing waits for a person.
 class AgreeingDialogs final : public pathvane::OperatorDialogs {
@@ -96,7 +108,7 @@ struct Session {
     int start = 0, end = 0;
     try {
       const pathvane::testing::PassTruth truth =
-          pathvane::testing::read_pass_truth(kSamples / "SamplePass.avi");
+          pathvane::testing::read_pass_truth(kPass.video);
       if (truth.buoys.empty()) throw std::runtime_error("no buoys in the sample pass truth");
       start = truth.buoys.front().start_frame;
       end = truth.buoys.front().end_frame;
@@ -105,14 +117,14 @@ struct Session {
       return;
     }
     child<QLineEdit>("Form1", "txtCapturedFiles")
-        ->setText(QString::fromStdString((kSamples / "SamplePass.avi").string()));
+        ->setText(QString::fromStdString(kPass.video.string()));
     click("Form1", "Command1");
     child<QAbstractButton>("fSelect", "cb800x600")->setChecked(true);
     go_to_frame(start);
     click("fSelect", "btnSelectStart");
     go_to_frame(end);
     click("fSelect", "btnSelectLast");
-    const auto setup = pathvane::read_setup_file(kSamples / "SlalomOK.ipt");
+    const auto setup = pathvane::read_setup_file(kPass.setup);
     if (!setup.setup) {
       error = setup.error;
       return;
@@ -122,7 +134,7 @@ struct Session {
     s.calibration.points = setup.setup->points;
     s.calibration.complete = true;
     if (s.sample_count < 2) {
-      error = "no measurement plan for the sample pass";
+      error = "no measurement plan for the pass";
       return;
     }
     ready = true;
@@ -181,6 +193,16 @@ struct Session {
     const double total = std::chrono::duration<double>(Clock::now() - t0).count();
     return total / static_cast<double>(frames.size() - 1);
   }
+
+  // Bare libav landing on the same frames in the same order, each from its keyframe.
+  double run_bare() {
+    if (frames.size() < 2) return 0;
+    pathvane::bench::BareDecoder bare(kPass.video);
+    const auto t0 = Clock::now();
+    for (const long long f : frames) bare.land(static_cast<int>(f));
+    const double total = std::chrono::duration<double>(Clock::now() - t0).count();
+    return total / static_cast<double>(frames.size());
+  }
 };
 
 Session* session = nullptr;
@@ -190,6 +212,7 @@ struct Means {
   double cycle = 0;
   double landing = 0;
 };
+double bare_mean = 0;
 Means first_visit_means;
 Means revisit_means;
 
@@ -257,10 +280,68 @@ void BM_LandingRevisit(benchmark::State& state) {
 }
 BENCHMARK(BM_LandingRevisit)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
+void BM_BareLibavLanding(benchmark::State& state) {
+  if (!landing_can_run(state)) return;
+  try {
+    bare_mean = mean_of(state, [] { return session->run_bare(); });
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+}
+BENCHMARK(BM_BareLibavLanding)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
 void print_ratio(const char* what, const Means& m, const char* goal) {
   if (m.cycle <= 0 || m.landing <= 0) return;
-  std::printf("%s: Record Deviation to next frame %.2f ms; bare landing %.2f ms; ratio %.2f%s\n",
-              what, m.cycle * 1e3, m.landing * 1e3, m.cycle / m.landing, goal);
+  std::printf("%s: Record Deviation to next frame %.2f ms; player's landing %.2f ms; ratio %.2f",
+              what, m.cycle * 1e3, m.landing * 1e3, m.cycle / m.landing);
+  if (bare_mean > 0) {
+    std::printf("; bare libav landing %.2f ms; ratio %.2f%s", bare_mean * 1e3,
+                m.cycle / bare_mean, goal);
+  }
+  std::printf("\n");
+}
+
+// The process's peak resident memory in MiB (Linux), or -1.
+double peak_mib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return -1;
+}
+
+// --pass sample|1080p|4k, taken out of the arguments before the benchmark library reads
+// them; false on a pass it does not know.
+bool choose_pass(int& argc, char** argv, const std::filesystem::path& build) {
+  std::string name = "sample";
+  int out = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--pass" && i + 1 < argc) {
+      name = argv[++i];
+    } else if (a.rfind("--pass=", 0) == 0) {
+      name = a.substr(7);
+    } else {
+      argv[out++] = argv[i];
+    }
+  }
+  argc = out;
+  if (name == "sample") {
+    kPass = {"sample pass (720 x 480 MJPEG)", build / "samples" / "SamplePass.avi",
+             build / "samples" / "SlalomOK.ipt"};
+  } else if (name == "1080p") {
+    kPass = {"tower pass (1920 x 1080 60 fps H.264)", build / "hd_passes" / "Tower1080.mp4",
+             build / "hd_passes" / "Tower1080.ipt"};
+  } else if (name == "4k") {
+    kPass = {"tower pass (3840 x 2160 HEVC)", build / "hd_passes" / "Tower4K.mp4",
+             build / "hd_passes" / "Tower4K.ipt"};
+  } else {
+    std::fprintf(stderr, "bench_measure_cycle: --pass takes sample, 1080p or 4k, not %s\n",
+                 name.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -273,8 +354,10 @@ int main(int argc, char** argv) {
   }
   pathvane::quiet_ffmpeg_log();
   QApplication app(argc, argv);
-  kSamples = std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / ".." /
-             "samples";
+  const std::filesystem::path build =
+      std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "..";
+  if (!choose_pass(argc, argv, build)) return 2;
+  std::printf("Measuring the %s: %s\n", kPass.label.c_str(), kPass.video.string().c_str());
   benchmark::Initialize(&argc, argv);
   Session s;
   session = &s;
@@ -282,6 +365,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   print_ratio("Frames met for the first time", first_visit_means, " (goal: at most 1.5)");
   print_ratio("Frames decoded before", revisit_means, "");
+  std::printf("Peak memory of the process: %.0f MiB\n", peak_mib());
   session = nullptr;
   return 0;
 }

@@ -64,7 +64,11 @@ and a smiling face appears. Press Show Course: if the white crosses fall on the
 boat-guide buoys, the set-up fits this camera. If they do not, mark the buoys yourself:
 for each of the four gate buoys, select the buoy with its option button and click the
 water line at the centre of the buoy; the arrow buttons move the selected marker one pixel
-at a time. The survey values stay as the file gave them. Press Complete: a smiling face
+at a time, with Shift held an eighth of a pixel. To place a marker exactly, press M
+(outside the text boxes) or tick Magnifier: a loupe shows the frame around the pointer
+enlarged 4 or 8 times at the video's own resolution, and a click in the loupe places the
+selected marker at the point clicked, between pixels. The survey values stay as the file
+gave them. Press Complete: a smiling face
 confirms a valid setup. Save the setup under a new name with "Save Data Setup File", then
 choose Exit.
 
@@ -78,8 +82,10 @@ The measurement screen shows the frame with crosses
 on the boat-guide buoys of the course, a short horizontal guide line at the depth where
 the boat should be, and a vertical measurement line. Use the left and right arrow keys to
 put the vertical line on the centre of the boat (the pylon if it can be seen, otherwise
-the centre of the bow): every press moves it at least one pixel, and it moves 20 pixels a
-second for as long as the key is held. Then press Record Deviation. The deviation from the course centre
+the centre of the bow): a press moves it one pixel at once; held, it moves again after a
+quarter of a second and then 20 pixels a second until the key is let go. With Shift held,
+a press moves it an eighth of a pixel. Press M or tick Magnifier to see the frame around
+the line's foot enlarged, at the video's own resolution. Then press Record Deviation. The deviation from the course centre
 is shown as you move. When the last frame has been recorded the program says that the
 measurement is complete.
 

@@ -192,7 +192,7 @@ class WholePassTest : public ProgramTest {
     QScreen* desktop = QGuiApplication::primaryScreen();
     ASSERT_NE(desktop, nullptr);
     QDir().mkpath(QString::fromStdString(shots_.string()));
-    const QString file = QString::fromStdString((shots_ / name).string()) + ".png";
+    const QString file = QString::fromStdString((shots_ / (shot_prefix_ + name)).string()) + ".png";
     EXPECT_TRUE(desktop->grabWindow(0).save(file)) << file.toStdString();
   }
 
@@ -689,6 +689,7 @@ class WholePassTest : public ProgramTest {
   }
 
   fs::path shots_;
+  std::string shot_prefix_;  // before each screenshot's name
   PassTruth truth_;
   bool fine_steps_ = false;
   ArrowKeyOperator* hand_ = nullptr;
@@ -1014,6 +1015,7 @@ TEST_F(WholePassTest, FullHdPassAt60FramesASecondFromTheTowerToTheVerdict) {
   road.towards = true;
   road.setup_file = hd_pass("Tower1080.ipt");
   road.setup_messages = {kTowerBackRatio};
+  shot_prefix_ = "hd1080-";
   to_the_setup_screen(road);
   ASSERT_FALSE(HasFatalFailure());
   const PlayerWidget& player = program_->video_screen().player();
@@ -1044,7 +1046,7 @@ TEST_F(WholePassTest, FullHdPassMeasuredWithFineSteps) {
 }
 
 // The sample pass beside the program, the line placed in eighths of a pixel.
-TEST_F(WholePassTest, SamplePassMeasuredWithFineSteps) {
+TEST_F(WholePassTest, FineStepsOnTheSamplePass) {
   const fs::path samples = fs::path(PATHVANE_BINARY_DIR) / "samples";
   Road road;
   road.video = samples / "SamplePass.avi";
@@ -1104,6 +1106,7 @@ TEST_F(WholePassTest, UltraHdHevcPassReachesTheSetupScreenWithTheFrameItself) {
   road.video = hd_pass("Tower4K.mp4");
   road.line_option = "Option6";
   road.line_caption = "11.25";
+  shot_prefix_ = "uhd-";
   to_the_setup_screen(road);
   ASSERT_FALSE(HasFatalFailure());
   const PlayerWidget& player = program_->video_screen().player();

@@ -1,0 +1,165 @@
+#pragma once
+// Bare libav, the baseline the benchmarks measure the program against: one thread, a
+// landing seeks to the keyframe at or before the frame, reads forward to it, decodes up
+// to the frame and converts it once to the screen's RGB32; a step decodes and converts the
+// next picture. Frame n is the n-th picture in presentation order.
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/mem.h>
+#include <libswscale/swscale.h>
+}
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "media/av_handles.h"
+
+namespace pathvane::bench {
+
+class BareDecoder {
+ public:
+  explicit BareDecoder(const std::filesystem::path& file) {
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, file.string().c_str(), nullptr, nullptr) < 0) {
+      throw std::runtime_error("cannot open " + file.string());
+    }
+    format_.reset(opened);
+    if (avformat_find_stream_info(format_.get(), nullptr) < 0) {
+      throw std::runtime_error("cannot read " + file.string());
+    }
+    stream_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (stream_ < 0) throw std::runtime_error("no video in " + file.string());
+    const AVCodecParameters* par = format_->streams[stream_]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    codec_.reset(avcodec_alloc_context3(codec));
+    avcodec_parameters_to_context(codec_.get(), par);
+    codec_->thread_count = 1;
+    if (avcodec_open2(codec_.get(), codec, nullptr) < 0) throw std::runtime_error("codec");
+    // The packets once, for the keyframes and the frames' times.
+    while (av_read_frame(format_.get(), packet_.get()) >= 0) {
+      if (packet_->stream_index == stream_) {
+        const int64_t pts = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
+        packets_.push_back({pts, packet_->dts, packet_->pos, (packet_->flags & AV_PKT_FLAG_KEY) != 0});
+      }
+      av_packet_unref(packet_.get());
+    }
+    for (const Packet& p : packets_) shown_.push_back(p.pts);
+    std::sort(shown_.begin(), shown_.end());
+    rgb_stride_ = (par->width * 4 + 63) / 64 * 64;
+    rgb_.reset(static_cast<uint8_t*>(av_malloc(static_cast<size_t>(rgb_stride_) * par->height)));
+    restart();
+  }
+
+  int frame_count() const { return static_cast<int>(shown_.size()); }
+
+  // Seeks to the keyframe at or before frame n, decodes up to n and converts it.
+  void land(int n) {
+    const int64_t target = shown_[static_cast<size_t>(n)];
+    size_t at = 0;
+    while (packets_[at].pts != target) ++at;
+    size_t key = at;
+    while (key > 0 && !(packets_[key].key && packets_[key].pts <= target)) --key;
+    av_seek_frame(format_.get(), stream_, packets_[key].dts, AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(codec_.get());
+    // Read up to the keyframe without decoding what lies before it.
+    for (;;) {
+      if (av_read_frame(format_.get(), packet_.get()) < 0) return;
+      if (packet_->stream_index == stream_ && packet_->pos == packets_[key].pos) break;
+      av_packet_unref(packet_.get());
+    }
+    held_ = true;
+    for (;;) {
+      if (!receive()) return;
+      if (frame_->pts == target) {
+        convert();
+        return;
+      }
+    }
+  }
+
+  // Decodes and converts the next picture from where it stands.
+  void step() {
+    if (!receive()) {
+      restart();
+      receive();
+    }
+    convert();
+  }
+
+ private:
+  struct Packet {
+    int64_t pts, dts, pos;
+    bool key;
+  };
+  struct Free {
+    void operator()(uint8_t* p) const { av_free(p); }
+  };
+
+  void restart() {
+    av_seek_frame(format_.get(), stream_, packets_.front().dts, AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(codec_.get());
+    held_ = false;
+    ended_ = false;
+  }
+
+  bool receive() {
+    for (;;) {
+      const int r = avcodec_receive_frame(codec_.get(), frame_.get());
+      if (r == 0) return true;
+      if (r != AVERROR(EAGAIN)) return false;
+      if (ended_) return false;
+      if (!held_) {
+        for (;;) {
+          if (av_read_frame(format_.get(), packet_.get()) < 0) {
+            ended_ = true;
+            avcodec_send_packet(codec_.get(), nullptr);
+            break;
+          }
+          if (packet_->stream_index == stream_) {
+            held_ = true;
+            break;
+          }
+          av_packet_unref(packet_.get());
+        }
+        if (ended_) continue;
+      }
+      avcodec_send_packet(codec_.get(), packet_.get());
+      av_packet_unref(packet_.get());
+      held_ = false;
+    }
+  }
+
+  void convert() {
+    sws_.reset(sws_getCachedContext(sws_.release(), frame_->width, frame_->height,
+                                    static_cast<AVPixelFormat>(frame_->format), frame_->width,
+                                    frame_->height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr,
+                                    nullptr, nullptr));
+    uint8_t* planes[4] = {rgb_.get(), nullptr, nullptr, nullptr};
+    int strides[4] = {rgb_stride_, 0, 0, 0};
+    sws_scale(sws_.get(), frame_->data, frame_->linesize, 0, frame_->height, planes, strides);
+    benchmark::DoNotOptimize(rgb_.get());
+  }
+
+  pathvane::av::InputPtr format_;
+  pathvane::av::CodecPtr codec_;
+  pathvane::av::PacketPtr packet_{av_packet_alloc()};
+  pathvane::av::FramePtr frame_{av_frame_alloc()};
+  pathvane::av::SwsPtr sws_;
+  int stream_ = -1;
+  std::vector<Packet> packets_;
+  std::vector<int64_t> shown_;
+  std::unique_ptr<uint8_t, Free> rgb_;
+  int rgb_stride_ = 0;
+  bool held_ = false;  // packet_ holds a packet not yet sent
+  bool ended_ = false;
+};
+
+
+}  // namespace pathvane::bench
