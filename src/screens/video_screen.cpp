@@ -765,7 +765,6 @@ std::optional<CapturedFrame> VideoScreen::Capture_Desktop() {
   };
   constexpr int kFileError = 75;
 
-  QApplication::processEvents();
   const QSize screen_size = screen() ? screen()->geometry().size() : QSize(724, 573);
   const WindowBox window{ezAVIWnd_->Left(), ezAVIWnd_->Top(), ezAVIWnd_->Width(),
                          ezAVIWnd_->Height()};
