@@ -80,8 +80,9 @@ the boat should be, and a vertical measurement line. Use the left and right arro
 put the vertical line on the centre of the boat (the pylon if it can be seen, otherwise
 the centre of the bow): every press moves it at least one pixel, and it moves 20 pixels a
 second for as long as the key is held. Then press Record Deviation. The deviation from the course centre
-is shown as you move. When the last frame has been recorded the program says that the
-measurement is complete.
+is shown as you move. A sample recorded wrongly is taken back with Back (or the Backspace
+key): its frame comes again, to be measured anew, and Back again goes back one more sample.
+When the last frame has been recorded the program says that the measurement is complete.
 
 VIDEO SCREEN AGAIN
 Press Display Results.
