@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <cmath>
+#include <filesystem>
 
 #include "core/clock.h"
 #include "core/course_geometry.h"
@@ -36,6 +37,7 @@ std::string skipped_note(const std::vector<long long>& skipped) {
 MeasuringCycle::MeasuringCycle(RunState& state, MeasureScreen& measure, CycleVideo& video)
     : state_(state), measure_(&measure), video_(video) {
   connect(&measure, &MeasureScreen::recorded, this, &MeasuringCycle::on_recorded);
+  connect(&measure, &MeasureScreen::back_requested, this, &MeasuringCycle::on_back);
   connect(&measure, &MeasureScreen::abandon_requested, this, &MeasuringCycle::on_abandoned);
 }
 
@@ -124,25 +126,20 @@ bool MeasuringCycle::begin(const std::vector<Sample>& done, const std::vector<lo
 
   // The measurement works on its own copy of the results, with the samples already
   // recorded filed as they were when recorded.
-  results_ = MeasurementResults{};
-  results_.sample_deviation = state_.sample_deviation;
-  results_.buoys = state_.buoys;
-  results_.buoys.clear_counts();
-  samples_.clear();
-  measured_frames_.clear();
-  for (Sample sample : done) {
-    if (full_path_) {
-      results_.sample_deviation.set(static_cast<int>(sample.frame), sample.deviation);
-      measured_frames_.push_back(static_cast<int>(sample.frame));
-    } else {
-      sample.buoy = results_.store_record_sample(sample.number, sample.deviation,
-                                                 std::fabs(sample.course_y), towards_);
-    }
-    samples_.push_back(sample);
-  }
+  initial_results_ = MeasurementResults{};
+  initial_results_.sample_deviation = state_.sample_deviation;
+  initial_results_.buoys = state_.buoys;
+  initial_results_.buoys.clear_counts();
+  samples_ = done;
+  refile_samples();
   skipped_ = skipped;
   capture_ = CapturedFrame{};
   running_ = true;
+  listing_failed_ = false;
+  if (!full_path_) {
+    keep_previous_listing();
+    write_listing();
+  }
   // The measurement screen waits for the operator from the first frame to the last:
   // closing it meanwhile asks whether to abandon the measurement.
   measure_->set_waiting(true);
@@ -181,8 +178,65 @@ bool MeasuringCycle::plan_steps() {
   return true;
 }
 
+void MeasuringCycle::refile_samples() {
+  results_ = initial_results_;
+  measured_frames_.clear();
+  for (Sample& sample : samples_) {
+    if (full_path_) {
+      results_.sample_deviation.set(static_cast<int>(sample.frame), sample.deviation);
+      measured_frames_.push_back(static_cast<int>(sample.frame));
+    } else {
+      sample.buoy = results_.store_record_sample(sample.number, sample.deviation,
+                                                 std::fabs(sample.course_y), towards_);
+    }
+  }
+}
+
+void MeasuringCycle::keep_previous_listing() {
+  const std::filesystem::path file = state_.folders.working_file("deviation.txt");
+  std::error_code ec;
+  std::string text;
+  previous_listing_.reset();
+  previous_unreadable_ = false;
+  if (!std::filesystem::exists(file, ec)) return;
+  if (read_text(file, text)) {
+    previous_listing_ = std::move(text);
+  } else {
+    previous_unreadable_ = true;
+  }
+}
+
+void MeasuringCycle::write_listing() {
+  const auto written =
+      replace_lines(state_.folders.working_file("deviation.txt"), deviation_listing(results_.buoys));
+  if (written.ok || listing_failed_) return;
+  listing_failed_ = true;
+  show_message("The deviations could not be written to deviation.txt: " + written.error +
+                   ". The measurement goes on, and the file is written again at every sample.",
+               DialogIcon::Exclamation);
+}
+
+void MeasuringCycle::restore_previous_listing() {
+  if (previous_unreadable_) return;
+  const std::filesystem::path file = state_.folders.working_file("deviation.txt");
+  FileResult put_back;
+  if (previous_listing_) {
+    put_back = replace_text(file, *previous_listing_);
+  } else {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    if (ec) put_back = {false, ec.message()};
+  }
+  if (!put_back.ok) {
+    show_message("deviation.txt could not be put back as it was before this measurement: " +
+                     put_back.error + ". It lists the samples of the abandoned measurement.",
+                 DialogIcon::Exclamation);
+  }
+}
+
 void MeasuringCycle::present_from(std::size_t index) {
   awaiting_operator_ = false;
+  if (measure_) measure_->allow_back(false);
   for (; index < steps_.size(); ++index) {
     const Landing landing = land_on(steps_[index].frame);
     // The interface runs while a frame decodes: the operator may have abandoned the
@@ -271,6 +325,7 @@ void MeasuringCycle::present(std::size_t index) {
   QWidget& video_screen = video_.screen();
   if (video_screen.isVisible()) video_screen.hide();
   awaiting_operator_ = true;
+  measure_->allow_back(!samples_.empty());
   measure_->announce_sample_ready();
 }
 
@@ -279,6 +334,7 @@ void MeasuringCycle::on_recorded() {
   const std::optional<LineReading>& reading = measure_->reading();
   if (!reading) return;  // the screen refused the record and said why
   awaiting_operator_ = false;
+  measure_->allow_back(false);
   const Step& step = steps_[current_];
   Sample sample;
   sample.number = step.sample;
@@ -298,8 +354,33 @@ void MeasuringCycle::on_recorded() {
                                                std::fabs(sample.course_y), towards_);
   }
   samples_.push_back(sample);
+  if (!full_path_) write_listing();
   emit sample_recorded(sample);
   present_from(current_ + 1);
+}
+
+void MeasuringCycle::on_back() {
+  if (!running_ || !awaiting_operator_ || samples_.empty() || !measure_) return;
+  const Sample removed = samples_.back();
+  // The step of the last sample: the steps after it up to this one were all skipped.
+  std::size_t index = current_;
+  while (index > 0) {
+    --index;
+    if (steps_[index].frame == removed.frame && steps_[index].sample == removed.number) break;
+  }
+  const Step& step = steps_[index];
+  if (step.frame != removed.frame || step.sample != removed.number) return;
+  if (index + 1 < samples_.size()) return;  // never: the samples are the plan's first steps
+  awaiting_operator_ = false;
+  measure_->allow_back(false);
+  samples_.pop_back();
+  // The samples and skipped frames before that step are its first steps: the frames
+  // skipped after it are dropped, and offered again when the cycle comes to them.
+  skipped_.resize(index - samples_.size());
+  refile_samples();
+  if (!full_path_) write_listing();
+  emit sample_removed(removed);
+  present_from(index);
 }
 
 void MeasuringCycle::on_abandoned() {
@@ -316,7 +397,11 @@ void MeasuringCycle::finish(bool completed) {
     measure_->set_waiting(false);
     measure_->hide();
   }
-  if (completed) store_results();
+  if (completed) {
+    store_results();
+  } else if (!full_path_) {
+    restore_previous_listing();
+  }
   emit finished(completed);
 }
 
@@ -356,7 +441,7 @@ void MeasuringCycle::store_results() {
   state_.pass_measured = true;
   const auto written =
       replace_lines(state_.folders.working_file("deviation.txt"), deviation_listing(state_.buoys));
-  if (!written.ok) {
+  if (!written.ok && !listing_failed_) {
     show_message("The deviations could not be written to deviation.txt: " + written.error,
                  DialogIcon::Exclamation);
   }

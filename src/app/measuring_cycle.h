@@ -11,6 +11,19 @@
 // try it again (Retry), to go on without a sample for it (Ignore), or to abandon the
 // measurement (Abort, as closing the measurement screen does).
 //
+// Back on the measurement screen takes back the last sample recorded and shows its frame
+// again, to be measured anew: the sample leaves the samples and the results, and the
+// counter shows its number again; the measurement line stays where the operator left it.
+// Frames skipped after that sample are offered again when the cycle comes to them, so
+// that the recorded and the skipped frames stay the first steps of the plan. Several
+// Backs in a row go back sample by sample down to the first sample of the measurement.
+//
+// "deviation.txt" follows the record path as it goes: from the start, and after every
+// Record and every Back, it lists exactly the samples recorded so far, in the lines of the
+// finished listing. An abandoned measurement puts back the file as it was before the
+// measurement started (or removes it when there was none), so the previous results stay.
+// A listing that cannot be written is told once per measurement and never stops it.
+//
 // A measurement that was stopped (the program ended, the machine went down) goes on with
 // resume(): given the samples recorded and the frames skipped so far, it makes the same
 // checks as start(), takes them as recorded and shows the next planned frame.
@@ -74,6 +87,9 @@ class MeasuringCycle : public QObject {
  signals:
   // A sample was recorded (and is the last of samples()); the next frame is not yet shown.
   void sample_recorded(const pathvane::Sample& sample);
+  // Back took the sample away (it was the last of samples()); its frame is not yet shown
+  // again.
+  void sample_removed(const pathvane::Sample& sample);
   // The measurement ended: completed, or abandoned by the operator.
   void finished(bool completed);
 
@@ -95,6 +111,13 @@ class MeasuringCycle : public QObject {
   enum class Landing { Shown, Skipped, Abandoned };
   Landing land_on(long long frame);
   void on_recorded();
+  void on_back();
+  // Files samples_ again, in order, into a copy of the results the measurement began with.
+  void refile_samples();
+  // The listing of the record path: written as it goes, put back on abandon.
+  void keep_previous_listing();
+  void write_listing();
+  void restore_previous_listing();
   void on_abandoned();
   void finish(bool completed);
   void store_results();
@@ -114,6 +137,11 @@ class MeasuringCycle : public QObject {
   std::size_t current_ = 0;
   // The measurement's own results; the run state takes them only when it finishes.
   MeasurementResults results_;
+  MeasurementResults initial_results_;  // what results_ began as
+  // "deviation.txt" as it was before the measurement: its text, or nothing when absent.
+  std::optional<std::string> previous_listing_;
+  bool previous_unreadable_ = false;  // there, but not readable: left alone on abandon
+  bool listing_failed_ = false;  // the operator was told that the listing failed
   std::vector<Sample> samples_;
   CapturedFrame capture_;  // the frame on show
 };

@@ -204,6 +204,7 @@ MeasuringCycle& Program::cycle() {
     cycle_video_ = std::make_unique<VideoScreenCycle>(video_screen());
     cycle_ = std::make_unique<MeasuringCycle>(state_, measure_screen(), *cycle_video_);
     connect(cycle_.get(), &MeasuringCycle::sample_recorded, this, &Program::on_sample_recorded);
+    connect(cycle_.get(), &MeasuringCycle::sample_removed, this, &Program::on_sample_removed);
     connect(cycle_.get(), &MeasuringCycle::finished, this, &Program::on_measurement_finished);
   }
   return *cycle_;
@@ -337,6 +338,23 @@ void Program::on_sample_recorded(const Sample& sample) {
   // The pass file is written as soon as the next frame stands on the measurement screen
   // (frame_shown): the operator does not wait for the disk, and a crash loses at most the
   // frame on show.
+  write_pending_ = true;
+}
+
+void Program::on_sample_removed(const Sample& sample) {
+  // A buoy's picture taken from the sample goes with it: the next sample recorded at that
+  // buoy gives the picture again.
+  if (sample.buoy >= 1 && sample.buoy <= kBuoyCount) {
+    const auto b = static_cast<std::size_t>(sample.buoy - 1);
+    std::optional<PendingPicture>& pending = pending_pictures_[b];
+    if (pending && pending->frame == sample.frame && pending->sample == sample.number) {
+      pending.reset();
+    }
+    StoredPicture& kept = measuring_pictures_[b];
+    if (!kept.empty() && kept.frame == sample.frame && kept.sample == sample.number) kept = {};
+  }
+  // The pass file loses the sample once the frame is on the screen again, as after a
+  // Record.
   write_pending_ = true;
 }
 

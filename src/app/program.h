@@ -105,6 +105,7 @@ class Program : public QObject {
   // The measurement and its pass file.
   void start_measurement();
   void on_sample_recorded(const Sample& sample);
+  void on_sample_removed(const Sample& sample);
   void frame_shown();
   void write_progress();
   void keep_pending_pictures();

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -170,7 +171,14 @@ bool read_text(const std::filesystem::path& file, std::string& text, std::string
     if (error) *error = describe(file, "open");
     return false;
   }
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string content;
+  try {
+    // The stream buffer throws when the system refuses the read (a folder of that name).
+    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    if (error) *error = describe(file, "read");
+    return false;
+  }
   if (in.bad()) {
     if (error) *error = describe(file, "read");
     return false;

@@ -85,9 +85,11 @@ put the vertical line on the centre of the boat (the pylon if it can be seen, ot
 the centre of the bow): a press moves it one pixel at once; held, it moves again after a
 quarter of a second and then 20 pixels a second until the key is let go. With Shift held,
 a press moves it an eighth of a pixel. Press M or tick Magnifier to see the frame around
-the line's foot enlarged, at the video's own resolution. Then press Record Deviation. The deviation from the course centre
-is shown as you move. When the last frame has been recorded the program says that the
-measurement is complete.
+the line's foot enlarged, at the video's own resolution. Then press Record Deviation. The
+deviation from the course centre is shown as you move. A sample recorded wrongly is taken
+back with Back (or the Backspace key): its frame comes again, to be measured anew, and Back
+again goes back one more sample. When the last frame has been recorded the program says
+that the measurement is complete.
 
 VIDEO SCREEN AGAIN
 Press Display Results.

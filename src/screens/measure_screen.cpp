@@ -152,6 +152,11 @@ MeasureScreen::MeasureScreen(const RunState& state) : state_(state) {
   Command1_->setObjectName("Command1");
   Command1_->setFocusPolicy(Qt::NoFocus);  // the arrow keys belong to the line
   connect(Command1_, &QPushButton::clicked, this, [this] { Command1_Click(); });
+  cmdBack_ = new QPushButton("Back", this);
+  cmdBack_->setObjectName("cmdBack");
+  cmdBack_->setFocusPolicy(Qt::NoFocus);
+  cmdBack_->setEnabled(false);  // nothing to go back to until the cycle says so
+  connect(cmdBack_, &QPushButton::clicked, this, [this] { cmdBack_Click(); });
 
   chkMagnifier_ = new QCheckBox("Magnifier (M)", this);
   chkMagnifier_->setObjectName("chkMagnifier");
@@ -208,6 +213,9 @@ void MeasureScreen::place_controls() {
   // when the screen is wide enough, otherwise in a band under the picture.
   constexpr int kGap = 16;
   constexpr int kColumn = 240;
+  // Record Deviation and Back share one row of the column.
+  constexpr int kRecordWidth = 164;
+  constexpr int kButtonGap = 6;
   const std::pair<QLabel*, QLineEdit*> pairs[] = {{Label1_, txtSample_},
                                                   {Label3_, txtFrame_},
                                                   {Label2_, txtDistance_},
@@ -225,7 +233,9 @@ void MeasureScreen::place_controls() {
     }
     Label5_->setGeometry(left, top, kColumn, 60);
     top += 68;
-    Command1_->setGeometry(left, top, kColumn, 36);
+    Command1_->setGeometry(left, top, kRecordWidth, 36);
+    cmdBack_->setGeometry(left + kRecordWidth + kButtonGap, top, kColumn - kRecordWidth - kButtonGap,
+                          36);
     top += 52;
     chkMagnifier_->setGeometry(left, top, kColumn / 2, 22);
     chkMagnify8_->setGeometry(left + kColumn / 2, top, kColumn / 2, 22);
@@ -243,7 +253,9 @@ void MeasureScreen::place_controls() {
     field->setGeometry(left, top + 20, kCell - 8, 26);
     left += kCell;
   }
-  Command1_->setGeometry(left, top + 14, kColumn, 36);
+  Command1_->setGeometry(left, top + 14, kRecordWidth, 36);
+  cmdBack_->setGeometry(left + kRecordWidth + kButtonGap, top + 14,
+                        kColumn - kRecordWidth - kButtonGap, 36);
   chkMagnifier_->setGeometry(left + kColumn + kGap, top + 6, 140, 22);
   chkMagnify8_->setGeometry(left + kColumn + kGap, top + 30, 140, 22);
   Label5_->setGeometry(kGap, top + 54, 4 * kCell + kColumn, 40);
@@ -379,6 +391,24 @@ void MeasureScreen::Command1_Click() {
   emit recorded();
 }
 
+void MeasureScreen::cmdBack_Click() {
+  if (!cmdBack_->isEnabled()) return;
+  emit back_requested();
+}
+
+void MeasureScreen::allow_back(bool allowed) {
+  cmdBack_->setEnabled(allowed && waiting_);
+}
+
+bool MeasureScreen::back_allowed() const {
+  return cmdBack_->isEnabled();
+}
+
+void MeasureScreen::set_waiting(bool waiting) {
+  waiting_ = waiting;
+  if (!waiting) cmdBack_->setEnabled(false);
+}
+
 void MeasureScreen::closeEvent(QCloseEvent* event) {
   if (!waiting_) {
     event->accept();
@@ -422,6 +452,11 @@ bool MeasureScreen::eventFilter(QObject* watched, QEvent* event) {
   auto* key_event = static_cast<QKeyEvent*>(event);
   if (key_event->key() == Qt::Key_M) {
     if (type == QEvent::KeyPress && !key_event->isAutoRepeat()) show_magnifier(!magnifier_shown());
+    return true;
+  }
+  // Backspace is Back, as a browser's key goes back a page.
+  if (key_event->key() == Qt::Key_Backspace) {
+    if (type == QEvent::KeyPress && !key_event->isAutoRepeat()) cmdBack_Click();
     return true;
   }
   LineKeys::Key key;

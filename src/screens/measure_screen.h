@@ -2,7 +2,8 @@
 // The measurement screen "Measure": the captured frame with the calibrated course drawn
 // over it, the guide line where the boat should be on this frame and the measurement
 // line that the operator moves onto the boat with the arrow keys. "Record Deviation"
-// hands the sample back to the measuring cycle.
+// hands the sample back to the measuring cycle; "Back" (or the Backspace key) asks it to
+// return to the sample before, whose record is then taken back.
 //
 // Loaded hidden at start-up; its two timers run from then on: Timer1 (50 ms) moves the
 // line and shows the deviation, Timer2 (500 ms) shows the frame last handed to it.
@@ -49,6 +50,7 @@ class MeasureScreen : public QWidget {
   void Timer1_Timer();    // line movement and deviation
   void Timer2_Timer();    // the frame handed in, if not yet shown
   void Command1_Click();  // Record Deviation
+  void cmdBack_Click();   // Back
 
   // For the measuring cycle.
   MeasureLine& measure_line() { return *lnMeasure_; }
@@ -65,8 +67,12 @@ class MeasureScreen : public QWidget {
   Magnifier& magnifier() { return *magnifier_; }
   // What the line measures now; nothing where the set-up has no image for its point.
   const std::optional<LineReading>& reading() const { return reading_; }
+  // Back is offered only while the cycle waits on a sample and has one recorded before
+  // it; off until the cycle says so, and whenever the screen stops waiting.
+  void allow_back(bool allowed);
+  bool back_allowed() const;
   // While waiting, closing the window asks whether to abandon the measurement.
-  void set_waiting(bool waiting) { waiting_ = waiting; }
+  void set_waiting(bool waiting);
   bool waiting() const { return waiting_; }
   // Tells whoever drives the screen that a frame is on it and the operator may work.
   void announce_sample_ready() { emit sample_ready(); }
@@ -79,6 +85,8 @@ class MeasureScreen : public QWidget {
 
  signals:
   void recorded();
+  // Back, while allowed: the cycle returns to the sample before.
+  void back_requested();
   void abandon_requested();
   // Record Deviation outside a measurement: the screen has hidden itself.
   void left();
@@ -116,6 +124,7 @@ class MeasureScreen : public QWidget {
   QLineEdit* txtDeviation_;
   QLabel* Label5_;
   QPushButton* Command1_;
+  QPushButton* cmdBack_;
   QCheckBox* chkMagnifier_;
   QCheckBox* chkMagnify8_;
   Magnifier* magnifier_;

@@ -771,3 +771,258 @@ TEST_F(MeasuringCycleTest, ResumeSkipsWhatWasSkippedAndRefusesSamplesOfAnotherPl
 
 }  // namespace
 }  // namespace pathvane::testing
+
+namespace pathvane::testing {
+namespace {
+
+// Back: the operator takes back recorded samples one at a time and measures them again.
+class MeasuringCycleBackTest : public MeasuringCycleTest {
+ protected:
+  void click_back() {
+    QTest::mouseClick(measure_->findChild<QPushButton*>("cmdBack"), Qt::LeftButton);
+  }
+  std::string listing() const { return file_bytes(folder_ / "deviation.txt"); }
+  bool back_enabled() const { return measure_->findChild<QPushButton*>("cmdBack")->isEnabled(); }
+  QString sample_field() const { return measure_->findChild<QLineEdit*>("txtSample")->text(); }
+  static std::size_t lines(const std::string& text) { return split_lines(text).size(); }
+};
+
+// Three samples recorded, two taken back, measured again: after every step the counter,
+// the samples and deviation.txt say the same, and the end is that of a run without Back.
+TEST_F(MeasuringCycleBackTest, BackTakesSamplesBackOneByOneAndTheEndIsThatOfARunWithoutBack) {
+  calibrate();
+  plan({{200, 46.0}, {201, 47.5}, {202, 50.0}, {300, 133.0}});
+  const std::vector<double> offsets{0.08, -0.12, 0.3, 0.0};
+  operate = [&](int n) { record_at_offset(offsets[static_cast<std::size_t>(n - 1)]); };
+  measure();
+  const RunState straight = program_->state();
+  const std::string straight_listing = listing();
+  ASSERT_EQ(lines(straight_listing), 4u);
+  ASSERT_EQ(straight.samples.size(), 4u);
+
+  program_->state().pass_measured = false;
+  program_->state().samples.clear();
+  video_.positioned.clear();
+  frames_shown_ = 0;
+  dialogs_->questions.clear();
+  // What the operator sees on each frame shown.
+  struct Seen {
+    QString sample;
+    std::size_t samples = 0;
+    std::string listing;
+    bool back = false;
+    double line_x = 0;
+  };
+  std::vector<Seen> seen;
+  QObject* line = measure_->findChild<QObject*>("lnMeasure");
+  // Recorded values as taken back do not come again: sample 3 first at 0.5, sample 2 at 0.4.
+  operate = [&](int n) {
+    seen.push_back({sample_field(), cycle_->samples().size(), listing(), back_enabled(),
+                    line->property("x1").toDouble()});
+    switch (n) {
+      case 1:
+        click_back();  // nothing to go back to: refused by the screen...
+        emit measure_->back_requested();  // ...and by the cycle
+        record_at_offset(offsets[0]);
+        return;
+      case 2: record_at_offset(0.4); return;
+      case 3: record_at_offset(0.5); return;
+      case 4:
+        line->setProperty("x1", 4321.0);  // the operator has moved the line; Back keeps it
+        line->setProperty("x2", 4321.0);
+        click_back();
+        return;
+      case 5: click_back(); return;
+      case 6: record_at_offset(offsets[1]); return;
+      case 7: record_at_offset(offsets[2]); return;
+      default: record_at_offset(offsets[3]); return;
+    }
+  };
+  measure();
+
+  EXPECT_EQ(video_.positioned, (std::vector<long long>{200, 201, 202, 300, 202, 201, 202, 300}));
+  ASSERT_EQ(seen.size(), 8u);
+  const std::vector<QString> counter{"1", "2", "3", "4", "3", "2", "3", "4"};
+  const std::vector<std::size_t> recorded{0, 1, 2, 3, 2, 1, 2, 3};
+  const std::vector<bool> back{false, true, true, true, true, true, true, true};
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].sample, counter[i]) << "frame shown " << i + 1;
+    EXPECT_EQ(seen[i].samples, recorded[i]) << "frame shown " << i + 1;
+    EXPECT_EQ(lines(seen[i].listing), recorded[i]) << "frame shown " << i + 1;
+    EXPECT_EQ(seen[i].back, back[i]) << "frame shown " << i + 1;
+  }
+  // Back puts the listing back to what it was when that sample was measured first.
+  EXPECT_EQ(seen[4].listing, seen[2].listing);
+  EXPECT_EQ(seen[5].listing, seen[1].listing);
+  EXPECT_NE(seen[3].listing.find("Deviation 0.5 "), std::string::npos);
+  EXPECT_EQ(seen[4].listing.find("Deviation 0.5 "), std::string::npos);
+  EXPECT_EQ(seen[5].listing.find("Deviation 0.4 "), std::string::npos);
+  // The line stays where the operator left it.
+  EXPECT_DOUBLE_EQ(seen[4].line_x, 4321);
+  EXPECT_DOUBLE_EQ(seen[5].line_x, 4321);
+
+  const RunState& s = program_->state();
+  EXPECT_TRUE(s.pass_measured);
+  EXPECT_EQ(listing(), straight_listing);
+  ASSERT_EQ(s.samples.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(s.samples[i].number, straight.samples[i].number);
+    EXPECT_EQ(s.samples[i].frame, straight.samples[i].frame);
+    EXPECT_EQ(s.samples[i].buoy, straight.samples[i].buoy);
+    EXPECT_DOUBLE_EQ(s.samples[i].deviation, straight.samples[i].deviation);
+  }
+  for (int k = 1; k <= 4; ++k) EXPECT_EQ(s.sample_deviation[k], straight.sample_deviation[k]) << k;
+  for (int b = 1; b <= kBuoyCount; ++b) {
+    ASSERT_EQ(s.buoys.count(b), straight.buoys.count(b)) << "buoy " << b;
+    for (int c = 1; c <= s.buoys.count(b); ++c) {
+      EXPECT_EQ(s.buoys.deviation(b, c), straight.buoys.deviation(b, c));
+      EXPECT_EQ(s.buoys.position(b, c), straight.buoys.position(b, c));
+    }
+  }
+  EXPECT_EQ(s.current_buoy, straight.current_buoy);
+  EXPECT_EQ(dialogs_->message_texts(),
+            std::vector<std::string>{"Measurement Complete - See Results on Results Screen"});
+}
+
+// While a frame decodes no sample is awaited: Back is not offered and not taken.
+TEST_F(MeasuringCycleBackTest, BackIsNotTakenWhileAFrameDecodes) {
+  calibrate();
+  plan({{200, 30}, {201, 31}});
+  std::vector<bool> offered;
+  video_.while_positioning = [&](long long frame) {
+    if (frame != 201) return;
+    offered.push_back(back_enabled());
+    emit measure_->back_requested();
+  };
+  measure();
+  EXPECT_EQ(offered, std::vector<bool>{false});
+  EXPECT_EQ(video_.positioned, (std::vector<long long>{200, 201}));
+  EXPECT_EQ(program_->state().samples.size(), 2u);
+}
+
+// A frame skipped after the sample taken back is offered again when the cycle comes to it:
+// the recorded and skipped frames stay the first steps of the plan.
+TEST_F(MeasuringCycleBackTest, AFrameSkippedAfterTheSampleTakenBackIsOfferedAgain) {
+  calibrate();
+  plan({{200, 46.0}, {201, 47.0}, {202, 50.0}, {300, 133.0}});
+  video_.failures = {{201, 1}};
+  dialogs_->message_answers = {DialogAnswer::Ignore};
+  std::vector<std::vector<long long>> skipped;
+  std::vector<bool> back;
+  operate = [&](int n) {
+    skipped.push_back(cycle_->skipped_frames());
+    back.push_back(back_enabled());
+    if (n == 2) {
+      click_back();
+      return;
+    }
+    record_at_offset(0.1);
+  };
+  measure();
+  EXPECT_EQ(video_.positioned, (std::vector<long long>{200, 202, 200, 201, 202, 300}));
+  EXPECT_EQ(skipped, (std::vector<std::vector<long long>>{{}, {201}, {}, {}, {}, {}}));
+  EXPECT_EQ(back, (std::vector<bool>{false, true, false, true, true, true}));
+  const RunState& s = program_->state();
+  EXPECT_TRUE(s.skipped_frames.empty());
+  ASSERT_EQ(s.samples.size(), 4u);
+  EXPECT_EQ(s.samples[1].frame, 201);
+  EXPECT_EQ(dialogs_->message_texts().back(),
+            "Measurement Complete - See Results on Results Screen");
+}
+
+// The full path: Back takes the frame's deviation out of the summary as well.
+TEST_F(MeasuringCycleBackTest, FullPathBackTakesTheFrameOutOfTheSummary) {
+  calibrate();
+  choose("optAllFrames");
+  choose("Option14");
+  program_->state().frames.start = 1;
+  program_->state().frames.selected = 18;  // frames 1, 7, 13
+  operate = [&](int n) {
+    switch (n) {
+      case 1: record_at_offset(0.3); return;
+      case 2: record_at_offset(0.5); return;  // frame 7, taken back
+      case 3: click_back(); return;
+      default: record_at_offset(0.1); return;
+    }
+  };
+  measure();
+  EXPECT_EQ(video_.positioned, (std::vector<long long>{1, 7, 13, 7, 13}));
+  const RunState& s = program_->state();
+  ASSERT_EQ(s.samples.size(), 3u);
+  EXPECT_EQ(s.samples[1].frame, 7);
+  EXPECT_DOUBLE_EQ(s.sample_deviation[7], 0.1);
+  // Frames 1, 7, 13 at 0.3, 0.1, 0.1; frame 7 counted twice would give 0.15.
+  EXPECT_EQ(file_bytes(folder_ / "boatpath.txt"),
+            "Boat Path Deviation\r\nMean Absolute Deviation: 0.166666666666667\r\n"
+            "Max deviation of 0.3 at frame 1\r\n");
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "deviation.txt"));
+}
+
+// deviation.txt follows the measurement, but an abandoned measurement leaves the previous
+// results: the file is put back as it was, or removed when there was none.
+TEST_F(MeasuringCycleBackTest, AbandoningAfterBackPutsBackThePreviousListing) {
+  calibrate();
+  RunState& s = program_->state();
+  s.buoys.add(3, 0.44, 100);
+  plan({{200, 30}, {201, 31}, {202, 32}});
+  for (const bool had_listing : {true, false}) {
+    SCOPED_TRACE(had_listing ? "a previous listing" : "no previous listing");
+    const std::string previous = "Buoy 3 Sample 1 Deviation 0.44 Boat pos: 100\r\n";
+    std::filesystem::remove(folder_ / "deviation.txt");
+    if (had_listing) {
+      ASSERT_TRUE(replace_text(folder_ / "deviation.txt", previous).ok);
+    }
+    dialogs_->message_answers = {DialogAnswer::Yes};
+    frames_shown_ = 0;
+    std::string during;
+    operate = [&](int n) {
+      if (n <= 2) {
+        record_at_offset(0.1);
+        return;
+      }
+      if (n == 3) {
+        click_back();
+        return;
+      }
+      during = listing();
+      measure_->close();  // Yes: abandon
+    };
+    measure();
+    EXPECT_EQ(lines(during), 1u);  // the listing followed the measurement
+    EXPECT_EQ(s.buoys.count(3), 1);
+    EXPECT_EQ(s.buoys.count(1), 0);
+    EXPECT_FALSE(s.pass_measured);
+    if (had_listing) {
+      EXPECT_EQ(listing(), previous);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(folder_ / "deviation.txt"));
+    }
+  }
+}
+
+// A listing that cannot be written is told once; the measurement goes on to its end.
+TEST_F(MeasuringCycleBackTest, AListingThatCannotBeWrittenIsToldOnce) {
+  calibrate();
+  plan({{200, 30}, {201, 31}, {202, 32}});
+  std::filesystem::create_directory(folder_ / "deviation.txt");  // no file can go there
+  operate = [&](int n) {
+    if (n == 3) {
+      click_back();
+      return;
+    }
+    record_at_offset(0);
+  };
+  measure();
+  const std::vector<std::string> texts = dialogs_->message_texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].rfind("The deviations could not be written to deviation.txt: ", 0), 0u)
+      << texts[0];
+  EXPECT_NE(texts[0].find("The measurement goes on"), std::string::npos);
+  EXPECT_EQ(texts[1], "Measurement Complete - See Results on Results Screen");
+  EXPECT_TRUE(program_->state().pass_measured);
+  EXPECT_EQ(program_->state().samples.size(), 3u);
+  EXPECT_TRUE(std::filesystem::is_directory(folder_ / "deviation.txt"));
+}
+
+}  // namespace
+}  // namespace pathvane::testing

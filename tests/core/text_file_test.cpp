@@ -139,6 +139,18 @@ TEST(TextFile, LongNamesAreWrittenOrSaidToBeTooLong) {
   EXPECT_NE(error.find("is too long for the system"), std::string::npos) << error;
 }
 
+// A folder where a file was expected is an error to report, not an exception.
+TEST(TextFile, ReadingAFolderFailsWithAMessage) {
+  TempFolder folder;
+  const auto named = folder / "deviation.txt";
+  std::filesystem::create_directory(named);
+  std::string text = "untouched";
+  std::string error;
+  EXPECT_FALSE(read_text(named, text, &error));
+  EXPECT_EQ(text, "untouched");
+  EXPECT_NE(error.find("could not read \"" + named.string() + "\""), std::string::npos) << error;
+}
+
 // A replacement is flushed to disk while it still has its temporary name, that is before
 // the rename, and the folder is flushed after it, so that a power cut leaves the old file
 // or the new one, never an empty one.

@@ -68,6 +68,7 @@ TEST_F(MeasureScreenTest, LoadedHiddenWithItsControlsLinesAndTimers) {
   EXPECT_EQ(control<QLabel>("Measure", "Label3")->text(), "Frame Number:");
   EXPECT_EQ(control<QLabel>("Measure", "Label4")->text(), "Deviation from Center:");
   EXPECT_EQ(control<QPushButton>("Measure", "Command1")->text(), "Record Deviation");
+  EXPECT_EQ(control<QPushButton>("Measure", "cmdBack")->text(), "Back");
   for (const char* f : {"txtSample", "txtDistance", "txtFrame", "txtDeviation"}) {
     EXPECT_NE(m->findChild<QLineEdit*>(f), nullptr) << f;
   }
@@ -138,6 +139,41 @@ TEST_F(MeasureScreenTest, RecordDeviationSignalsHidesAndShowsTheVideoScreen) {
   EXPECT_FALSE(measure_->isVisible());
   ASSERT_NE(screen("fSelect"), nullptr);
   EXPECT_TRUE(screen("fSelect")->isVisible());
+}
+
+// Back is offered only while the screen waits on a sample and the cycle allows it; then
+// the button and the Backspace key ask for it, otherwise neither does.
+TEST_F(MeasureScreenTest, BackIsAskedForOnlyWhileAllowedAndWaiting) {
+  auto* back = control<QPushButton>("Measure", "cmdBack");
+  int asked = 0;
+  QObject::connect(measure_, &MeasureScreen::back_requested, [&] { ++asked; });
+  show_active();
+  auto press_both = [&] {
+    QTest::mouseClick(back, Qt::LeftButton);
+    QTest::keyClick(measure_, Qt::Key_Backspace);
+  };
+  struct Case {
+    bool waiting, allowed;
+    int asked;  // by the click and the key together
+  };
+  for (const Case c : {Case{false, false, 0}, Case{false, true, 0}, Case{true, false, 0},
+                       Case{true, true, 2}}) {
+    SCOPED_TRACE(std::string("waiting ") + (c.waiting ? "yes" : "no") + ", allowed " +
+                 (c.allowed ? "yes" : "no"));
+    measure_->set_waiting(c.waiting);
+    measure_->allow_back(c.allowed);
+    EXPECT_EQ(back->isEnabled(), c.asked > 0);
+    asked = 0;
+    press_both();
+    EXPECT_EQ(asked, c.asked);
+  }
+  // The screen stops waiting (the measurement ended): Back goes with it.
+  measure_->set_waiting(false);
+  EXPECT_FALSE(back->isEnabled());
+  asked = 0;
+  press_both();
+  EXPECT_EQ(asked, 0);
+  measure_->hide();
 }
 
 TEST_F(MeasureScreenTest, HeldArrowRepeatsAtThreeHundredTwipsASecondOnlyWhileActive) {
@@ -439,7 +475,7 @@ TEST_F(MeasureScreenTest, ControlsNeverCoverThePicture) {
     frame.fill(Qt::darkBlue);
     show_picture(frame);
     const QRect picture(QPoint(0, 0), size);
-    for (const char* name : {"Command1", "txtDeviation", "txtSample", "Label5"}) {
+    for (const char* name : {"Command1", "cmdBack", "txtDeviation", "txtSample", "Label5"}) {
       const QWidget* w = measure_->findChild<QWidget*>(name);
       ASSERT_NE(w, nullptr);
       EXPECT_FALSE(w->geometry().intersects(picture)) << name << " over a " << size.width();

@@ -440,3 +440,70 @@ TEST_F(PassFileTest, AbandoningAMeasurementAgainPutsBackThePassFileOfTheComplete
 
 }  // namespace
 }  // namespace pathvane::testing
+
+namespace pathvane::testing {
+namespace {
+
+// Back while measuring: the pass file and deviation.txt lose the sample taken back at once
+// (with the buoy's picture when it came from that sample), and the pass measured again to
+// its end gives the pass file of a measurement without Back.
+TEST_F(PassFileTest, BackTakesTheSampleOutOfThePassFileAndTheEndIsAsWithoutBack) {
+  prepare_pass();
+  operate();
+  click("fSelect", "btnGoToMeasure");
+  wait_for_measurement();
+  const PassRecord straight = read_back(pass_file_);
+  ASSERT_TRUE(straight.complete());
+  const std::string straight_listing = file_bytes(folder_.path() / "deviation.txt");
+
+  // Again: three samples recorded (the third one pixel off), Back three times, then every
+  // frame recorded on the truth.
+  hand_.reset();
+  QObject::disconnect(&program_->measure_screen(), nullptr, &guard_, nullptr);
+  MeasureScreen& measure = program_->measure_screen();
+  hand_ = std::make_unique<ArrowKeyOperator>(measure);
+  int seen = 0;
+  std::vector<std::size_t> in_file;    // samples in the pass file on each frame shown
+  std::vector<std::size_t> listed;     // lines of deviation.txt on each frame shown
+  std::vector<bool> has_pictures;      // the pass file holds a buoy picture
+  QObject::connect(&measure, &MeasureScreen::sample_ready, &guard_, [&] {
+    QTimer::singleShot(0, &guard_, [&] {
+      ++seen;
+      if (seen <= 7) {
+        const PassRecord now = read_back(pass_file_);
+        in_file.push_back(now.samples.size());
+        listed.push_back(split_lines(file_bytes(folder_.path() / "deviation.txt")).size());
+        has_pictures.push_back(std::any_of(now.pictures.buoys.begin(), now.pictures.buoys.end(),
+                                           [](const StoredPicture& p) { return !p.empty(); }));
+      }
+      if (seen >= 4 && seen <= 6) {
+        click("Measure", "cmdBack");
+        return;
+      }
+      const int frame = c<QLineEdit>("Measure", "txtFrame")->text().toInt();
+      hand_->move_line_to(truth_.frame(frame).twips_x + (seen == 3 ? 15 : 0));
+      click("Measure", "Command1");
+    });
+  });
+  click("fSelect", "btnGoToMeasure");
+  wait_for_measurement();
+  // On the first frame the pass file is still that of the completed measurement (it is
+  // first written at the first Record); deviation.txt lists this measurement's samples from
+  // the start.
+  EXPECT_EQ(in_file, (std::vector<std::size_t>{50, 1, 2, 3, 2, 1, 0}));
+  EXPECT_EQ(listed, (std::vector<std::size_t>{0, 1, 2, 3, 2, 1, 0}));
+  ASSERT_EQ(has_pictures.size(), 7u);
+  EXPECT_TRUE(has_pictures[3]);
+  EXPECT_FALSE(has_pictures[6]);  // the first sample, whose frame gave the picture, is gone
+
+  const PassRecord after = read_back(pass_file_);
+  EXPECT_TRUE(after.complete());
+  EXPECT_EQ(after.samples, straight.samples);
+  EXPECT_EQ(after.results, straight.results);
+  EXPECT_EQ(after.pictures.buoys, straight.pictures.buoys);
+  EXPECT_EQ(file_bytes(folder_.path() / "deviation.txt"), straight_listing);
+  EXPECT_EQ(program_->state().samples, straight.samples);
+}
+
+}  // namespace
+}  // namespace pathvane::testing
