@@ -216,6 +216,12 @@ void MeasuringCycle::write_listing() {
                DialogIcon::Exclamation);
 }
 
+void MeasuringCycle::write_pending_listing() {
+  if (!listing_pending_) return;
+  listing_pending_ = false;
+  write_listing();
+}
+
 void MeasuringCycle::restore_previous_listing() {
   if (previous_unreadable_) return;
   const std::filesystem::path file = state_.folders.working_file("deviation.txt");
@@ -260,6 +266,7 @@ void MeasuringCycle::present_from(std::size_t index) {
 // Puts the video on the frame; while it cannot be shown, asks the operator what to do.
 MeasuringCycle::Landing MeasuringCycle::land_on(long long frame) {
   std::optional<std::string> failure = video_.position_on(frame);
+  if (failure) write_pending_listing();
   while (failure && running_) {
     const DialogAnswer answer = ask_abort_retry_ignore(
         "Frame " + std::to_string(frame) + " of the plan could not be shown, so it cannot be " +
@@ -285,6 +292,7 @@ void MeasuringCycle::present(std::size_t index) {
   // A frame that could not be captured is never measured on another picture: the
   // operator captures it again or abandons the measurement.
   std::optional<CapturedFrame> captured = video_.capture();
+  if (!captured) write_pending_listing();
   while (!captured) {
     const DialogAnswer answer = ask_retry_abort(
         "Frame " + std::to_string(step.frame) + " of the plan could not be captured, so it " +
@@ -327,6 +335,7 @@ void MeasuringCycle::present(std::size_t index) {
   awaiting_operator_ = true;
   measure_->allow_back(!samples_.empty());
   measure_->announce_sample_ready();
+  write_pending_listing();
 }
 
 void MeasuringCycle::on_recorded() {
@@ -354,7 +363,7 @@ void MeasuringCycle::on_recorded() {
                                                std::fabs(sample.course_y), towards_);
   }
   samples_.push_back(sample);
-  if (!full_path_) write_listing();
+  listing_pending_ = !full_path_;
   emit sample_recorded(sample);
   present_from(current_ + 1);
 }
@@ -378,7 +387,7 @@ void MeasuringCycle::on_back() {
   // skipped after it are dropped, and offered again when the cycle comes to them.
   skipped_.resize(index - samples_.size());
   refile_samples();
-  if (!full_path_) write_listing();
+  listing_pending_ = !full_path_;
   emit sample_removed(removed);
   present_from(index);
 }
@@ -388,6 +397,8 @@ void MeasuringCycle::on_abandoned() {
 }
 
 void MeasuringCycle::finish(bool completed) {
+  // The end writes the whole listing, or puts back the one from before.
+  listing_pending_ = false;
   running_ = false;
   awaiting_operator_ = false;
   // Back to the video screen, shown before the measurement screen goes so that the

@@ -117,6 +117,10 @@ class MeasuringCycle : public QObject {
   // The listing of the record path: written as it goes, put back on abandon.
   void keep_previous_listing();
   void write_listing();
+  // Writes the listing if a Record or Back changed it since: once the next frame is on the
+  // screen, so that the operator never waits for the disk, or before asking the operator
+  // anything.
+  void write_pending_listing();
   void restore_previous_listing();
   void on_abandoned();
   void finish(bool completed);
@@ -142,6 +146,7 @@ class MeasuringCycle : public QObject {
   std::optional<std::string> previous_listing_;
   bool previous_unreadable_ = false;  // there, but not readable: left alone on abandon
   bool listing_failed_ = false;  // the operator was told that the listing failed
+  bool listing_pending_ = false;  // a Record or Back changed the listing since it was written
   std::vector<Sample> samples_;
   CapturedFrame capture_;  // the frame on show
 };

@@ -154,7 +154,7 @@ long long nearest_frame(double value) {
 // The interface thread asks it to stop through `cancelled`; the background thread tells
 // its progress through `decoded` and `needed`.
 // How often a landing's wait collects the results of the jobs (see JobMailbox).
-constexpr int kCollectIntervalMs = 5;
+constexpr int kCollectIntervalMs = 1;
 
 struct JobState {
   std::atomic<bool> cancelled{false};
@@ -425,6 +425,9 @@ void PlayerWidget::Impl::job_done(JobResult result) {
 
 std::optional<std::uint64_t> PlayerWidget::Impl::request_landing(long long frame) {
   if (!decoder) return std::nullopt;
+  // A preparation that has finished meanwhile counts as prepared, even before its posted
+  // call arrives.
+  collect_results();
   if (motion != Motion::Still) halt();
   const long long n = clamp(frame);
   if (landing && landing->frame == n) return landing->id;  // under way
@@ -806,6 +809,7 @@ bool PlayerWidget::land_on(long long frame) {
   const QPointer<PlayerWidget> alive(this);
   impl_->waiters.push_back(&waiter);
   QTimer collector;
+  collector.setTimerType(Qt::PreciseTimer);
   collector.setInterval(kCollectIntervalMs);
   connect(&collector, &QTimer::timeout, this, [this] { impl_->collect_results(); });
   collector.start();
