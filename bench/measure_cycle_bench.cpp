@@ -9,7 +9,8 @@
 //   make build-release && build/release/bench/bench_measure_cycle [--pass sample|1080p|4k]
 //
 // The passes: the sample beside the program (720 x 480 MJPEG), and the tower passes the
-// tests render (1920 x 1080 60 fps H.264, 3840 x 2160 HEVC), built with the benchmark.
+// tests render (1920 x 1080 60 fps H.264, 3840 x 2160 HEVC): render them first with
+//   cmake --build build/release --target pathvane_hd_passes
 //
 // Two pairs are measured:
 //   first visit  the player keeps no decoded frame at the start, so every frame is decoded
@@ -231,6 +232,13 @@ double mean_of(benchmark::State& state, const std::function<double()>& once) {
 bool cycle_can_run(benchmark::State& state) {
   if (!session->ready) {
     state.SkipWithError(session->error.c_str());
+    return false;
+  }
+  if (!std::filesystem::exists(kPass.video)) {
+    std::fprintf(stderr,
+                 "bench_measure_cycle: %s is missing; render it first with\n"
+                 "  cmake --build build/release --target pathvane_hd_passes\n",
+                 kPass.video.string().c_str());
     return false;
   }
   return true;
