@@ -623,14 +623,20 @@ std::string Program::export_name(const char* extension) const {
   return stem + extension;
 }
 
-void Program::export_pdf() {
+std::optional<std::string> Program::choose_export_file(const char* title, const char* filter,
+                                                       const char* extension) const {
   FileRequest request;
   request.mode = FileDialogMode::Save;
-  request.title = "Export PDF";
-  request.filter = "PDF Files (*.pdf)|*.pdf|";
+  request.title = title;
+  request.filter = filter;
   request.folder = state_.folders.working;
-  request.file_name = export_name(".pdf");
-  const std::optional<std::string> chosen = dialogs().choose_file(request);
+  request.file_name = export_name(extension);
+  return dialogs().choose_file(request);
+}
+
+void Program::export_pdf() {
+  const std::optional<std::string> chosen =
+      choose_export_file("Export PDF", "PDF Files (*.pdf)|*.pdf|", ".pdf");
   if (!chosen) return;
   DossierFacts facts;
   facts.printed = now();
@@ -656,13 +662,8 @@ void Program::export_pdf() {
 }
 
 void Program::export_csv() {
-  FileRequest request;
-  request.mode = FileDialogMode::Save;
-  request.title = "Export CSV";
-  request.filter = "CSV Files (*.csv)|*.csv|";
-  request.folder = state_.folders.working;
-  request.file_name = export_name(".csv");
-  const std::optional<std::string> chosen = dialogs().choose_file(request);
+  const std::optional<std::string> chosen =
+      choose_export_file("Export CSV", "CSV Files (*.csv)|*.csv|", ".csv");
   if (!chosen) return;
   const FileResult written = replace_lines(*chosen, sample_csv_lines(state_.samples));
   if (!written.ok) {

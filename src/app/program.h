@@ -132,6 +132,9 @@ class Program : public QObject {
   void export_pdf();
   void export_csv();
   std::string export_name(const char* extension) const;
+  // The Save dialog of an export, in the working folder, named after the video.
+  std::optional<std::string> choose_export_file(const char* title, const char* filter,
+                                                const char* extension) const;
 
   RunState state_;
   std::string user_data_folder_;

@@ -271,6 +271,9 @@ struct PlayerWidget::Impl {
   // down to the room when larger.
   QSize shown_size() const {
     if (!decoder || image.isNull()) return {};
+    return fitted_size();
+  }
+  QSize fitted_size() const {
     const PictureSize shown = fitted_picture_size(
         {decoder->display_width(), decoder->display_height()}, zoom, {room.width(), room.height()});
     return {shown.width, shown.height};
@@ -632,9 +635,8 @@ void PlayerWidget::Impl::layout_strip() {
 
 void PlayerWidget::Impl::fit_to_video() {
   if (!decoder) return;
-  const PictureSize shown = fitted_picture_size(
-      {decoder->display_width(), decoder->display_height()}, zoom, {room.width(), room.height()});
-  self->resize(shown.width, shown.height + (show_controls ? kStripHeight : 0));
+  const QSize shown = fitted_size();
+  self->resize(shown.width(), shown.height() + (show_controls ? kStripHeight : 0));
 }
 
 void PlayerWidget::Impl::sync_controls() {

@@ -74,6 +74,19 @@ struct Road {
 
 constexpr const char* kTowerBackRatio = "Warning - back ratio is 1% where 16% minimum is required";
 
+// The gate buoys in the order an official marks them (upper left, upper right, lower
+// left, lower right: points 3, 1, 4, 2), with the option and the survey boxes of each.
+struct GateMarking {
+  const char* option;
+  int point;
+  const char* survey_x;
+  const char* survey_y;
+};
+constexpr GateMarking kGateMarkings[4] = {{"upper_left_button", 3, "ul_survey_x", "ul_survey_y"},
+                                          {"upper_right_button", 1, "ur_survey_x", "ur_survey_y"},
+                                          {"lower_left_button", 4, "ll_survey_x", "ll_survey_y"},
+                                          {"lower_right_button", 2, "lr_survey_x", "lr_survey_y"}};
+
 // Twips per capture pixel, and the eighth of a pixel the fine steps move.
 constexpr double kPixelTwips = 15.0;
 constexpr double kEighthPixelTwips = kPixelTwips / 8;
@@ -357,19 +370,9 @@ class WholePassTest : public ProgramTest {
   }
 
   void mark_gate_buoys(const std::array<CalibrationPoint, 5>& gate) {
-    // Processing order upper left, upper right, lower left, lower right: points 3, 1, 4, 2.
-    const struct {
-      const char* option;
-      int point;
-      const char* survey_x;
-      const char* survey_y;
-    } buoys[4] = {{"upper_left_button", 3, "ul_survey_x", "ul_survey_y"},
-                  {"upper_right_button", 1, "ur_survey_x", "ur_survey_y"},
-                  {"lower_left_button", 4, "ll_survey_x", "ll_survey_y"},
-                  {"lower_right_button", 2, "lr_survey_x", "lr_survey_y"}};
     auto* canvas = c<DrawingCanvas>("Grid_Setup", "picture_area");
     ASSERT_NE(canvas, nullptr);
-    for (const auto& b : buoys) {
+    for (const GateMarking& b : kGateMarkings) {
       const CalibrationPoint& p = gate[static_cast<std::size_t>(b.point)];
       // The pixel whose twips lie nearest the buoy's true centre.
       const QPoint pixel(static_cast<int>(std::lround(p.screen_x / 15)),
@@ -649,22 +652,13 @@ class WholePassTest : public ProgramTest {
   // Marks each gate buoy as an official placing it by eye in the magnifier: the pointer
   // over the buoy, then a click in the 8x loupe on the loupe pixel nearest its true centre.
   void mark_gate_buoys_in_loupe(const std::array<CalibrationPoint, 5>& gate) {
-    const struct {
-      const char* option;
-      int point;
-      const char* survey_x;
-      const char* survey_y;
-    } buoys[4] = {{"upper_left_button", 3, "ul_survey_x", "ul_survey_y"},
-                  {"upper_right_button", 1, "ur_survey_x", "ur_survey_y"},
-                  {"lower_left_button", 4, "ll_survey_x", "ll_survey_y"},
-                  {"lower_right_button", 2, "lr_survey_x", "lr_survey_y"}};
     auto* canvas = c<DrawingCanvas>("Grid_Setup", "picture_area");
     auto* loupe = c<Magnifier>("Grid_Setup", "Magnifier");
     ASSERT_TRUE(canvas && loupe);
     c<QCheckBox>("Grid_Setup", "chkMagnifier")->setChecked(true);
     c<QCheckBox>("Grid_Setup", "chkMagnify8")->setChecked(true);
     ASSERT_TRUE(loupe->isVisible());
-    for (const auto& b : buoys) {
+    for (const GateMarking& b : kGateMarkings) {
       const CalibrationPoint& p = gate[static_cast<std::size_t>(b.point)];
       const QPointF over(p.screen_x / kPixelTwips, p.screen_y / kPixelTwips);
       QMouseEvent move(QEvent::MouseMove, over, canvas->mapToGlobal(over), Qt::NoButton,
