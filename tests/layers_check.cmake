@@ -1,9 +1,11 @@
 # The layers of src/, each include pointing down only:
 #   core      plain C++: includes core/ only; no Qt, no FFmpeg
 #   media     FFmpeg: includes core/ and media/; no Qt
-#   platform  Qt stand-ins for the system: core/, media/, platform/
-#   screens   one pair per screen and the widgets they share: core/, media/, platform/,
-#             screens/; a screen includes no other screen's header
+#   vision    OpenCV: includes core/ and vision/; no Qt, no FFmpeg; only OpenCV's core,
+#             imgproc, video and calib3d modules
+#   platform  Qt stand-ins for the system: core/, media/, vision/, platform/
+#   screens   one pair per screen and the widgets they share: core/, media/, vision/,
+#             platform/, screens/; a screen includes no other screen's header
 #   app       the program: anything
 # Run as `cmake -DSOURCE_DIR=<src> -P layers_check.cmake`; fails naming every breach.
 cmake_minimum_required(VERSION 3.25)
@@ -13,11 +15,12 @@ endif()
 
 set(allowed_core "core")
 set(allowed_media "core;media")
-set(allowed_platform "core;media;platform")
-set(allowed_screens "core;media;platform;screens")
+set(allowed_vision "core;vision")
+set(allowed_platform "core;media;vision;platform")
+set(allowed_screens "core;media;vision;platform;screens")
 set(breaches "")
 
-foreach(layer IN ITEMS core media platform screens)
+foreach(layer IN ITEMS core media vision platform screens)
   file(GLOB files ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
   foreach(file IN LISTS files)
     get_filename_component(name ${file} NAME)
@@ -25,13 +28,19 @@ foreach(layer IN ITEMS core media platform screens)
     file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*$" "\\1" header "${line}")
-      if(layer STREQUAL "core" OR layer STREQUAL "media")
+      if(layer STREQUAL "core" OR layer STREQUAL "media" OR layer STREQUAL "vision")
         if(header MATCHES "^Q[A-Za-z]*$" OR header MATCHES "^Qt" OR header MATCHES "^q[a-z]*\\.h$")
           list(APPEND breaches "${layer}/${name} includes the Qt header <${header}>")
         endif()
       endif()
-      if(layer STREQUAL "core" AND header MATCHES "^lib(av|sw)")
-        list(APPEND breaches "core/${name} includes the FFmpeg header <${header}>")
+      if((layer STREQUAL "core" OR layer STREQUAL "vision") AND header MATCHES "^lib(av|sw)")
+        list(APPEND breaches "${layer}/${name} includes the FFmpeg header <${header}>")
+      endif()
+      if(NOT layer STREQUAL "vision" AND header MATCHES "^opencv2/")
+        list(APPEND breaches "${layer}/${name} includes the OpenCV header <${header}>: only vision/ uses OpenCV")
+      endif()
+      if(header MATCHES "^opencv2/(highgui|xfeatures2d|tracking|ximgproc|aruco|face)")
+        list(APPEND breaches "${layer}/${name} includes <${header}>: only OpenCV's core, imgproc, video and calib3d are used")
       endif()
       if(NOT line MATCHES "\"")
         continue()
