@@ -1,0 +1,224 @@
+#include "vision/camera_sway.h"
+
+#include <algorithm>
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
+
+namespace pathvane::vision {
+namespace {
+
+// The smaller eigenvalue of the patch's gradient structure tensor, per pixel: how well the
+// patch pins a shift down in its weakest direction.
+double texture(const cv::Mat& grey, const cv::Rect& area) {
+  cv::Mat patch;
+  grey(area).convertTo(patch, CV_32F);
+  cv::Mat gx, gy;
+  cv::Sobel(patch, gx, CV_32F, 1, 0, 3, 1.0 / 8);
+  cv::Sobel(patch, gy, CV_32F, 0, 1, 3, 1.0 / 8);
+  const cv::Rect inner(1, 1, area.width - 2, area.height - 2);
+  const double xx = cv::sum(gx(inner).mul(gx(inner)))[0];
+  const double yy = cv::sum(gy(inner).mul(gy(inner)))[0];
+  const double xy = cv::sum(gx(inner).mul(gy(inner)))[0];
+  const double half_trace = (xx + yy) / 2;
+  const double root = std::sqrt(std::max(0.0, half_trace * half_trace - (xx * yy - xy * xy)));
+  return (half_trace - root) / inner.area();
+}
+
+// Texture enough for a hundredth of a pixel: a mean squared gradient of a grey level per pixel.
+constexpr double kLeastTexture = 1.0;
+
+struct PatchShift {
+  cv::Point2d centre;
+  cv::Point2d shift;
+};
+
+}  // namespace
+
+std::vector<cv::Rect> patches_around(const cv::Mat& reference_grey,
+                                     const std::vector<cv::Point2d>& anchors, int size) {
+  std::vector<cv::Rect> patches;
+  const cv::Rect picture(0, 0, reference_grey.cols, reference_grey.rows);
+  for (const cv::Point2d& a : anchors) {
+    if (!std::isfinite(a.x) || !std::isfinite(a.y)) continue;
+    const cv::Rect area(static_cast<int>(std::lround(a.x - size / 2.0)),
+                        static_cast<int>(std::lround(a.y - size / 2.0)), size, size);
+    if ((area & picture) != area) continue;
+    if (texture(reference_grey, area) >= kLeastTexture) patches.push_back(area);
+  }
+  return patches;
+}
+
+std::vector<cv::Rect> shore_patches(const cv::Mat& reference_grey, double above_y, int size,
+                                    int count) {
+  std::vector<cv::Rect> patches;
+  const int bottom = std::min(reference_grey.rows, static_cast<int>(std::floor(above_y)));
+  if (bottom < size || count < 1) return patches;
+  const int columns = reference_grey.cols / size;
+  // In each column of patches, the most textured one above the row.
+  struct Candidate {
+    cv::Rect area;
+    double texture;
+  };
+  std::vector<Candidate> best;
+  for (int c = 0; c < columns; ++c) {
+    Candidate pick{{}, 0};
+    for (int y = 0; y + size <= bottom; y += size / 2) {
+      const cv::Rect area(c * size, y, size, size);
+      const double t = texture(reference_grey, area);
+      if (t > pick.texture) pick = {area, t};
+    }
+    if (pick.texture >= kLeastTexture) best.push_back(pick);
+  }
+  // Every other column first, so that the patches spread across the picture.
+  if (static_cast<int>(best.size()) <= count) {
+    for (const Candidate& c : best) patches.push_back(c.area);
+    return patches;
+  }
+  const double step = static_cast<double>(best.size() - 1) / std::max(1, count - 1);
+  for (int i = 0; i < count; ++i) {
+    patches.push_back(best[static_cast<std::size_t>(std::lround(i * step))].area);
+  }
+  return patches;
+}
+
+CameraSway::CameraSway(cv::Mat reference_grey, std::vector<cv::Rect> patches, PictureFrame frame,
+                       SwayLimits limits)
+    : reference_(std::move(reference_grey)),
+      patches_(std::move(patches)),
+      frame_(frame),
+      limits_(limits) {
+  for (const cv::Rect& area : patches_) {
+    cv::Mat t;
+    reference_(area).convertTo(t, CV_32F);
+    templates_.push_back(t);
+  }
+}
+
+SwayEstimate CameraSway::estimate(const cv::Mat& grey) const {
+  SwayEstimate result;
+  if (grey.size() != reference_.size() || grey.type() != CV_8UC1) {
+    result.reason = "the frame is not the size of the set-up frame";
+    return result;
+  }
+  const cv::Rect picture(0, 0, grey.cols, grey.rows);
+  const int margin = static_cast<int>(std::ceil(limits_.largest_shift)) + 3;
+  std::vector<PatchShift> shifts;
+  std::vector<cv::Point2d> far_guesses;  // patches that seem to have moved beyond the limit
+  bool too_large = false;
+  for (std::size_t i = 0; i < patches_.size(); ++i) {
+    const cv::Rect& area = patches_[i];
+    cv::Mat same;
+    grey(area).convertTo(same, CV_32F);
+    // First a whole-pixel guess from the phase of the two patches, then the fine fit.
+    cv::Mat window;
+    cv::createHanningWindow(window, area.size(), CV_32F);
+    // The phase correlation of OpenCV 4.6 multiplies its inputs by the window in place:
+    // it gets copies.
+    double response = 0;
+    const cv::Point2d guess =
+        cv::phaseCorrelate(templates_[i].clone(), same.clone(), window, &response);
+    if (std::hypot(guess.x, guess.y) > limits_.largest_shift + 1) {
+      far_guesses.push_back(guess);
+      continue;
+    }
+    const cv::Rect search = cv::Rect(area.x - margin, area.y - margin, area.width + 2 * margin,
+                                     area.height + 2 * margin) &
+                            picture;
+    cv::Mat input;
+    grey(search).convertTo(input, CV_32F);
+    const double ox = area.x - search.x, oy = area.y - search.y;
+    cv::Mat warp = (cv::Mat_<float>(2, 3) << 1, 0, static_cast<float>(ox + guess.x), 0, 1,
+                    static_cast<float>(oy + guess.y));
+    double similarity = 0;
+    try {
+      similarity = cv::findTransformECC(
+          templates_[i], input, warp, cv::MOTION_TRANSLATION,
+          cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 60, 1e-5),
+          cv::noArray(), 1);
+    } catch (const cv::Exception&) {
+      continue;  // did not converge: the patch says nothing
+    }
+    if (!(similarity >= limits_.least_similarity)) continue;
+    const cv::Point2d shift(warp.at<float>(0, 2) - ox, warp.at<float>(1, 2) - oy);
+    if (std::hypot(shift.x, shift.y) > limits_.largest_shift) too_large = true;
+    shifts.push_back({{area.x + area.width / 2.0, area.y + area.height / 2.0}, shift});
+  }
+
+  // One shift and roll about the picture's centre, linear in the roll for a small one:
+  // a patch at normalised (nx, ny) moves by (dx - roll ny ux, dy + roll nx uy).
+  auto fit = [&](const std::vector<PatchShift>& used, cv::Mat& solution, cv::Mat& normal) {
+    const int rows = static_cast<int>(used.size()) * 2;
+    cv::Mat a(rows, 3, CV_64F, cv::Scalar(0)), b(rows, 1, CV_64F);
+    for (std::size_t k = 0; k < used.size(); ++k) {
+      const PicturePoint2 n = frame_.to_normal({used[k].centre.x, used[k].centre.y});
+      const int r = static_cast<int>(k) * 2;
+      a.at<double>(r, 0) = 1;
+      a.at<double>(r, 2) = -n.y * frame_.unit_x;
+      b.at<double>(r) = used[k].shift.x;
+      a.at<double>(r + 1, 1) = 1;
+      a.at<double>(r + 1, 2) = n.x * frame_.unit_y;
+      b.at<double>(r + 1) = used[k].shift.y;
+    }
+    normal = a.t() * a;
+    if (!cv::solve(a, b, solution, cv::DECOMP_SVD)) return std::vector<double>{};
+    cv::Mat residual = a * solution - b;
+    std::vector<double> misfit;
+    for (std::size_t k = 0; k < used.size(); ++k) {
+      misfit.push_back(std::hypot(residual.at<double>(static_cast<int>(2 * k)),
+                                  residual.at<double>(static_cast<int>(2 * k + 1))));
+    }
+    return misfit;
+  };
+
+  const std::size_t fewest = static_cast<std::size_t>(std::max(limits_.fewest_patches, 2));
+  // Far guesses say the camera moved too far only when enough of them agree: a patch that
+  // matches nothing guesses anywhere.
+  for (const cv::Point2d& g : far_guesses) {
+    const auto agreeing = std::count_if(
+        far_guesses.begin(), far_guesses.end(),
+        [&](const cv::Point2d& h) { return std::hypot(g.x - h.x, g.y - h.y) <= 1.0; });
+    if (static_cast<std::size_t>(agreeing) >= fewest) too_large = true;
+  }
+  cv::Mat solution, normal;
+  std::vector<double> misfit;
+  while (shifts.size() >= fewest) {
+    misfit = fit(shifts, solution, normal);
+    if (misfit.empty()) break;
+    // A patch that disagrees by more than a few hundredths of the others is dropped, worst
+    // first, while enough remain.
+    const auto worst = std::max_element(misfit.begin(), misfit.end());
+    if (*worst <= 0.1 || shifts.size() == fewest) break;
+    shifts.erase(shifts.begin() + (worst - misfit.begin()));
+  }
+  result.patches_used = static_cast<int>(shifts.size());
+  if (shifts.size() < fewest || misfit.empty()) {
+    result.status =
+        too_large ? SwayEstimate::Status::TooLarge : SwayEstimate::Status::NotMeasurable;
+    result.reason = too_large
+                        ? "the camera moved more than the measurement allows"
+                        : "too few still parts of the picture could be matched to the set-up frame";
+    return result;
+  }
+  result.shift = {solution.at<double>(0), solution.at<double>(1), solution.at<double>(2)};
+  double sum = 0;
+  for (double m : misfit) sum += m * m;
+  const double dof = 2.0 * static_cast<double>(shifts.size()) - 3.0;
+  // A registration is never better than about a hundredth of a pixel.
+  const double variance = std::max(sum / std::max(dof, 1.0), 0.015 * 0.015);
+  const cv::Mat covariance = normal.inv(cv::DECOMP_SVD) * variance;
+  result.error = std::sqrt(covariance.at<double>(0, 0) + covariance.at<double>(1, 1));
+  result.roll_error = std::sqrt(covariance.at<double>(2, 2));
+  if (std::hypot(result.shift.dx, result.shift.dy) > limits_.largest_shift) {
+    result.status = SwayEstimate::Status::TooLarge;
+    result.reason = "the camera moved more than the measurement allows";
+  } else if (!(result.error <= limits_.largest_error)) {
+    result.status = SwayEstimate::Status::NotMeasurable;
+    result.reason = "the still parts of the picture do not agree on the camera's move";
+  } else {
+    result.status = SwayEstimate::Status::Measured;
+  }
+  return result;
+}
+
+}  // namespace pathvane::vision

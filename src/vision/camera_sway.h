@@ -1,0 +1,63 @@
+#pragma once
+// The camera's sway on a measured frame: still parts of the picture (the surroundings of
+// the gate buoys, the far shore; never the water the boat crosses) registered to the
+// set-up frame to a fraction of a pixel, each patch on its own, and one shift and roll
+// fitted to them all. The spread of the patches about the fit gives the estimate's error;
+// a frame whose still parts do not agree, or too few of them, is refused rather than
+// guessed.
+#include <opencv2/core.hpp>
+#include <string>
+#include <vector>
+
+#include "core/picture_correction.h"
+
+namespace pathvane::vision {
+
+struct SwayLimits {
+  double largest_shift = 4.0;     // video pixels; a larger move stops the measurement
+  double largest_error = 0.2;     // video pixels; a less certain estimate is refused
+  int fewest_patches = 3;         // patches that must agree
+  double least_similarity = 0.9;  // a patch the boat or a wave crosses looks less alike
+};
+
+struct SwayEstimate {
+  enum class Status { Measured, NotMeasurable, TooLarge };
+  Status status = Status::NotMeasurable;
+  CameraShift shift;      // video pixels and radians, in the video's picture frame
+  double error = 0;       // standard error of the shift at the picture's centre, px
+  double roll_error = 0;  // radians
+  int patches_used = 0;
+  std::string reason;  // why not measured, for the operator
+  bool measured() const { return status == Status::Measured; }
+};
+
+// Patches of side `size` around each anchor that lie wholly in the picture and hold enough
+// texture to be registered.
+std::vector<cv::Rect> patches_around(const cv::Mat& reference_grey,
+                                     const std::vector<cv::Point2d>& anchors, int size);
+
+// Up to `count` textured patches of side `size` above the picture row `above_y` (the far
+// shore beyond the course), spread across the picture's width.
+std::vector<cv::Rect> shore_patches(const cv::Mat& reference_grey, double above_y, int size,
+                                    int count);
+
+class CameraSway {
+ public:
+  // The set-up frame in grey, the still patches on it, and the video's picture frame.
+  CameraSway(cv::Mat reference_grey, std::vector<cv::Rect> patches, PictureFrame frame,
+             SwayLimits limits = {});
+
+  // The shift of a measured frame (grey, the size of the set-up frame).
+  SwayEstimate estimate(const cv::Mat& grey) const;
+
+  const std::vector<cv::Rect>& patches() const { return patches_; }
+
+ private:
+  cv::Mat reference_;
+  std::vector<cv::Rect> patches_;
+  std::vector<cv::Mat> templates_;  // float copies of the reference patches
+  PictureFrame frame_;
+  SwayLimits limits_;
+};
+
+}  // namespace pathvane::vision
