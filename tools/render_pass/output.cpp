@@ -25,14 +25,22 @@ std::string format(const char* pattern, double value) {
   return s;
 }
 
-std::string frames_csv(const Pass& pass, const Camera& camera) {
+std::string frames_csv(const Pass& pass, const Camera& camera, const CameraMotion& motion) {
   std::string text =
       "frame,time_s,distance_m,course_x,course_y,offset_m,video_x,video_y,twips_x,twips_y,"
-      "pylon_top_x,pylon_top_y\r\n";
+      "pylon_top_x,pylon_top_y,camera_dx,camera_dy,camera_roll\r\n";
+  // Where a course point is seen on a frame, through the lens and the sway.
+  auto seen = [&](int f, Vec3 point) -> std::optional<PicturePoint> {
+    const auto p = camera.project(point);
+    if (!p || motion.still()) return p;
+    const auto s = motion.seen(f, p->x, p->y);
+    if (!s) return std::nullopt;
+    return PicturePoint{s->x, s->y, p->depth};
+  };
   for (int f = 0; f < pass.frame_count(); ++f) {
     const BoatState b = pass.boat(f);
-    const auto foot = camera.project(b.centre);
-    const auto top = camera.project(b.centre + Vec3{0, 0, kPylonHeight});
+    const auto foot = seen(f, b.centre);
+    const auto top = seen(f, b.centre + Vec3{0, 0, kPylonHeight});
     text += std::to_string(f) + "," + format("%.4f", static_cast<double>(f) / pass.options().fps) +
             "," + format("%.6f", b.distance) + "," + format("%.6f", b.centre.x) + "," +
             format("%.6f", b.centre.y) + "," + format("%.6f", b.centre.x - kReferenceX);
@@ -44,7 +52,9 @@ std::string frames_csv(const Pass& pass, const Camera& camera) {
     } else {
       text += ",,,,,,";
     }
-    text += "\r\n";
+    const CameraShift shift = motion.shift_at(f);
+    text += "," + format("%.6f", shift.dx) + "," + format("%.6f", shift.dy) + "," +
+            format("%.8f", shift.roll) + "\r\n";
   }
   return text;
 }
@@ -126,10 +136,13 @@ pathvane::SetupFile standard_setup(const PassOptions& options, const std::string
   setup.description = std::string("Standard course - gate buoys of the ") +
                       (tower ? "tower" : "sample") + " camera" + seen + " in an 800x600 capture";
   const std::array<Point2, 5> gates = gate_buoys();
+  // The marks stand where the gate buoys are seen on the first frame: through the lens.
+  const CameraMotion motion(options.motion, camera, 1);
   for (int k = 1; k <= 4; ++k) {
     const Point2 g = gates[static_cast<std::size_t>(k)];
     const auto p = camera.project({g.x, g.y, 0});
-    const Twips t = p ? camera.to_twips(p->x, p->y) : Twips{};
+    const auto s = p ? motion.seen(0, p->x, p->y) : std::nullopt;
+    const Twips t = s ? camera.to_twips(s->x, s->y) : Twips{};
     const auto tidy = [](double v) { return std::round(v * 10000) / 10000; };
     setup.points[static_cast<std::size_t>(k)] = {tidy(t.x), tidy(t.y), g.x, g.y};
   }
@@ -147,15 +160,23 @@ RenderResult render_pass(const PassOptions& options) {
 
   PendingFiles pending;
   const std::filesystem::path video = pending.add(options.output);
-  const Scene scene(pass, camera);
-  std::vector<std::uint8_t> rgb;
+  const CameraMotion motion = make_motion(pass, camera);
+  // A camera with a lens or a sway paints the pinhole picture with a margin first.
+  const Camera pinhole = motion.still() ? camera : motion.margin_camera(camera);
+  const Scene scene(pass, pinhole);
+  std::vector<std::uint8_t> rgb, painted;
   {
     const auto [aspect_num, aspect_den] = display_aspect(options);
     VideoWriter writer(video, options.codec, options.width, options.height, options.fps,
                        aspect_num, aspect_den);
     if (!writer.ok()) return {false, "--output: " + writer.error()};
     for (int f = 0; f < pass.frame_count(); ++f) {
-      scene.render(f, rgb);
+      if (motion.still()) {
+        scene.render(f, rgb);
+      } else {
+        scene.render(f, painted);
+        motion.apply(f, painted, rgb);
+      }
       if (!writer.add(rgb)) return {false, "--output: " + writer.error()};
       for (const auto& [frame, file] : options.stills) {
         if (frame != f) continue;
@@ -166,7 +187,7 @@ RenderResult render_pass(const PassOptions& options) {
     if (!writer.finish()) return {false, "--output: " + writer.error()};
   }
   if (std::string e =
-          write_text(pending.add(frames_file(options.output)), frames_csv(pass, camera));
+          write_text(pending.add(frames_file(options.output)), frames_csv(pass, camera, motion));
       !e.empty()) {
     return {false, "--output: " + e};
   }

@@ -111,6 +111,13 @@ std::string usage() {
          "  --skier yes|no      draw the skier on the rope (default yes)\n"
          "  --setup-file FILE   also write the setup data file for this camera\n"
          "  --still N:FILE      also write frame N as a PNG picture (repeatable)\n"
+         "  --lens K            the lens's distortion (division model about the picture's\n"
+         "                      centre, the corner at radius 1): -0.05 is a 5 % barrel,\n"
+         "                      positive a pincushion; from -0.2 to 0.2 (default 0)\n"
+         "  --sway DX,DY[,R]    the tower's largest shift from the first frame, video\n"
+         "                      pixels across and down (at most 10 each), and roll in\n"
+         "                      degrees (at most 1): reached over the lead-in, then\n"
+         "                      wavering; the truth files follow the picture\n"
          "  --help              this text\n";
 }
 
@@ -133,7 +140,7 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
     static const char* const kKnown[] = {
         "--output", "--size", "--aspect", "--fps",    "--codec", "--speed",      "--direction",
         "--line",   "--lead-in", "--lead-out", "--path", "--camera", "--aim", "--fov",
-        "--skier",  "--setup-file", "--still"};
+        "--skier",  "--setup-file", "--still", "--lens", "--sway"};
     bool known = false;
     for (const char* k : kKnown) known = known || name == k;
     if (!known) return fail(name, "unknown option (see --help)");
@@ -247,6 +254,25 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
     } else if (name == "--setup-file") {
       if (value.empty()) return fail(name, "the file name is empty");
       o.setup_file = value;
+    } else if (name == "--lens") {
+      const auto v = strict_number(value);
+      if (!v || std::abs(*v) > 0.2) return fail(name, "the distortion must lie from -0.2 to 0.2");
+      o.motion.lens_k = *v;
+    } else if (name == "--sway") {
+      const std::vector<std::string> parts = split(value, ',');
+      std::vector<double> v;
+      for (const std::string& part : parts) {
+        const auto n = strict_number(part);
+        if (!n) return fail(name, "give DX,DY or DX,DY,ROLL");
+        v.push_back(*n);
+      }
+      if (v.size() < 2 || v.size() > 3) return fail(name, "give DX,DY or DX,DY,ROLL");
+      if (std::abs(v[0]) > 10 || std::abs(v[1]) > 10 || (v.size() == 3 && std::abs(v[2]) > 1)) {
+        return fail(name, "at most 10 pixels each way and a roll of 1 degree");
+      }
+      o.motion.sway_x = v[0];
+      o.motion.sway_y = v[1];
+      o.motion.sway_roll = v.size() == 3 ? v[2] : 0;
     } else if (name == "--still") {
       const std::size_t colon = value.find(':');
       const auto frame =
@@ -371,6 +397,10 @@ Camera make_camera(const PassOptions& o) {
   const auto [num, den] = display_aspect(o);
   return Camera(o.camera, o.aim, o.fov_degrees, o.width, o.height,
                 static_cast<double>(num) / den);
+}
+
+CameraMotion make_motion(const Pass& pass, const Camera& camera) {
+  return CameraMotion(pass.options().motion, camera, pass.options().lead_in);
 }
 
 std::string check_pass(const Pass& pass, const Camera& camera) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render_pass/camera.h"
+#include "render_pass/camera_motion.h"
 #include "render_pass/course.h"
 #include "render_pass/encoder.h"
 
@@ -37,6 +38,7 @@ struct PassOptions {
   int aspect_num = 0;
   int aspect_den = 0;
   bool skier = true;
+  CameraMotionOptions motion;  // lens and sway; none by default
   std::optional<std::filesystem::path> setup_file;            // also write the standard setup file
   std::vector<std::pair<int, std::filesystem::path>> stills;  // frame, PNG file
 };
@@ -129,5 +131,8 @@ std::array<BuoyTruth, kBuoys> buoy_truth(const Pass& pass);
 std::string check_pass(const Pass& pass, const Camera& camera);
 
 Camera make_camera(const PassOptions& options);
+
+// The lens and the sway of a pass's camera: the sway grows over the lead-in.
+CameraMotion make_motion(const Pass& pass, const Camera& camera);
 
 }  // namespace pathvane::render
