@@ -30,21 +30,25 @@ std::vector<Blob> blobs_in(const cv::Mat& warmth, const cv::Rect& window, double
   cv::Mat mask = excess > std::max(least_contrast / 2, 0.3 * peak);
   cv::Mat labels;
   const int count = cv::connectedComponents(mask, labels, 8, CV_32S);
-  std::vector<double> sw(count, 0), sx(count, 0), sy(count, 0), top(count, 0);
-  for (int y = 0; y < area.rows; ++y) {
-    for (int x = 0; x < area.cols; ++x) {
-      const int l = labels.at<int>(y, x);
-      if (l == 0) continue;
-      const double w = excess.at<float>(y, x);
-      sw[l] += w;
-      sx[l] += w * (x + 0.5);
-      sy[l] += w * (y + 0.5);
-      top[l] = std::max(top[l], w);
-    }
-  }
   for (int l = 1; l < count; ++l) {
-    if (top[l] < least_contrast) continue;
-    blobs.push_back({{window.x + sx[l] / sw[l], window.y + sy[l] / sw[l]}, top[l]});
+    // The blob and a pixel round it, every pixel weighted by its warmth above the water:
+    // the edge pixels a buoy covers in part count for their part.
+    cv::Mat blob = labels == l, grown;
+    double top = 0;
+    cv::minMaxLoc(excess, nullptr, &top, nullptr, nullptr, blob);
+    if (top < least_contrast) continue;
+    cv::dilate(blob, grown, cv::Mat::ones(3, 3, CV_8U));
+    double sw = 0, sx = 0, sy = 0;
+    for (int y = 0; y < area.rows; ++y) {
+      for (int x = 0; x < area.cols; ++x) {
+        if (!grown.at<unsigned char>(y, x)) continue;
+        const double w = std::max(0.0f, excess.at<float>(y, x));
+        sw += w;
+        sx += w * (x + 0.5);
+        sy += w * (y + 0.5);
+      }
+    }
+    if (sw > 0) blobs.push_back({{window.x + sx / sw, window.y + sy / sw}, top});
   }
   return blobs;
 }
