@@ -5,6 +5,8 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
 
+#include "vision/patch_registration.h"
+
 namespace pathvane::vision {
 namespace {
 
@@ -92,57 +94,104 @@ CameraSway::CameraSway(cv::Mat reference_grey, std::vector<cv::Rect> patches, Pi
     cv::Mat t;
     reference_(area).convertTo(t, CV_32F);
     templates_.push_back(t);
+    registrations_.emplace_back(t);
   }
 }
 
 SwayEstimate CameraSway::estimate(const cv::Mat& grey) const {
-  SwayEstimate result;
   if (grey.size() != reference_.size() || grey.type() != CV_8UC1) {
-    result.reason = "the frame is not the size of the set-up frame";
-    return result;
+    SwayEstimate refused;
+    refused.reason = "the frame is not the size of the set-up frame";
+    return refused;
   }
-  const cv::Rect picture(0, 0, grey.cols, grey.rows);
+  return estimate_regions([&grey](const cv::Rect& r) {
+    cv::Mat region;
+    grey(r).convertTo(region, CV_32F);
+    return region;
+  });
+}
+
+SwayEstimate CameraSway::estimate(const PixelBuffer& frame) const {
+  if (frame.width != reference_.cols || frame.height != reference_.rows) {
+    SwayEstimate refused;
+    refused.reason = "the frame is not the size of the set-up frame";
+    return refused;
+  }
+  // Only the regions round the patches are turned grey.
+  const int bytes = frame.layout == PixelLayout::Bgrx32  ? 4
+                    : frame.layout == PixelLayout::Rgb24 ? 3
+                                                         : 1;
+  return estimate_regions([&frame, bytes](const cv::Rect& r) {
+    PixelBuffer part = frame;
+    part.data = frame.data + r.y * frame.stride + r.x * bytes;
+    part.width = r.width;
+    part.height = r.height;
+    cv::Mat region;
+    grey_picture(part).convertTo(region, CV_32F);
+    return region;
+  });
+}
+
+SwayEstimate CameraSway::estimate_regions(
+    const std::function<cv::Mat(const cv::Rect&)>& region) const {
+  SwayEstimate result;
+  const cv::Rect picture(0, 0, reference_.cols, reference_.rows);
   const int margin = static_cast<int>(std::ceil(limits_.largest_shift)) + 3;
   std::vector<PatchShift> shifts;
   std::vector<cv::Point2d> far_guesses;  // patches that seem to have moved beyond the limit
   bool too_large = false;
-  for (std::size_t i = 0; i < patches_.size(); ++i) {
-    const cv::Rect& area = patches_[i];
-    cv::Mat same;
-    grey(area).convertTo(same, CV_32F);
-    // First a whole-pixel guess from the phase of the two patches, then the fine fit.
-    cv::Mat window;
-    cv::createHanningWindow(window, area.size(), CV_32F);
-    // The phase correlation of OpenCV 4.6 multiplies its inputs by the window in place:
-    // it gets copies.
-    double response = 0;
-    const cv::Point2d guess =
-        cv::phaseCorrelate(templates_[i].clone(), same.clone(), window, &response);
-    if (std::hypot(guess.x, guess.y) > limits_.largest_shift + 1) {
-      far_guesses.push_back(guess);
-      continue;
-    }
-    const cv::Rect search = cv::Rect(area.x - margin, area.y - margin, area.width + 2 * margin,
+
+  struct Search {
+    cv::Rect area;
+    cv::Mat input;       // the frame round the patch
+    cv::Point2d offset;  // of the patch in input
+  };
+  std::vector<Search> searches;
+  for (const cv::Rect& area : patches_) {
+    const cv::Rect around = cv::Rect(area.x - margin, area.y - margin, area.width + 2 * margin,
                                      area.height + 2 * margin) &
                             picture;
-    cv::Mat input;
-    grey(search).convertTo(input, CV_32F);
-    const double ox = area.x - search.x, oy = area.y - search.y;
-    cv::Mat warp = (cv::Mat_<float>(2, 3) << 1, 0, static_cast<float>(ox + guess.x), 0, 1,
-                    static_cast<float>(oy + guess.y));
-    double similarity = 0;
-    try {
-      similarity = cv::findTransformECC(
-          templates_[i], input, warp, cv::MOTION_TRANSLATION,
-          cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 60, 1e-5),
-          cv::noArray(), 1);
-    } catch (const cv::Exception&) {
-      continue;  // did not converge: the patch says nothing
+    searches.push_back(
+        {area, region(around), {double(area.x - around.x), double(area.y - around.y)}});
+  }
+  // A whole-pixel guess from the phase of a patch and the frame's same place.
+  auto phase_guess = [&](std::size_t i) {
+    const Search& s = searches[i];
+    cv::Mat same =
+        s.input(cv::Rect(cv::Point(int(s.offset.x), int(s.offset.y)), s.area.size())).clone();
+    cv::Mat window;
+    cv::createHanningWindow(window, s.area.size(), CV_32F);
+    // The phase correlation of OpenCV 4.6 multiplies its inputs by the window in place: it
+    // gets copies.
+    return cv::phaseCorrelate(templates_[i].clone(), same, window);
+  };
+  // The fine fit from a guess; the similarity of the patch and the frame there.
+  auto fine = [&](std::size_t i, cv::Point2d guess, cv::Point2d& shift) {
+    const PatchRegistration::Result r =
+        registrations_[i].find(searches[i].input, searches[i].offset, guess);
+    shift = r.shift;
+    return r.similarity;
+  };
+  // The fine fit reaches a few pixels from no move at all; a patch it misses gets a guess
+  // from the phase of the two pictures.
+  const cv::Point2d common(0, 0);
+  for (std::size_t i = 0; i < searches.size(); ++i) {
+    cv::Point2d shift;
+    double similarity = fine(i, common, shift);
+    if (!(similarity >= limits_.least_similarity)) {
+      // This patch's own guess, when the common one led nowhere.
+      const cv::Point2d own = phase_guess(i);
+      if (std::hypot(own.x, own.y) > limits_.largest_shift + 1) {
+        far_guesses.push_back(own);
+        continue;
+      }
+      similarity = fine(i, own, shift);
     }
     if (!(similarity >= limits_.least_similarity)) continue;
-    const cv::Point2d shift(warp.at<float>(0, 2) - ox, warp.at<float>(1, 2) - oy);
     if (std::hypot(shift.x, shift.y) > limits_.largest_shift) too_large = true;
-    shifts.push_back({{area.x + area.width / 2.0, area.y + area.height / 2.0}, shift});
+    shifts.push_back({{searches[i].area.x + searches[i].area.width / 2.0,
+                       searches[i].area.y + searches[i].area.height / 2.0},
+                      shift});
   }
 
   // One shift and roll about the picture's centre, linear in the roll for a small one:

@@ -5,11 +5,14 @@
 // fitted to them all. The spread of the patches about the fit gives the estimate's error;
 // a frame whose still parts do not agree, or too few of them, is refused rather than
 // guessed.
+#include <functional>
 #include <opencv2/core.hpp>
 #include <string>
 #include <vector>
 
 #include "core/picture_correction.h"
+#include "vision/grey_picture.h"
+#include "vision/patch_registration.h"
 
 namespace pathvane::vision {
 
@@ -49,13 +52,19 @@ class CameraSway {
 
   // The shift of a measured frame (grey, the size of the set-up frame).
   SwayEstimate estimate(const cv::Mat& grey) const;
+  // The same from a decoded frame, of which only the parts round the patches are read.
+  SwayEstimate estimate(const PixelBuffer& frame) const;
 
   const std::vector<cv::Rect>& patches() const { return patches_; }
 
  private:
+  // region(r): the frame's rectangle r as 32-bit grey.
+  SwayEstimate estimate_regions(const std::function<cv::Mat(const cv::Rect&)>& region) const;
+
   cv::Mat reference_;
   std::vector<cv::Rect> patches_;
   std::vector<cv::Mat> templates_;  // float copies of the reference patches
+  std::vector<PatchRegistration> registrations_;
   PictureFrame frame_;
   SwayLimits limits_;
 };

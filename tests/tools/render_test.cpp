@@ -167,6 +167,12 @@ TEST(RenderOptions, BadValuesNameTheOption) {
       {{"--codec", "h264", "--output", "x.avi"}, "--output"},
       {{"--frames", "10"}, "--frames"},
       {{"--speed"}, "--speed"},
+      {{"--lens", "0.3"}, "--lens"},
+      {{"--lens", "barrel"}, "--lens"},
+      {{"--sway", "1"}, "--sway"},
+      {{"--sway", "11,0"}, "--sway"},
+      {{"--sway", "1,1,2"}, "--sway"},
+      {{"--sway", "1,1,0,0"}, "--sway"},
   };
   for (const Case& c : cases) {
     const ParsedOptions p = parse(c.args);
@@ -212,6 +218,28 @@ TEST(RenderOptions, ImpossiblePassesLeaveNoFile) {
   }
 }
 
+// The pylon's dark pixels on a frame: how many, the sum of their columns' centres and
+// their highest row.
+struct Pylon {
+  int count = 0;
+  double column_sum = 0;
+  int highest = 1 << 30;
+};
+Pylon pylon_in(const Decoded& decoded, int f) {
+  Pylon p;
+  const auto& luma = decoded.frames.at(static_cast<std::size_t>(f));
+  for (int y = 0; y < decoded.height; ++y) {
+    for (int x = 0; x < decoded.width; ++x) {
+      if (luma[static_cast<std::size_t>(y) * decoded.width + x] < 50) {
+        p.column_sum += x + 0.5;
+        ++p.count;
+        p.highest = std::min(p.highest, y);
+      }
+    }
+  }
+  return p;
+}
+
 TEST(RenderPass, VideoAndTruthAgreeOnThePylon) {
   for (Codec codec : {Codec::mjpeg, Codec::mpeg4, Codec::h264, Codec::hevc}) {
     TempFolder folder;
@@ -234,20 +262,10 @@ TEST(RenderPass, VideoAndTruthAgreeOnThePylon) {
       ASSERT_EQ(std::stoi(row[0]), f);
       const double x = std::stod(row[vx]);
       const double y_top = std::stod(row[top_y]);
-      // The pylon's dark pixels: their mean column and their highest row.
-      const auto& luma = decoded.frames.at(static_cast<std::size_t>(f));
-      double sum = 0;
-      int count = 0;
-      int highest = 1 << 30;
-      for (int y = 0; y < decoded.height; ++y) {
-        for (int xx = 0; xx < decoded.width; ++xx) {
-          if (luma[static_cast<std::size_t>(y) * decoded.width + xx] < 50) {
-            sum += xx + 0.5;
-            ++count;
-            highest = std::min(highest, y);
-          }
-        }
-      }
+      const Pylon pylon = pylon_in(decoded, f);
+      const double sum = pylon.column_sum;
+      const int count = pylon.count;
+      const int highest = pylon.highest;
       ASSERT_GT(count, 4) << "frame " << f;
       EXPECT_NEAR(sum / count, x, 1.0) << "frame " << f << " codec " << static_cast<int>(codec);
       EXPECT_NEAR(std::stod(row[top_x]), x, 0.5);
@@ -255,6 +273,39 @@ TEST(RenderPass, VideoAndTruthAgreeOnThePylon) {
           << "frame " << f << " codec " << static_cast<int>(codec);
     }
   }
+}
+
+TEST(RenderPass, ThroughALensFromASwayingTowerTheTruthStandsWhereThePictureShowsThePylon) {
+  TempFolder folder;
+  PassOptions still = small_pass(folder / "still.avi");
+  PassOptions moving = small_pass(folder / "moving.avi");
+  moving.motion = {-0.08, 3.0, -2.0, 0.2};
+  ASSERT_TRUE(render_pass(still).ok);
+  const RenderResult r = render_pass(moving);
+  ASSERT_TRUE(r.ok) << r.error;
+  const Csv still_truth = read_csv(frames_file(still.output));
+  const Csv truth = read_csv(frames_file(moving.output));
+  const Decoded decoded = decode(moving.output);
+  const std::size_t vx = column(truth, "video_x"), top_y = column(truth, "pylon_top_y");
+  const std::size_t dx = column(truth, "camera_dx");
+  const Pass pass(moving);
+  const CameraMotion motion = make_motion(pass, make_camera(moving));
+  EXPECT_EQ(std::stod(truth.at(1)[dx]), 0.0) << "the first frame is the camera's rest";
+  double largest_move = 0;
+  for (int f :
+       {pass.start_frame(), (pass.start_frame() + pass.end_frame()) / 2, pass.end_frame()}) {
+    const auto& row = truth.at(static_cast<std::size_t>(f) + 1);
+    const Pylon pylon = pylon_in(decoded, f);
+    ASSERT_GT(pylon.count, 4) << "frame " << f;
+    EXPECT_NEAR(pylon.column_sum / pylon.count, std::stod(row[vx]), 1.0) << "frame " << f;
+    EXPECT_NEAR(pylon.highest + 0.5, std::stod(row[top_y]), 1.0) << "frame " << f;
+    EXPECT_NEAR(std::stod(row[dx]), motion.shift_at(f).dx, 1e-6);
+    largest_move = std::max(
+        largest_move, std::abs(std::stod(row[vx]) -
+                               std::stod(still_truth.at(static_cast<std::size_t>(f) + 1)[vx])));
+  }
+  // The lens and the sway moved the pylon by more than the tolerance above.
+  EXPECT_GT(largest_move, 2.0);
 }
 
 TEST(RenderPass, BoatDrivingPastTheCameraLeavesThePictureCleanly) {
@@ -500,8 +551,10 @@ TEST(RenderHd, FullSizeFramesOpenInTheProgramsDecoder) {
   struct Case {
     Codec codec;
     int width, height, fps;
-  } cases[] = {{Codec::h264, 1920, 1080, 60}, {Codec::hevc, 3840, 2160, 25},
-               {Codec::hevc, 1280, 720, 50}, {Codec::mjpeg, 1920, 1080, 30}};
+  } cases[] = {{Codec::h264, 1920, 1080, 60},
+               {Codec::hevc, 3840, 2160, 25},
+               {Codec::hevc, 1280, 720, 50},
+               {Codec::mjpeg, 1920, 1080, 30}};
   for (const Case& c : cases) {
     TempFolder folder;
     PassOptions o;

@@ -1,0 +1,192 @@
+// The camera's sway measured on a frame, against one decode of that frame, on tower passes
+// filmed from a swaying tower: 720 x 480 MJPEG, 1080p H.264 and 4K HEVC. The sway of a
+// measured frame (its grey picture and the registration of the still patches) is worth its
+// place in the measuring cycle when it costs at most half a decode.
+//
+//   a_decode_one   bare libav, one thread: decode the next picture and convert it to RGB32
+//   b_sway         grey picture of a decoded frame and the sway estimate on it
+//
+// The videos (the set-up frame, then 23 frames of the pass with the tower swaying) are
+// rendered on the first run into the bench folder and kept for the next.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+
+#include "bare_libav.h"
+#include "core/course_buoys.h"
+#include "media/ffmpeg_log.h"
+#include "media/video_decoder.h"
+#include "render_pass/pass.h"
+#include "render_pass/scene.h"
+#include "vision/camera_sway.h"
+#include "vision/grey_picture.h"
+
+namespace {
+
+using pathvane::render::Codec;
+
+struct SwayFile {
+  std::string label;
+  Codec codec;
+  int width, height;
+  std::filesystem::path path;
+};
+
+constexpr int kMeasuredFrames = 23;
+constexpr int kFirstMeasured = 45;  // after the lead-in, the tower swaying
+
+pathvane::render::PassOptions tower(const SwayFile& f) {
+  pathvane::render::PassOptions o;
+  o.width = f.width;
+  o.height = f.height;
+  o.camera = pathvane::render::kTowerCamera;
+  o.aim = pathvane::render::kTowerAim;
+  o.fov_degrees = pathvane::render::kTowerFov;
+  o.codec = f.codec;
+  o.motion = {0.0, 1.5, 0.8, 0.03};
+  return o;
+}
+
+void make_video(const SwayFile& f) {
+  using namespace pathvane::render;
+  const PassOptions options = tower(f);
+  const Pass pass(options);
+  const Camera camera = make_camera(options);
+  const CameraMotion motion = make_motion(pass, camera);
+  const Camera pinhole = motion.margin_camera(camera);
+  const Scene scene(pass, pinhole);
+  const auto [num, den] = display_aspect(options);
+  const std::string part = f.path.string() + ".part" + f.path.extension().string();
+  {
+    VideoWriter writer(part, f.codec, f.width, f.height, 30, num, den);
+    if (!writer.ok()) throw std::runtime_error(writer.error());
+    std::vector<std::uint8_t> painted, rgb;
+    std::vector<int> frames{0};
+    for (int k = 0; k < kMeasuredFrames; ++k) frames.push_back(kFirstMeasured + k);
+    for (int frame : frames) {
+      scene.render(frame, painted);
+      motion.apply(frame, painted, rgb);
+      if (!writer.add(rgb)) throw std::runtime_error(writer.error());
+    }
+    if (!writer.finish()) throw std::runtime_error(writer.error());
+  }
+  std::filesystem::rename(part, f.path);
+}
+
+pathvane::vision::PixelBuffer buffer_of(const pathvane::RgbPicture& p) {
+  return {p.pixels.data(), p.width, p.height, p.stride,
+          p.layout == pathvane::PixelLayout::Rgb24 ? pathvane::vision::PixelLayout::Rgb24
+                                                   : pathvane::vision::PixelLayout::Bgrx32};
+}
+
+void decode_one(benchmark::State& state, const SwayFile& f) {
+  pathvane::bench::BareDecoder bare(f.path);
+  bare.land(0);
+  for (auto _ : state) bare.step();
+}
+
+void sway(benchmark::State& state, const SwayFile& f) {
+  std::string error;
+  auto decoder = pathvane::VideoDecoder::open(f.path.string(), error);
+  if (!decoder) throw std::runtime_error(error);
+  std::vector<pathvane::RgbPicture> frames(kMeasuredFrames + 1);
+  for (int n = 0; n <= kMeasuredFrames; ++n) {
+    if (!decoder->picture(n, frames[static_cast<std::size_t>(n)], error)) {
+      throw std::runtime_error(error);
+    }
+  }
+  // The still patches: the far shore above the far gate and the gate buoys' surroundings.
+  const pathvane::render::PassOptions options = tower(f);
+  const pathvane::render::Camera camera = pathvane::render::make_camera(options);
+  const cv::Mat reference = pathvane::vision::grey_picture(buffer_of(frames[0]));
+  const int size = f.width / 12;
+  // The still patches: the far shore above the far gate (when the picture reaches it) and
+  // the surroundings of every buoy.
+  std::vector<cv::Point2d> buoys;
+  for (const auto& b : pathvane::course::surveyed_buoys()) {
+    if (const auto p = camera.project({b.x, b.y, 0})) buoys.emplace_back(p->x, p->y);
+  }
+  const double far_gate_y = camera.project({0, 0, 0})->y;
+  std::vector<cv::Rect> patches =
+      pathvane::vision::shore_patches(reference, far_gate_y - size / 2.0, size, 8);
+  for (const cv::Rect& r : pathvane::vision::patches_around(reference, buoys, size / 2)) {
+    patches.push_back(r);
+  }
+  const pathvane::vision::CameraSway camera_sway(
+      reference, patches,
+      pathvane::PictureFrame::of_picture(f.width, f.height, camera.focal_y() / camera.focal_x()));
+  int n = 0, measured = 0;
+  for (auto _ : state) {
+    const auto& frame = frames[static_cast<std::size_t>(1 + n++ % kMeasuredFrames)];
+    const pathvane::vision::SwayEstimate e = camera_sway.estimate(buffer_of(frame));
+    measured += e.measured();
+    benchmark::DoNotOptimize(e.shift.dx);
+  }
+  state.counters["patches"] = static_cast<double>(patches.size());
+  state.counters["measured"] = static_cast<double>(measured) / std::max(1, n);
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      const std::string name = run.benchmark_name();
+      cpu_[name.substr(0, name.find("/iterations"))] = run.GetAdjustedCPUTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void print_ratios(const std::vector<SwayFile>& files) const {
+    std::printf("\nSway estimate per frame over one decode of that frame (processor time)\n");
+    for (const SwayFile& f : files) {
+      const auto a = cpu_.find("a_decode_one/" + f.label);
+      const auto b = cpu_.find("b_sway/" + f.label);
+      if (a == cpu_.end() || b == cpu_.end() || a->second <= 0) continue;
+      std::printf("%-12s %8.3f\n", f.label.c_str(), b->second / a->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> cpu_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  pathvane::quiet_ffmpeg_log();
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const std::filesystem::path folder = PATHVANE_BENCH_VIDEOS;
+  std::filesystem::create_directories(folder);
+  std::vector<SwayFile> files{{"mjpeg_480", Codec::mjpeg, 720, 480, {}},
+                              {"h264_1080", Codec::h264, 1920, 1080, {}},
+                              {"hevc_2160", Codec::hevc, 3840, 2160, {}}};
+  try {
+    for (SwayFile& f : files) {
+      f.path = folder / ("sway_" + f.label + pathvane::render::container_extension(f.codec));
+      if (std::filesystem::exists(f.path)) continue;
+      std::fprintf(stderr, "rendering %s\n", f.path.string().c_str());
+      make_video(f);
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "cannot make the bench videos: %s\n", e.what());
+    return 1;
+  }
+  for (const SwayFile& f : files) {
+    const int iterations = f.width >= 3840 ? 46 : 115;
+    benchmark::RegisterBenchmark(("a_decode_one/" + f.label).c_str(),
+                                 [f](benchmark::State& s) { decode_one(s, f); })
+        ->Iterations(iterations)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("b_sway/" + f.label).c_str(),
+                                 [f](benchmark::State& s) { sway(s, f); })
+        ->Iterations(iterations)
+        ->Unit(benchmark::kMillisecond);
+  }
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratios(files);
+  benchmark::Shutdown();
+  return 0;
+}
