@@ -100,7 +100,6 @@ void sway(benchmark::State& state, const SwayFile& f) {
   const pathvane::render::PassOptions options = tower(f);
   const pathvane::render::Camera camera = pathvane::render::make_camera(options);
   const cv::Mat reference = pathvane::vision::grey_picture(buffer_of(frames[0]));
-  const int size = f.width / 12;
   // The still patches: the far shore above the far gate (when the picture reaches it) and
   // the surroundings of every buoy.
   std::vector<cv::Point2d> buoys;
@@ -108,11 +107,8 @@ void sway(benchmark::State& state, const SwayFile& f) {
     if (const auto p = camera.project({b.x, b.y, 0})) buoys.emplace_back(p->x, p->y);
   }
   const double far_gate_y = camera.project({0, 0, 0})->y;
-  std::vector<cv::Rect> patches =
-      pathvane::vision::shore_patches(reference, far_gate_y - size / 2.0, size, 8);
-  for (const cv::Rect& r : pathvane::vision::patches_around(reference, buoys, size / 2)) {
-    patches.push_back(r);
-  }
+  const std::vector<cv::Rect> patches =
+      pathvane::vision::still_patches(reference, buoys, far_gate_y);
   const pathvane::vision::CameraSway camera_sway(
       reference, patches,
       pathvane::PictureFrame::of_picture(f.width, f.height, camera.focal_y() / camera.focal_x()));

@@ -84,6 +84,26 @@ std::vector<cv::Rect> shore_patches(const cv::Mat& reference_grey, double above_
   return patches;
 }
 
+std::vector<cv::Rect> still_patches(const cv::Mat& reference_grey,
+                                    const std::vector<cv::Point2d>& buoys, double far_gate_y,
+                                    int most) {
+  const int size = std::clamp(reference_grey.cols / 24, 24, 64);
+  std::vector<cv::Rect> patches =
+      shore_patches(reference_grey, far_gate_y - size, 2 * size, std::max(0, most / 2));
+  const std::vector<cv::Rect> round = patches_around(reference_grey, buoys, size);
+  const int room = most - static_cast<int>(patches.size());
+  if (room <= 0 || round.empty()) return patches;
+  if (static_cast<int>(round.size()) <= room) {
+    patches.insert(patches.end(), round.begin(), round.end());
+    return patches;
+  }
+  // Every so many, so that the near and the far buoys both stay.
+  const double step = static_cast<double>(round.size() - 1) / std::max(1, room - 1);
+  for (int i = 0; i < room; ++i)
+    patches.push_back(round[static_cast<std::size_t>(std::lround(i * step))]);
+  return patches;
+}
+
 CameraSway::CameraSway(cv::Mat reference_grey, std::vector<cv::Rect> patches, PictureFrame frame,
                        SwayLimits limits)
     : reference_(std::move(reference_grey)),
@@ -98,20 +118,22 @@ CameraSway::CameraSway(cv::Mat reference_grey, std::vector<cv::Rect> patches, Pi
   }
 }
 
-SwayEstimate CameraSway::estimate(const cv::Mat& grey) const {
+SwayEstimate CameraSway::estimate(const cv::Mat& grey, std::optional<CameraShift> near) const {
   if (grey.size() != reference_.size() || grey.type() != CV_8UC1) {
     SwayEstimate refused;
     refused.reason = "the frame is not the size of the set-up frame";
     return refused;
   }
-  return estimate_regions([&grey](const cv::Rect& r) {
-    cv::Mat region;
-    grey(r).convertTo(region, CV_32F);
-    return region;
-  });
+  return estimate_regions(
+      [&grey](const cv::Rect& r) {
+        cv::Mat region;
+        grey(r).convertTo(region, CV_32F);
+        return region;
+      },
+      near);
 }
 
-SwayEstimate CameraSway::estimate(const PixelBuffer& frame) const {
+SwayEstimate CameraSway::estimate(const PixelBuffer& frame, std::optional<CameraShift> near) const {
   if (frame.width != reference_.cols || frame.height != reference_.rows) {
     SwayEstimate refused;
     refused.reason = "the frame is not the size of the set-up frame";
@@ -121,19 +143,27 @@ SwayEstimate CameraSway::estimate(const PixelBuffer& frame) const {
   const int bytes = frame.layout == PixelLayout::Bgrx32  ? 4
                     : frame.layout == PixelLayout::Rgb24 ? 3
                                                          : 1;
-  return estimate_regions([&frame, bytes](const cv::Rect& r) {
-    PixelBuffer part = frame;
-    part.data = frame.data + r.y * frame.stride + r.x * bytes;
-    part.width = r.width;
-    part.height = r.height;
-    cv::Mat region;
-    grey_picture(part).convertTo(region, CV_32F);
-    return region;
-  });
+  // Luma with the Rec. 601 weights, in plain loops: a region is too small for OpenCV's
+  // threads to pay.
+  const int red = frame.layout == PixelLayout::Rgb24 ? 0 : 2;
+  const int blue = frame.layout == PixelLayout::Rgb24 ? 2 : 0;
+  return estimate_regions(
+      [&frame, bytes, red, blue](const cv::Rect& r) {
+        cv::Mat region(r.size(), CV_32F);
+        for (int y = 0; y < r.height; ++y) {
+          const unsigned char* p = frame.data + (r.y + y) * frame.stride + r.x * bytes;
+          float* out = region.ptr<float>(y);
+          for (int x = 0; x < r.width; ++x, p += bytes) {
+            out[x] = bytes == 1 ? p[0] : 0.299f * p[red] + 0.587f * p[1] + 0.114f * p[blue];
+          }
+        }
+        return region;
+      },
+      near);
 }
 
-SwayEstimate CameraSway::estimate_regions(
-    const std::function<cv::Mat(const cv::Rect&)>& region) const {
+SwayEstimate CameraSway::estimate_regions(const std::function<cv::Mat(const cv::Rect&)>& region,
+                                          std::optional<CameraShift> near) const {
   SwayEstimate result;
   const cv::Rect picture(0, 0, reference_.cols, reference_.rows);
   const int margin = static_cast<int>(std::ceil(limits_.largest_shift)) + 3;
@@ -166,18 +196,27 @@ SwayEstimate CameraSway::estimate_regions(
     return cv::phaseCorrelate(templates_[i].clone(), same, window);
   };
   // The fine fit from a guess; the similarity of the patch and the frame there.
-  auto fine = [&](std::size_t i, cv::Point2d guess, cv::Point2d& shift) {
+  auto fine = [&](std::size_t i, cv::Point2d guess, cv::Point2d& shift, bool coarse) {
     const PatchRegistration::Result r =
-        registrations_[i].find(searches[i].input, searches[i].offset, guess);
+        registrations_[i].find(searches[i].input, searches[i].offset, guess, coarse);
     shift = r.shift;
     return r.similarity;
   };
   // The fine fit reaches a few pixels from no move at all; a patch it misses gets a guess
   // from the phase of the two pictures.
-  const cv::Point2d common(0, 0);
+  auto start = [&](std::size_t i) {
+    if (!near) return cv::Point2d(0, 0);
+    const cv::Rect& a = searches[i].area;
+    const PicturePoint2 c{a.x + a.width / 2.0, a.y + a.height / 2.0};
+    const PicturePoint2 moved = near->apply(frame_, c);
+    return cv::Point2d(moved.x - c.x, moved.y - c.y);
+  };
   for (std::size_t i = 0; i < searches.size(); ++i) {
     cv::Point2d shift;
-    double similarity = fine(i, common, shift);
+    double similarity = fine(i, start(i), shift, !near);
+    if (!(similarity >= limits_.least_similarity) && near) {
+      similarity = fine(i, start(i), shift, true);
+    }
     if (!(similarity >= limits_.least_similarity)) {
       // This patch's own guess, when the common one led nowhere.
       const cv::Point2d own = phase_guess(i);
@@ -185,7 +224,7 @@ SwayEstimate CameraSway::estimate_regions(
         far_guesses.push_back(own);
         continue;
       }
-      similarity = fine(i, own, shift);
+      similarity = fine(i, own, shift, true);
     }
     if (!(similarity >= limits_.least_similarity)) continue;
     if (std::hypot(shift.x, shift.y) > limits_.largest_shift) too_large = true;

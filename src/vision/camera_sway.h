@@ -7,6 +7,7 @@
 // guessed.
 #include <functional>
 #include <opencv2/core.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,22 +45,32 @@ std::vector<cv::Rect> patches_around(const cv::Mat& reference_grey,
 std::vector<cv::Rect> shore_patches(const cv::Mat& reference_grey, double above_y, int size,
                                     int count);
 
+// The still patches of a set-up frame for the sway: textured patches of the far shore above
+// the far gate's row (when the picture reaches it) and round the buoys, at most `most` in
+// all, spread over the picture; their size follows the picture's width within bounds that
+// keep a measured frame cheap.
+std::vector<cv::Rect> still_patches(const cv::Mat& reference_grey,
+                                    const std::vector<cv::Point2d>& buoys, double far_gate_y,
+                                    int most = 8);
+
 class CameraSway {
  public:
   // The set-up frame in grey, the still patches on it, and the video's picture frame.
   CameraSway(cv::Mat reference_grey, std::vector<cv::Rect> patches, PictureFrame frame,
              SwayLimits limits = {});
 
-  // The shift of a measured frame (grey, the size of the set-up frame).
-  SwayEstimate estimate(const cv::Mat& grey) const;
+  // The shift of a measured frame (grey, the size of the set-up frame). near: the shift of
+  // a frame just before (the tower sways slowly), a start that saves a coarse search.
+  SwayEstimate estimate(const cv::Mat& grey, std::optional<CameraShift> near = {}) const;
   // The same from a decoded frame, of which only the parts round the patches are read.
-  SwayEstimate estimate(const PixelBuffer& frame) const;
+  SwayEstimate estimate(const PixelBuffer& frame, std::optional<CameraShift> near = {}) const;
 
   const std::vector<cv::Rect>& patches() const { return patches_; }
 
  private:
   // region(r): the frame's rectangle r as 32-bit grey.
-  SwayEstimate estimate_regions(const std::function<cv::Mat(const cv::Rect&)>& region) const;
+  SwayEstimate estimate_regions(const std::function<cv::Mat(const cv::Rect&)>& region,
+                                std::optional<CameraShift> near) const;
 
   cv::Mat reference_;
   std::vector<cv::Rect> patches_;

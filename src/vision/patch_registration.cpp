@@ -98,7 +98,7 @@ Sums sums_at(const cv::Mat& patch, const cv::Mat& gx, const cv::Mat& gy, const c
 bool PatchRegistration::refine(const Level& level, const cv::Mat& input, cv::Point2d offset,
                                cv::Point2d& shift) {
   const double n = static_cast<double>(level.patch.total());
-  for (int iteration = 0; iteration < 30; ++iteration) {
+  for (int iteration = 0; iteration < 20; ++iteration) {
     const Sums sums = sums_at(level.patch, level.gx, level.gy, input, offset + shift);
     if (!sums.inside) return false;
     // The error is the frame there, its mean removed, less the patch.
@@ -110,17 +110,20 @@ bool PatchRegistration::refine(const Level& level, const cv::Mat& input, cv::Poi
     // frame(shift + d) ~ frame(shift) + grad d: the step that cancels the error.
     shift.x -= step[0];
     shift.y -= step[1];
-    if (std::hypot(step[0], step[1]) < 1e-4) break;
+    if (std::hypot(step[0], step[1]) < 2e-3) break;
   }
   return true;
 }
 
 PatchRegistration::Result PatchRegistration::find(const cv::Mat& input, cv::Point2d offset,
-                                                  cv::Point2d guess) const {
+                                                  cv::Point2d guess, bool coarse) const {
   Result result;
-  cv::Point2d shift = guess * 0.5;
-  if (!refine(levels_[1], halved(input), offset * 0.5, shift)) return result;
-  shift *= 2;
+  cv::Point2d shift = guess;
+  if (coarse) {
+    shift *= 0.5;
+    if (!refine(levels_[1], halved(input), offset * 0.5, shift)) return result;
+    shift *= 2;
+  }
   if (!refine(levels_[0], input, offset, shift)) return result;
   const Level& full = levels_[0];
   const Sums sums = sums_at(full.patch, full.gx, full.gy, input, offset + shift);

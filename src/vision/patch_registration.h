@@ -18,8 +18,10 @@ class PatchRegistration {
     double similarity = 0;  // normalised correlation there, 1 for the same picture
   };
   // input: the frame round the patch (32-bit grey); offset: the patch's place in input on the
-  // set-up frame; guess: a first shift.
-  Result find(const cv::Mat& input, cv::Point2d offset, cv::Point2d guess) const;
+  // set-up frame; guess: a first shift. A guess known to be within a pixel may skip the
+  // halved pictures (coarse false).
+  Result find(const cv::Mat& input, cv::Point2d offset, cv::Point2d guess,
+              bool coarse = true) const;
 
   const cv::Mat& patch() const { return levels_[0].patch; }
 

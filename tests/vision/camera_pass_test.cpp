@@ -167,23 +167,21 @@ PassFigures measure(const FilmedPass& filmed) {
   const SolveResult corrected = solve_calibration(ideal_marks);
   EXPECT_TRUE(corrected.solved);
 
-  // The still parts of the set-up frame: the far shore above the far gate and the gate
+  // The still parts of the set-up frame: the far shore above the far gate and the found
   // buoys' surroundings.
   const cv::Mat reference = grey_picture(filmed.buffer(setup_rgb));
   const PicturePoint2 far_gate = filmed.video_of_twips({marks[3].screen_x, marks[3].screen_y});
-  const int size = camera.width() / 12;
-  std::vector<cv::Rect> patches = shore_patches(reference, far_gate.y - size / 2.0, size, 8);
-  std::vector<cv::Point2d> gates;
-  for (int k = 1; k <= 4; ++k) {
-    const auto& m = marks[static_cast<std::size_t>(k)];
-    const PicturePoint2 v = filmed.video_of_twips({m.screen_x, m.screen_y});
-    gates.emplace_back(v.x, v.y);
+  std::vector<cv::Point2d> buoys;
+  for (const FoundBuoy& b : found) {
+    if (b.found()) buoys.push_back(b.centre);
   }
-  for (const cv::Rect& r : patches_around(reference, gates, size / 2)) patches.push_back(r);
+  const std::vector<cv::Rect> patches = still_patches(reference, buoys, far_gate.y);
   const CameraSway sway(reference, patches, video_frame);
 
   const double to_twips_x = kTwips * render::kCaptureWidth / camera.width();
   const double to_twips_y = kTwips * render::kCaptureHeight / camera.height();
+  // Each measured frame starts from the shift of the one before, as the measuring cycle will.
+  std::optional<CameraShift> before;
   for (const render::BuoyTruth& t : render::buoy_truth(filmed.pass())) {
     BuoyResult result;
     result.truth = t.frames_mean;
@@ -191,7 +189,9 @@ PassFigures measure(const FilmedPass& filmed) {
     for (int f = t.first_frame; f <= t.last_frame; ++f) {
       const render::BoatState boat = filmed.pass().boat(f);
       const PicturePoint2 line = filmed.seen_twips(f, boat.centre);
-      const SwayEstimate e = sway.estimate(grey_picture(filmed.buffer(filmed.frame(f))));
+      const std::vector<std::uint8_t> rgb = filmed.frame(f);
+      const SwayEstimate e = sway.estimate(filmed.buffer(rgb), before);
+      if (e.measured()) before = e.shift;
       EXPECT_TRUE(e.measured()) << "frame " << f << ": " << e.reason;
       const CameraShift truth = filmed.motion().shift_at(f);
       auto miss = [&](PicturePoint2 p) {
