@@ -29,7 +29,9 @@ struct LensFit {
   std::string reason;           // why not, for the operator
   double k = 0;                 // the division model's distortion (0 when not determinable)
   double k_error = 0;           // its standard error
-  Coefficients coefficients;    // ideal picture points (the frame's unit) to the course
+  // Ideal picture points (the frame's unit) to the course: through the lens when it is
+  // determinable, else the one projective mapping of all the buoys.
+  Coefficients coefficients;
   double rms_without_lens = 0;  // the frame's unit: all buoys by one projective mapping alone
   double rms_with_lens = 0;
   std::vector<BuoyResidual> residuals_without_lens, residuals_with_lens;

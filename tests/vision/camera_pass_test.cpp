@@ -33,6 +33,9 @@ struct BuoyResult {
   double plain = 0;      // measured as today
   double tolerance = 0;  // half a capture pixel's span across the course there, plus 1 cm
   bool warning_truth = false, warning_corrected = false, warning_plain = false;
+  // The running sum of the deviations towards the buoys, as the report prints it, and its
+  // warning against the buoy's cumulative limit.
+  bool cumulative_warning_truth = false, cumulative_warning_corrected = false;
 };
 
 struct PassFigures {
@@ -182,6 +185,7 @@ PassFigures measure(const FilmedPass& filmed) {
   const double to_twips_y = kTwips * render::kCaptureHeight / camera.height();
   // Each measured frame starts from the shift of the one before, as the measuring cycle will.
   std::optional<CameraShift> before;
+  long long cumulative_mm = 0;
   for (const render::BuoyTruth& t : render::buoy_truth(filmed.pass())) {
     BuoyResult result;
     result.truth = t.frames_mean;
@@ -226,6 +230,10 @@ PassFigures measure(const FilmedPass& filmed) {
     const double towards = t.position.x > course::kReferenceLineX ? 1.0 : -1.0;
     result.warning_corrected = std::lround(towards * result.corrected * 1000) > 200;
     result.warning_plain = std::lround(towards * result.plain * 1000) > 200;
+    cumulative_mm += std::lround(towards * result.corrected * 1000);
+    const std::size_t b = figures.buoys.size();
+    result.cumulative_warning_truth = t.cumulative_warning;
+    result.cumulative_warning_corrected = cumulative_mm > kCumulativeLimitMm[b];
     figures.buoys.push_back(result);
   }
   return figures;
@@ -257,6 +265,7 @@ void expect_corrected_within_and_plain_not(const PassFigures& f) {
     const BuoyResult& r = f.buoys[b];
     EXPECT_LE(std::abs(r.corrected - r.truth), r.tolerance) << "buoy " << b + 1;
     EXPECT_EQ(r.warning_corrected, r.warning_truth) << "buoy " << b + 1;
+    EXPECT_EQ(r.cumulative_warning_corrected, r.cumulative_warning_truth) << "buoy " << b + 1;
     plain_wrong = plain_wrong || std::abs(r.plain - r.truth) > r.tolerance;
   }
   EXPECT_TRUE(plain_wrong) << "the pass measured without the corrections should miss";
