@@ -52,11 +52,11 @@ struct StreamFacts {
 
 enum class IndexProblem {
   None,
-  NoPictures,          // not one packet holds a picture
-  NothingReadable,     // every picture is damaged
-  BadTiming,           // timestamps that overflow, run backwards or leave huge gaps
-  SharedTimes,         // pictures that carry the same timestamp: which is which frame
-                       // cannot be told (outside AVI)
+  NoPictures,       // not one packet holds a picture
+  NothingReadable,  // every picture is damaged
+  BadTiming,        // timestamps that overflow, run backwards or leave huge gaps
+  SharedTimes,      // pictures that carry the same timestamp: which is which frame
+                    // cannot be told (outside AVI)
 };
 
 // Frames first..last, both included.

@@ -444,8 +444,8 @@ bool VideoDecoder::Impl::scan(std::string& error) {
       error = "The video file \"" + name + "\" has frame timing this program cannot follow.";
       return false;
     case IndexProblem::SharedTimes:
-      error = "The video file \"" + name + "\" has unusable timestamps: " +
-              std::to_string(frames.shared_times) +
+      error = "The video file \"" + name +
+              "\" has unusable timestamps: " + std::to_string(frames.shared_times) +
               " of its pictures carry the time of another picture, so which picture is which "
               "frame cannot be told.";
       return false;

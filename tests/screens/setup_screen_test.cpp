@@ -414,7 +414,8 @@ TEST_F(SetupScreenTest, SurveyBoxesThatAreNotWhollyNumbersAreRefused) {
     EXPECT_EQ(dialogs_->message_texts()[0],
               "The survey x box of the lower right buoy (lr_survey_x) holds \"" +
                   std::string(k.typed) + "\", which is not a number. " + k.hint +
-                  " Nothing of the set-up has changed.");
+                  " Nothing of the set-up has changed: it stays not complete, as the edit of "
+                  "a box left it, until Complete succeeds.");
     EXPECT_EQ(dialogs_->questions[0].message.title, "Error Message");
     EXPECT_EQ(state().calibration.complete, false);  // the edit made it not complete
     EXPECT_EQ(icon(), "msgbox03.ico");
