@@ -1,5 +1,7 @@
 #include "app/pass_recorder.h"
 
+#include <system_error>
+
 #include "core/text_file.h"
 #include "platform/operator_dialogs.h"
 #include "platform/pass_file.h"
@@ -9,10 +11,39 @@ namespace pathvane {
 PassRecorder::PassRecorder(std::vector<std::filesystem::path> spare_folders)
     : spare_folders_(std::move(spare_folders)) {}
 
-void PassRecorder::begin(const std::filesystem::path& file) {
+void PassRecorder::begin(const std::filesystem::path& file, const std::filesystem::path& kept) {
   file_ = file;
   target_ = file;
+  kept_.clear();
   failing_ = false;
+  lock_.take(file);
+  if (kept.empty()) return;
+  std::string bytes;
+  std::string error;
+  FileResult copied{false, {}};
+  if (read_text(file, bytes, &error)) copied = replace_text(kept, bytes);
+  if (copied.ok) {
+    kept_ = kept;
+  } else {
+    // The complete pass cannot be copied: the new measurement goes beside it instead.
+    target_ = kept;
+  }
+}
+
+bool PassRecorder::finish(bool completed) {
+  bool put_back = false;
+  std::error_code ec;
+  if (!kept_.empty()) {
+    if (completed) {
+      if (target_ == file_) std::filesystem::remove(kept_, ec);
+    } else {
+      std::filesystem::rename(kept_, file_, ec);
+      put_back = !ec;
+    }
+  }
+  kept_.clear();
+  lock_.release();
+  return put_back;
 }
 
 std::optional<std::filesystem::path> PassRecorder::write(const PassRecord& record) {

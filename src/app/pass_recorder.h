@@ -9,11 +9,17 @@
 // told that the measurement goes on in memory and is asked where to keep the file
 // instead; without an answer every later Record tries again, without asking again until
 // one has worked.
+//
+// While a measurement goes on, the recorder holds the pass file's lock, so that a second
+// program does not measure into the same file. A complete pass that the measurement would
+// write over is first kept beside it: it is put back when the measurement is abandoned,
+// and removed once the new measurement completes in its place.
 #include <filesystem>
 #include <optional>
 #include <vector>
 
 #include "core/pass_record.h"
+#include "platform/pass_file_lock.h"
 
 namespace pathvane {
 
@@ -21,8 +27,14 @@ class PassRecorder {
  public:
   explicit PassRecorder(std::vector<std::filesystem::path> spare_folders);
 
-  // The pass file of a measurement that starts, or goes on.
-  void begin(const std::filesystem::path& file);
+  // The pass file of a measurement that starts, or goes on; with kept given, the file
+  // holds a complete pass, which is copied there first.
+  void begin(const std::filesystem::path& file, const std::filesystem::path& kept = {});
+  // The measurement has ended: a complete one no longer needs the pass it replaced; an
+  // abandoned one puts that pass back (true when it did). The lock is given up.
+  bool finish(bool completed);
+  // Where the complete pass is kept while the measurement goes on ("" when none).
+  const std::filesystem::path& kept() const { return kept_; }
   // Where the pass file belongs.
   const std::filesystem::path& file() const { return file_; }
   // Where it is being written: its own place, or the place the operator was told of.
@@ -35,6 +47,8 @@ class PassRecorder {
   std::vector<std::filesystem::path> spare_folders_;
   std::filesystem::path file_;
   std::filesystem::path target_;
+  std::filesystem::path kept_;
+  PassFileLock lock_;
   bool failing_ = false;  // the last write went nowhere, and the operator knows
 };
 

@@ -15,6 +15,9 @@
 #include "platform/file_hasher.h"
 #include "platform/operator_dialogs.h"
 #include "platform/pass_file.h"
+#include "platform/pass_file_lock.h"
+#include "platform/pass_file_place.h"
+#include "platform/pass_file_reader.h"
 #include "platform/player_widget.h"
 #include "platform/stored_picture.h"
 #include "screens/manual_screen.h"
@@ -90,12 +93,15 @@ void bring_up(QWidget& screen) {
 }  // namespace
 
 Program::Program(std::string program_folder, std::string user_data_folder)
-    : user_data_folder_(std::move(user_data_folder)), hasher_(std::make_unique<FileHasher>()) {
+    : user_data_folder_(std::move(user_data_folder)),
+      hasher_(std::make_unique<FileHasher>()),
+      reader_(std::make_unique<PassFileReader>()) {
   state_.folders.program = std::move(program_folder);
   connect(hasher_.get(), &FileHasher::finished, this, &Program::on_hash);
 }
 
 Program::~Program() {
+  reader_.reset();
   hasher_.reset();
   cycle_.reset();
   cycle_video_.reset();
@@ -168,6 +174,8 @@ VideoScreen& Program::video_screen() {
     // The frames of a pass opened from its file before the screen was made.
     const FrameSelection& f = state_.frames;
     if (f.setup || f.start || f.end) video->show_selection();
+    // A video the screen opened as it was made is opened as far as the program is told.
+    if (!video->player().FileName().isEmpty()) on_video_opened(video->player().FileName());
   }
   return *video_;
 }
@@ -273,12 +281,6 @@ std::string Program::version() {
   return PATHVANE_VERSION;
 }
 
-std::filesystem::path Program::pass_file_for(const std::string& video) const {
-  std::string stem = std::filesystem::path(video).stem().string();
-  if (stem.empty()) stem = "pass";
-  return state_.folders.working_file(stem + kPassFileExtension);
-}
-
 std::filesystem::path Program::pass_file() const {
   return recorder_ ? recorder_->file() : std::filesystem::path();
 }
@@ -293,15 +295,28 @@ VideoFacts Program::open_video_facts() {
   const PlayerWidget& player = video_->player();
   facts.file = player.FileName().toStdString();
   if (facts.file.empty()) return facts;
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(facts.file, ec);
-  if (!ec) facts.size = size;
   facts.frame_count = player.frame_count();
   facts.frame_rate = player.frame_rate();
-  if (const std::optional<std::string> sha = hasher_->known(facts.file)) {
+  // The size and hash of the file decoded: the one opened, whatever is under its name now.
+  const std::filesystem::path path = facts.file;
+  if (opened_video_.file() == path && opened_video_.identity()) {
+    facts.size = opened_video_.identity()->size;
+  } else {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec) facts.size = size;
+  }
+  if (opened_video_.tell_if_changed()) {
+    // Kept only when it was worked out on the file opened.
+    if (opened_video_.identity()) {
+      facts.sha256 = hasher_->known_as(path, *opened_video_.identity()).value_or("");
+    }
+    return facts;
+  }
+  if (const std::optional<std::string> sha = hasher_->known(path)) {
     facts.sha256 = *sha;
-  } else if (hasher_->busy_with() != std::filesystem::path(facts.file) && !pending_) {
-    hasher_->start(facts.file);
+  } else if (hasher_->busy_with() != path && !pending_) {
+    hasher_->start(path);
   }
   return facts;
 }
@@ -312,8 +327,12 @@ void Program::start_measurement() {
   measuring_video_ = open_video_facts();
   measuring_pictures_ = {};
   pending_pictures_ = {};
-  recorder_->begin(pass_file_for(measuring_video_.file.empty() ? state_.details.video_file
-                                                                : measuring_video_.file));
+  // Each video its own pass file; a complete pass of this video is kept until the new
+  // measurement completes.
+  VideoFacts video = measuring_video_;
+  if (video.file.empty()) video.file = state_.details.video_file;
+  const PassFilePlace place = place_pass_file(state_.folders.working, video);
+  recorder_->begin(place.file, place.kept);
   measuring.start();
 }
 
@@ -380,6 +399,7 @@ void Program::write_progress() {
   write_pending_ = false;
   if (!cycle_ || !cycle_->running()) return;
   keep_pending_pictures();
+  opened_video_.tell_if_changed();
   recorder_->write(record_in_progress());
 }
 
@@ -392,12 +412,17 @@ void Program::on_measurement_finished(bool completed) {
     state_.pictures.buoys = measuring_pictures_;
     const PassRecord record = state_pass_record(state_, now(), version());
     recorder_->write(record);
+    recorder_->finish(true);
     last_complete_.emplace(recorder_->file(), record);
     return;
   }
   // Abandoned: the results stay as they were, and so does the pass file of a measurement
-  // of this pass completed before. Otherwise the file keeps the samples recorded, and the
-  // measurement can go on from them later.
+  // of this pass completed before (kept beside it meanwhile). Otherwise the file keeps the
+  // samples recorded, and the measurement can go on from them later.
+  if (!recorder_->kept().empty()) {
+    recorder_->finish(false);
+    return;
+  }
   if (last_complete_ && last_complete_->first == recorder_->file()) {
     PassRecord previous = last_complete_->second;
     previous.saved = now();
@@ -405,12 +430,14 @@ void Program::on_measurement_finished(bool completed) {
   } else if (unwritten) {
     recorder_->write(record_in_progress());
   }
+  recorder_->finish(false);
 }
 
 void Program::on_video_opened(const QString& file) {
+  const std::filesystem::path path = file.toStdString();
+  opened_video_.opened(path);
   // A pass being opened has its own video checked; that video is opened after the check.
   if (pending_) return;
-  const std::filesystem::path path = file.toStdString();
   if (hasher_->known(path) || hasher_->busy_with() == path) return;
   hasher_->start(path);
 }
@@ -423,6 +450,12 @@ void Program::on_hash(const QString& file, const QString& sha256, const QString&
     return;
   }
   if (sha.empty()) return;
+  // A hash of another file than the one the player opened is not the video's.
+  if (opened_video_.file() == std::filesystem::path(name) &&
+      hasher_->known_identity(name) != opened_video_.identity()) {
+    opened_video_.tell_if_changed();
+    return;
+  }
   // A hash that arrives after the first samples goes into the pass file at once.
   if (measuring_video_.file == name && measuring_video_.sha256.empty()) {
     measuring_video_.sha256 = sha;
@@ -457,8 +490,12 @@ std::string joined(const std::vector<std::string>& parts) {
 
 }  // namespace
 
+bool Program::checking_pass() const {
+  return pending_.has_value() || (reader_ && reader_->busy());
+}
+
 void Program::open_pass() {
-  if (pending_) return;
+  if (checking_pass()) return;
   if (cycle_ && cycle_->running()) {
     show_message("A measurement is running: finish or abandon it before opening a pass file.",
                  DialogIcon::Exclamation);
@@ -474,7 +511,19 @@ void Program::open_pass() {
   const std::optional<std::string> chosen = dialogs().choose_file(request);
   if (!chosen) return;
   const std::filesystem::path file = *chosen;
-  PassFileRead read = read_pass_file(file);
+  // What a program ended in the middle of a write left behind, unless another program
+  // is writing the file now.
+  if (pass_file_holder(file).empty()) remove_stale_temporaries(file);
+  // Read on a thread of its own: the screens go on meanwhile.
+  start_screen().set_busy("Reading the pass file \"" +
+                          QString::fromStdString(file.filename().string()) + "\"...");
+  reader_->start(file, [this, file](PassFileRead read) {
+    if (start_) start_->set_idle();
+    pass_file_read(file, std::move(read));
+  });
+}
+
+void Program::pass_file_read(const std::filesystem::path& file, PassFileRead read) {
   if (!read.record) {
     show_message(read.error + " Nothing of the open pass has changed.", DialogIcon::Exclamation);
     return;
@@ -487,8 +536,17 @@ void Program::open_pass() {
     return;
   }
 
-  // Incomplete: the measurement goes on when its video is there unchanged. A video
-  // moved together with its pass file is found beside it.
+  // Incomplete: another program measuring into it keeps it; this one shows it read only.
+  if (const std::string holder = pass_file_holder(file); !holder.empty()) {
+    open_read_only(record, file,
+                   {"another program is measuring into it (" + holder +
+                    "), and two programs measuring into one pass file would overwrite each "
+                    "other's samples"},
+                   "another program is measuring into it.");
+    return;
+  }
+  // The measurement goes on when its video is there unchanged. A video moved together
+  // with its pass file is found beside it.
   std::filesystem::path video = record.video.file;
   std::error_code ec;
   if (!video.empty() && !std::filesystem::is_regular_file(video, ec)) {
@@ -544,7 +602,7 @@ void Program::finish_check(const std::string& sha256, const std::string& error) 
 }
 
 void Program::open_read_only(const PassRecord& record, const std::filesystem::path& file,
-                             const std::vector<std::string>& differences) {
+                             const std::vector<std::string>& differences, const std::string& why) {
   const std::string name = file.filename().string();
   show_message("The pass \"" + name + "\" is not complete (" + recorded_count(record) +
                    "), and it opens read only, for viewing and printing: " + joined(differences) +
@@ -552,7 +610,7 @@ void Program::open_read_only(const PassRecord& record, const std::filesystem::pa
                DialogIcon::Exclamation);
   view_pass(record, file,
             "Pass file \"" + name + "\", read only: measurement incomplete (" +
-                recorded_count(record) + "); its video is missing or differs.");
+                recorded_count(record) + "); " + why);
 }
 
 void Program::show_opened_setup(const PassRecord& record) {

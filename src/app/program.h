@@ -17,6 +17,7 @@
 #include <string>
 #include <utility>
 
+#include "app/opened_video.h"
 #include "core/pass_record.h"
 #include "core/run_state.h"
 #include "platform/captured_frame.h"
@@ -34,7 +35,9 @@ class ResultsScreen;
 class MeasuringCycle;
 class CycleVideo;
 class FileHasher;
+class PassFileReader;
 class PassRecorder;
+struct PassFileRead;
 
 class Program : public QObject {
  public:
@@ -79,8 +82,8 @@ class Program : public QObject {
   // SHA-256 is checked, on a thread of its own), else opens read only on the results
   // screen. A file that cannot be read is refused, and nothing of the open pass changes.
   void open_pass();
-  // True while the video of a pass being opened is checked.
-  bool checking_pass() const { return pending_.has_value(); }
+  // True while a pass file being opened is read, or its video checked.
+  bool checking_pass() const;
   // Where the pass file of the measurement in progress (or the last one) belongs, and
   // where it is being written.
   std::filesystem::path pass_file() const;
@@ -112,16 +115,17 @@ class Program : public QObject {
   void on_measurement_finished(bool completed);
   PassRecord record_in_progress() const;
   VideoFacts open_video_facts();
-  std::filesystem::path pass_file_for(const std::string& video) const;
 
   // The video's SHA-256, worked out in the background.
   void on_video_opened(const QString& file);
   void on_hash(const QString& file, const QString& sha256, const QString& error);
 
   // Opening a pass file.
+  void pass_file_read(const std::filesystem::path& file, PassFileRead read);
   void finish_check(const std::string& sha256, const std::string& error);
   void open_read_only(const PassRecord& record, const std::filesystem::path& file,
-                      const std::vector<std::string>& differences);
+                      const std::vector<std::string>& differences,
+                      const std::string& why = "its video is missing or differs.");
   void view_pass(const PassRecord& record, const std::filesystem::path& file,
                  const std::string& note);
   void resume_pass(PassRecord record, const std::filesystem::path& file,
@@ -150,8 +154,11 @@ class Program : public QObject {
   std::unique_ptr<CycleVideo> cycle_video_;
   std::unique_ptr<MeasuringCycle> cycle_;
   std::unique_ptr<FileHasher> hasher_;
+  std::unique_ptr<PassFileReader> reader_;
   std::unique_ptr<PassRecorder> recorder_;
 
+  // The video the player opened, as it stood on disk then.
+  OpenedVideo opened_video_;
   // The measurement in progress: its video and the picture of each buoy so far.
   VideoFacts measuring_video_;
   std::array<StoredPicture, kBuoyCount> measuring_pictures_{};

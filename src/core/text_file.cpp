@@ -67,8 +67,8 @@ bool is_temporary_of(const std::string& candidate, const std::string& stem) {
   return true;
 }
 
-// Removes the temporary files of file left behind by a program that was ended while it
-// wrote one (a failed write removes its own).
+}  // namespace
+
 void remove_stale_temporaries(const std::filesystem::path& file) {
   const std::string stem = temporary_stem(file);
   const std::filesystem::path folder =
@@ -84,6 +84,8 @@ void remove_stale_temporaries(const std::filesystem::path& file) {
   }
   for (const auto& path : stale) std::filesystem::remove(path, ec);
 }
+
+namespace {
 
 // Writes all of text to the open descriptor and flushes it to the disk.
 bool write_all_and_sync(int fd, const std::string& text) {
@@ -164,7 +166,8 @@ FileResult replace_lines(const std::filesystem::path& file, const std::vector<st
   return replace_text(file, joined(lines));
 }
 
-bool read_text(const std::filesystem::path& file, std::string& text, std::string* error) {
+bool read_text(const std::filesystem::path& file, std::string& text, std::string* error,
+               std::size_t limit) {
   errno = 0;
   std::ifstream in(file, std::ios::binary);
   if (!in) {
@@ -174,7 +177,9 @@ bool read_text(const std::filesystem::path& file, std::string& text, std::string
   std::string content;
   try {
     // The stream buffer throws when the system refuses the read (a folder of that name).
-    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::istreambuf_iterator<char> at(in);
+    const std::istreambuf_iterator<char> end;
+    for (; at != end && content.size() < limit; ++at) content.push_back(*at);
   } catch (const std::exception&) {
     if (error) *error = describe(file, "read");
     return false;

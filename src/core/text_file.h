@@ -34,8 +34,13 @@ bool file_name_too_long(const std::filesystem::path& file);
 // shown by its beginning and end.
 std::string too_long_name_message(const std::filesystem::path& file);
 
-// Reads a whole file; nothing when it cannot be read.
-bool read_text(const std::filesystem::path& file, std::string& text, std::string* error = nullptr);
+// Removes the temporary files of file left behind by a program that was ended while it
+// wrote one (a failed write removes its own).
+void remove_stale_temporaries(const std::filesystem::path& file);
+
+// Reads a whole file, or its first limit bytes; nothing when it cannot be read.
+bool read_text(const std::filesystem::path& file, std::string& text, std::string* error = nullptr,
+               std::size_t limit = static_cast<std::size_t>(-1));
 
 // Splits text into lines; CR LF, LF and a lone CR all end a line. A last line without an
 // end is kept; an end at the very end adds no empty line.

@@ -165,6 +165,22 @@ bool number_by_time(const std::vector<PacketEntry>& packets,
   return true;
 }
 
+// Outside AVI, the pictures that carry the timestamp of another picture: two pictures at
+// one time would share one frame number, the one shown under the number of the other.
+long long pictures_sharing_times(const std::vector<PacketEntry>& packets,
+                                 const std::vector<std::size_t>& pictures) {
+  std::vector<std::int64_t> times;
+  times.reserve(pictures.size());
+  for (std::size_t i : pictures) {
+    const std::int64_t t = packets[i].pts != kNoTime ? packets[i].pts : packets[i].dts;
+    if (t != kNoTime) times.push_back(t);
+  }
+  std::sort(times.begin(), times.end());
+  long long shared = 0;
+  for (std::size_t k = 1; k < times.size(); ++k) shared += times[k] == times[k - 1] ? 1 : 0;
+  return shared;
+}
+
 std::vector<FrameRange> ranges_where(long long frames, const std::vector<bool>& flagged) {
   std::vector<FrameRange> ranges;
   for (long long n = 0; n < frames; ++n) {
@@ -214,6 +230,13 @@ FrameIndex index_frames(const std::vector<PacketEntry>& packets, const StreamFac
   if (pictures.empty()) {
     index.problem = IndexProblem::NoPictures;
     return index;
+  }
+  if (!facts.avi) {
+    index.shared_times = pictures_sharing_times(packets, pictures);
+    if (index.shared_times > 0) {
+      index.problem = IndexProblem::SharedTimes;
+      return index;
+    }
   }
   index.slot.assign(packets.size(), -1);
   std::vector<std::size_t> display;

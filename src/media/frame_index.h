@@ -52,9 +52,11 @@ struct StreamFacts {
 
 enum class IndexProblem {
   None,
-  NoPictures,          // not one packet holds a picture
-  NothingReadable,     // every picture is damaged
-  BadTiming,           // timestamps that overflow, run backwards or leave huge gaps
+  NoPictures,       // not one packet holds a picture
+  NothingReadable,  // every picture is damaged
+  BadTiming,        // timestamps that overflow, run backwards or leave huge gaps
+  SharedTimes,      // pictures that carry the same timestamp: which is which frame
+                    // cannot be told (outside AVI)
 };
 
 // Frames first..last, both included.
@@ -66,6 +68,8 @@ struct FrameRange {
 
 struct FrameIndex {
   IndexProblem problem = IndexProblem::None;
+  // SharedTimes: the pictures that carry the timestamp of another picture.
+  long long shared_times = 0;
   long long frames = 0;
   // Per packet: the frame at which its picture is first shown; -1 for an empty packet.
   std::vector<long long> slot;

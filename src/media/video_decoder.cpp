@@ -206,6 +206,11 @@ bool VideoDecoder::Impl::open(std::string& error) {
     error = "\"" + name + "\" is a folder, not a video file.";
     return false;
   }
+  // A pipe or a device would be read without end, or wait for ever for a writer.
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    error = "\"" + name + "\" is not a regular file (a pipe or a device), not a video file.";
+    return false;
+  }
   if (std::filesystem::file_size(path, ec) == 0 && !ec) {
     error = "The video file \"" + name + "\" is empty.";
     return false;
@@ -437,6 +442,12 @@ bool VideoDecoder::Impl::scan(std::string& error) {
       return false;
     case IndexProblem::BadTiming:
       error = "The video file \"" + name + "\" has frame timing this program cannot follow.";
+      return false;
+    case IndexProblem::SharedTimes:
+      error = "The video file \"" + name +
+              "\" has unusable timestamps: " + std::to_string(frames.shared_times) +
+              " of its pictures carry the time of another picture, so which picture is which "
+              "frame cannot be told.";
       return false;
   }
   if (cut_short) {

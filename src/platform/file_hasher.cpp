@@ -21,6 +21,13 @@ std::filesystem::path key_of(const std::filesystem::path& file) {
 
 std::optional<std::string> file_sha256(const std::filesystem::path& file, std::string* error,
                                        const std::atomic<bool>* cancel) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(file, ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    // A pipe would wait for a writer; a device would be read without end.
+    if (error) *error = "the file \"" + file.string() + "\" is not a regular file";
+    return std::nullopt;
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     if (error) *error = "the file \"" + file.string() + "\" cannot be opened";
@@ -57,12 +64,10 @@ void FileHasher::cancel() {
 }
 
 std::optional<FileHasher::Stamp> FileHasher::stamp_of(const std::filesystem::path& file) {
-  std::error_code ec;
+  const std::optional<FileIdentity> identity = identity_of(file);
+  if (!identity) return std::nullopt;
   Stamp stamp;
-  stamp.size = std::filesystem::file_size(file, ec);
-  if (ec) return std::nullopt;
-  stamp.changed = std::filesystem::last_write_time(file, ec);
-  if (ec) return std::nullopt;
+  stamp.identity = *identity;
   return stamp;
 }
 
@@ -70,10 +75,21 @@ std::optional<std::string> FileHasher::known(const std::filesystem::path& file) 
   const auto it = known_.find(key_of(file));
   if (it == known_.end()) return std::nullopt;
   const std::optional<Stamp> now = stamp_of(file);
-  if (!now || now->size != it->second.size || now->changed != it->second.changed) {
-    return std::nullopt;
-  }
+  if (!now || now->identity != it->second.identity) return std::nullopt;
   return it->second.sha256;
+}
+
+std::optional<std::string> FileHasher::known_as(const std::filesystem::path& file,
+                                                const FileIdentity& identity) const {
+  const auto it = known_.find(key_of(file));
+  if (it == known_.end() || it->second.identity != identity) return std::nullopt;
+  return it->second.sha256;
+}
+
+std::optional<FileIdentity> FileHasher::known_identity(const std::filesystem::path& file) const {
+  const auto it = known_.find(key_of(file));
+  if (it == known_.end()) return std::nullopt;
+  return it->second.identity;
 }
 
 void FileHasher::start(const std::filesystem::path& file) {

@@ -4,8 +4,9 @@
 // between two pieces when it is no longer wanted. The result arrives through the event
 // loop, as the signal finished(), on the thread that owns the hasher.
 //
-// Results are remembered by file, size and time of last change, so a video hashed once is
-// not read again while it stays the same.
+// Results are remembered by file and its identity on disk (platform/file_identity.h), so
+// a video hashed once is not read again while it stays the same, and a video replaced or
+// written over, even with its size and time of last change kept, is read again.
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -14,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+
+#include "platform/file_identity.h"
 
 namespace pathvane {
 
@@ -38,6 +41,11 @@ class FileHasher : public QObject {
   void cancel();
   // The hash of the file, if it is known and the file has not changed since.
   std::optional<std::string> known(const std::filesystem::path& file) const;
+  // The identity the file had when its known hash was worked out.
+  std::optional<FileIdentity> known_identity(const std::filesystem::path& file) const;
+  // The hash worked out for the file when it had that identity, whatever it is now.
+  std::optional<std::string> known_as(const std::filesystem::path& file,
+                                      const FileIdentity& identity) const;
   // The file being read now ("" when none).
   const std::filesystem::path& busy_with() const { return busy_with_; }
 
@@ -47,8 +55,7 @@ class FileHasher : public QObject {
 
  private:
   struct Stamp {
-    std::uintmax_t size = 0;
-    std::filesystem::file_time_type changed;
+    FileIdentity identity;
     std::string sha256;
   };
   static std::optional<Stamp> stamp_of(const std::filesystem::path& file);

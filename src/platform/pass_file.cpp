@@ -799,14 +799,26 @@ PassFileRead parse_pass_file(std::string_view bytes) {
 PassFileRead read_pass_file(const std::filesystem::path& file) {
   const std::string opening = "The pass file \"" + shown_file_name(file) + "\" cannot be opened: ";
   std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(file, ec);
-  if (!ec && size > kLargestPassFile) {
-    return {std::nullopt, opening + "it holds " + std::to_string(size) +
-                              " bytes, far more than a pass file."};
+  // A pipe would wait for ever for a writer, a device give bytes without end: anything
+  // but a regular file is refused before it is opened.
+  const std::filesystem::file_status status = std::filesystem::status(file, ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    return {std::nullopt, opening + "it is not a regular file (a folder, a pipe or a device)."};
   }
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  const auto too_large = [&](std::uintmax_t bytes) {
+    return PassFileRead{std::nullopt, opening + "it holds " + std::to_string(bytes) +
+                                          " bytes, far more than a pass file holds (at most " +
+                                          std::to_string(kLargestPassFile) + ")."};
+  };
+  if (!ec && size > kLargestPassFile) return too_large(size);
   std::string bytes;
   std::string error;
-  if (!read_text(file, bytes, &error)) return {std::nullopt, opening + error + "."};
+  if (!read_text(file, bytes, &error, kLargestPassFile + 1)) {
+    return {std::nullopt, opening + error + "."};
+  }
+  // Grown while it was read: no more than the limit is ever read.
+  if (bytes.size() > kLargestPassFile) return too_large(bytes.size());
   PassFileRead read = parse_pass_file(bytes);
   if (!read.record) read.error = opening + read.error + ".";
   return read;

@@ -47,8 +47,11 @@ namespace pathvane {
 
 inline constexpr const char* kPassProgramName = "Video Slalom Pathvane";
 
-// Files larger than this are not pass files (a pass with its pictures is about a megabyte).
-inline constexpr std::uintmax_t kLargestPassFile = 256u * 1024u * 1024u;
+// Files larger than this are not pass files. A pass holds at most 700 samples and 700
+// planned frames (some 300 kB of text), the report, and seven pictures (the setup frame
+// and one frame a buoy) as JPEG in base64: at most about a megabyte each for a full HD
+// frame. A real pass is about 0.4 MB.
+inline constexpr std::uintmax_t kLargestPassFile = 16u * 1024u * 1024u;
 
 struct PassFileText {
   std::optional<std::string> text;  // the file's bytes; nothing when refused

@@ -415,8 +415,10 @@ void MeasureScreen::closeEvent(QCloseEvent* event) {
     return;
   }
   const DialogAnswer answer = ask_yes_no(
-      "Abandon this measurement? The frames measured so far are discarded and the results of "
-      "the previous measurement stay as they were.",
+      "Abandon this measurement? The results of the previous measurement stay as they were. "
+      "The frames measured so far stay in the pass file, and the measurement can go on from "
+      "them later (File, Open Pass); but where the pass file held a complete measurement of "
+      "this video, that measurement is put back instead.",
       kApplicationTitle, DialogIcon::Question);
   if (answer != DialogAnswer::Yes) {
     event->ignore();

@@ -491,8 +491,12 @@ void SetupScreen::Load_Click() {
     return;
   }
   // Every box must hold a number; a refused set-up changes nothing, not even the log.
-  if (const std::optional<std::string> refusal =
-          boxes_->refusal("Nothing of the set-up has changed.")) {
+  // The message tells the set-up as it stands: an edit of a box has already left it not
+  // complete.
+  if (const std::optional<std::string> refusal = boxes_->refusal(
+          calibration_.complete ? "Nothing of the set-up has changed."
+                                : "Nothing of the set-up has changed: it stays not complete, as "
+                                  "the edit of a box left it, until Complete succeeds.")) {
     show_message(*refusal, DialogIcon::Exclamation, "Error Message");
     return;
   }

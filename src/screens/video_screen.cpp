@@ -763,7 +763,15 @@ std::optional<CapturedFrame> VideoScreen::Capture_Desktop() {
     show_message("Error number: " + std::to_string(number) + ". " + description);
     return std::optional<CapturedFrame>();
   };
-  constexpr int kFileError = 75;
+  // The diagnostic log is for the curious: a log that cannot be written never stops a
+  // capture; the operator is told once.
+  const auto log_failed = [this](const std::string& error) {
+    if (capture_log_failed_) return;
+    capture_log_failed_ = true;
+    show_message("The capture log \"qxvidcapclipdebug.txt\" could not be written: " + error +
+                     ". Captures go on without it.",
+                 DialogIcon::Exclamation);
+  };
 
   const QSize screen_size = screen() ? screen()->geometry().size() : QSize(724, 573);
   const WindowBox window{ezAVIWnd_->Left(), ezAVIWnd_->Top(), ezAVIWnd_->Width(),
@@ -786,9 +794,7 @@ std::optional<CapturedFrame> VideoScreen::Capture_Desktop() {
   const std::filesystem::path log = state_.folders.working_file("qxvidcapclipdebug.txt");
   PictureClip clip;
   if (const ClipError e = clip.set_picture(frame)) {
-    if (const FileResult touched = append_lines(log, {}); !touched.ok) {
-      return failed(kFileError, touched.error);
-    }
+    if (const FileResult touched = append_lines(log, {}); !touched.ok) log_failed(touched.error);
     return failed(e.number, e.description);
   }
   std::vector<std::string> block = capture_log_head(window, screen_px, crop);
@@ -800,9 +806,7 @@ std::optional<CapturedFrame> VideoScreen::Capture_Desktop() {
     const auto tail = capture_log_tail(output, frame.width(), frame.height());
     block.insert(block.end(), tail.begin(), tail.end());
   }
-  if (const FileResult written = append_lines(log, block); !written.ok) {
-    return failed(kFileError, written.error);
-  }
+  if (const FileResult written = append_lines(log, block); !written.ok) log_failed(written.error);
   if (refused) return failed(refused.number, refused.description);
   QImage picture;
   if (const ClipError e = clip.clipped(picture)) return failed(e.number, e.description);

@@ -125,6 +125,7 @@ class VideoScreen : public QWidget {
   QString frames_file_;  // the video the selected frames belong to
   // Errors the player reported while a file was being opened.
   bool collecting_errors_ = false;
+  bool capture_log_failed_ = false;  // the operator knows the capture log cannot be written
   QString open_error_;
   QString open_note_;  // what the player noted about the file it opened
   QString failed_file_;  // the file last given to the player, when it could not be opened

@@ -648,7 +648,7 @@ TEST_F(MeasuringCycleTest, AVideoCutShortWhileOpenStopsOnTheFrameItCannotShow) {
   plan({{50, 30}, {150, 31}, {60, 100}});
   // The file now ends about half way: frame 150's picture is gone, frame 60's is there.
   std::filesystem::resize_file(fixture.path, std::filesystem::file_size(fixture.path) * 55 / 100);
-  dialogs_->message_answers = {DialogAnswer::Retry, DialogAnswer::Ignore};
+  dialogs_->message_answers = {DialogAnswer::Ok, DialogAnswer::Retry, DialogAnswer::Ignore};
   std::vector<int> painted;
   operate = [&](int) {
     const QImage picture = measure_->picture().convertToFormat(QImage::Format_RGB888);
@@ -659,13 +659,18 @@ TEST_F(MeasuringCycleTest, AVideoCutShortWhileOpenStopsOnTheFrameItCannotShow) {
   control<QPushButton>("fSelect", "btnGoToMeasure")->click();
   wait_for_measurement();
   EXPECT_EQ(painted, (std::vector<int>{50, 60}));
-  ASSERT_EQ(dialogs_->questions.size(), 3u);  // Retry, Ignore, completion
-  EXPECT_EQ(dialogs_->questions[0].message.text.rfind(
+  // The change of the file on disk, Retry, Ignore, completion.
+  ASSERT_EQ(dialogs_->questions.size(), 4u);
+  EXPECT_NE(dialogs_->questions[0].message.text.find(
+                "has been changed or replaced on disk since it was opened"),
+            std::string::npos)
+      << dialogs_->questions[0].message.text;
+  EXPECT_EQ(dialogs_->questions[1].message.text.rfind(
                 "Frame 150 of the plan could not be shown, so it cannot be measured.", 0),
             0u)
-      << dialogs_->questions[0].message.text;
-  EXPECT_EQ(dialogs_->questions[1].message.buttons, DialogButtons::AbortRetryIgnore);
-  EXPECT_NE(dialogs_->questions[2].message.text.find("Frame 150 could not be shown"),
+      << dialogs_->questions[1].message.text;
+  EXPECT_EQ(dialogs_->questions[2].message.buttons, DialogButtons::AbortRetryIgnore);
+  EXPECT_NE(dialogs_->questions[3].message.text.find("Frame 150 could not be shown"),
             std::string::npos);
   EXPECT_EQ(program_->state().buoys.count(1), 1);
   EXPECT_EQ(program_->state().buoys.count(3), 1);

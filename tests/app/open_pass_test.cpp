@@ -189,6 +189,34 @@ TEST_F(OpenPassTest, AVideoWithOtherContentsIsFoundOutByItsHash) {
   EXPECT_TRUE(screen("Results")->isVisible());
 }
 
+TEST_F(OpenPassTest, APassFileIsReadWhileTheScreensGoOn) {
+  const fs::path pass = write("done.pvpass", text_of(sample_pass_record(true)));
+  dialogs_->file_answers.push_back(pass.string());
+  screen("Form1")->findChild<QAction*>("mnuOpenPass")->trigger();
+  // Back in the event loop before the file is read.
+  EXPECT_TRUE(program_->checking_pass());
+  EXPECT_EQ(screen("Results"), nullptr);
+  QElapsedTimer waited;
+  waited.start();
+  while (program_->checking_pass() && waited.elapsed() < 20000) QTest::qWait(5);
+  ASSERT_FALSE(program_->checking_pass());
+  ASSERT_NE(screen("Results"), nullptr);
+  EXPECT_TRUE(screen("Results")->isVisible());
+  EXPECT_TRUE(dialogs_->message_texts().empty());
+}
+
+TEST_F(OpenPassTest, TheTemporaryFilesOfAWriteCutShortAreRemovedOnOpening) {
+  const fs::path pass = write("done.pvpass", text_of(sample_pass_record(true)));
+  // Left by a program killed while it wrote the file; another file's stays.
+  const fs::path stale = write("done.pvpass.tmp123456", "{\"cut");
+  const fs::path other = write("other.pvpass.tmp654321", "{\"cut");
+  open(pass);
+  EXPECT_TRUE(dialogs_->message_texts().empty());
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_TRUE(screen("Results")->isVisible());
+}
+
 TEST_F(OpenPassTest, AStoredReportThatReadsOtherwiseIsPointedOut) {
   PassRecord record = sample_pass_record(true);
   const std::string worked_out = record.results->report;

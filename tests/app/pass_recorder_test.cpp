@@ -87,3 +87,48 @@ TEST_F(PassRecorderTest, WithNowhereToWriteTheMeasurementGoesOnInMemoryAndTheOpe
 
 }  // namespace
 }  // namespace pathvane::testing
+
+namespace pathvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class KeptPassTest : public ProgramTest {
+ protected:
+  fs::path own() const { return folder_ / "pass.pvpass"; }
+  fs::path kept() const { return folder_ / "pass (complete).pvpass"; }
+};
+
+TEST_F(KeptPassTest, AbandoningPutsTheCompletePassBackAndCompletingRemovesItsCopy) {
+  const PassRecord complete = sample_pass_record(true);
+  for (const bool completed : {false, true}) {
+    ASSERT_TRUE(write_pass_file(own(), complete).ok);
+    PassRecorder recorder({user_folder_.path()});
+    recorder.begin(own(), kept());
+    ASSERT_TRUE(fs::exists(kept()));
+    recorder.write(sample_pass_record(false, 1));
+    const PassFileRead meanwhile = read_pass_file(kept());
+    ASSERT_TRUE(meanwhile.record.has_value()) << meanwhile.error;
+    EXPECT_EQ(*meanwhile.record, complete);
+    if (completed) recorder.write(sample_pass_record(true, 12));
+    EXPECT_EQ(recorder.finish(completed), !completed);
+    EXPECT_FALSE(fs::exists(kept())) << completed;
+    const PassFileRead after = read_pass_file(own());
+    ASSERT_TRUE(after.record.has_value()) << after.error;
+    EXPECT_TRUE(after.record->complete());
+    if (!completed) {
+      EXPECT_EQ(*after.record, complete);
+    }
+  }
+}
+
+TEST_F(KeptPassTest, TheFileIsLockedWhileMeasuredInto) {
+  PassRecorder recorder({user_folder_.path()});
+  recorder.begin(own());
+  EXPECT_NE(pass_file_holder(own()), "");
+  recorder.finish(true);
+  EXPECT_EQ(pass_file_holder(own()), "");
+}
+
+}  // namespace
+}  // namespace pathvane::testing

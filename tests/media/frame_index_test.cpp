@@ -203,6 +203,9 @@ const Case kCases[] = {
      {0, 1, 1, 1, 2, 3, 4, 5, 6, 6, 6, 7},
      IndexProblem::None,
      "variable frame rate"},
+    // Every picture at time 0 (a broken recorder): no picture can be told from another.
+    {"EveryPictureAtTimeZero", timed({0, 0, 0, 0, 0}), container(), {}, IndexProblem::SharedTimes},
+    {"TwoPicturesAtOneTime", timed({0, 40, 40, 120}), container(), {}, IndexProblem::SharedTimes},
     {"OverflowingTimestamps", timed({kMin, 40, kMax}), container(), {}, IndexProblem::BadTiming},
     {"OverflowingAviChunks", chunks("JJ", {kMin, kMax}), avi(true), {}, IndexProblem::BadTiming},
     {"ChunkNumbersFarBeyondThePictures",

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/stat.h>
+
 #include <fstream>
 #include <random>
 
@@ -466,6 +468,20 @@ const BadFile kBadFiles[] = {
     {"noframes.avi", [](const auto& f) { testing::write_empty_video(f); }, "holds no video frames"},
     {"sound.wav", [](const auto& f) { testing::write_sound_only(f); }, "holds no pictures"},
     {"folder.avi", [](const auto& f) { std::filesystem::create_directory(f); }, "is a folder"},
+    // A pipe would wait for ever for a writer.
+    {"pipe.avi", [](const auto& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); },
+     "is not a regular file"},
+    // Every picture at time 0: opened as one frame, it would show the last picture as
+    // frame 0.
+    {"zero.mkv",
+     [](const auto& f) {
+       FixtureOptions options;
+       options.kind = FixtureKind::H264BframesMkv;
+       options.frames = 30;
+       options.zero_timestamps = true;
+       testing::write_fixture_video(f, options);
+     },
+     "has unusable timestamps: 29 of its pictures carry the time of another picture"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Inputs, DecoderBadFile, ::testing::ValuesIn(kBadFiles),

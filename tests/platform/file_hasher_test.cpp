@@ -5,6 +5,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -74,6 +77,43 @@ TEST(FileHasher, DeliversThroughTheEventLoopAndRemembers) {
   // A file changed since is not known any more.
   write_file(folder / "abc", "abcd");
   EXPECT_FALSE(hasher.known(folder / "abc").has_value());
+}
+
+TEST(FileHasher, AFileWrittenOverWithItsSizeAndTimeKeptIsNotKnownAnyMore) {
+  testing::TempFolder folder;
+  const std::filesystem::path file = folder / "clip.avi";
+  write_file(file, "abc");
+  FileHasher hasher;
+  hasher.start(file);
+  ASSERT_EQ(collect(hasher, 1).size(), 1u);
+  ASSERT_EQ(hasher.known(file), kAbc);
+  const auto changed = std::filesystem::last_write_time(file);
+  // In place, the same size, the time of last change set back as it was.
+  {
+    std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(2);
+    out.put('x');
+  }
+  std::filesystem::last_write_time(file, changed);
+  ASSERT_EQ(std::filesystem::file_size(file), 3u);
+  EXPECT_FALSE(hasher.known(file).has_value());
+  // Replaced by another file of the same size and time under its name.
+  hasher.start(file);
+  ASSERT_EQ(collect(hasher, 1).size(), 1u);
+  ASSERT_TRUE(hasher.known(file).has_value());
+  write_file(folder / "other", "abx");
+  std::filesystem::last_write_time(folder / "other", std::filesystem::last_write_time(file));
+  std::filesystem::rename(folder / "other", file);
+  EXPECT_FALSE(hasher.known(file).has_value());
+}
+
+TEST(FileHasher, APipeIsRefusedWithoutWaitingForAWriter) {
+  testing::TempFolder folder;
+  const std::filesystem::path pipe = folder / "pipe.avi";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::string error;
+  EXPECT_FALSE(file_sha256(pipe, &error).has_value());
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 }
 
 TEST(FileHasher, AFileThatCannotBeReadIsAnsweredWithWhy) {

@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -238,6 +240,40 @@ TEST(PassFile, TheErrorNamesTheFile) {
                                 0),
             0u)
       << missing.error;
+}
+
+TEST(PassFile, WhatIsNotARegularFileIsRefusedBeforeItIsRead) {
+  testing::TempFolder folder;
+  const std::filesystem::path pipe = folder.path() / "pipe.pvpass";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // A pipe would wait for ever for a writer; /dev/zero would be read until memory ran out.
+  for (const std::filesystem::path& file :
+       {pipe, std::filesystem::path("/dev/zero"), folder.path()}) {
+    const PassFileRead read = read_pass_file(file);
+    EXPECT_FALSE(read.record.has_value()) << file;
+    EXPECT_EQ(read.error, "The pass file \"" + file.string() +
+                              "\" cannot be opened: it is not a regular file (a folder, a pipe "
+                              "or a device).");
+  }
+}
+
+TEST(PassFile, AFileLargerThanAPassCanBeIsRefusedUnread) {
+  testing::TempFolder folder;
+  const std::string good = text_of(sample_pass_record());
+  // Blanks after the object change nothing of its digest: a good pass, but far too large.
+  const std::filesystem::path file = folder.path() / "large.pvpass";
+  ASSERT_TRUE(replace_text(file, good + std::string(kLargestPassFile, ' ')).ok);
+  const PassFileRead read = read_pass_file(file);
+  EXPECT_FALSE(read.record.has_value());
+  EXPECT_EQ(read.error.rfind("The pass file \"" + file.string() + "\" cannot be opened: it holds " +
+                                 std::to_string(good.size() + kLargestPassFile) +
+                                 " bytes, far more than a pass file holds",
+                             0),
+            0u)
+      << read.error;
+  // The same pass, as it was written, reads.
+  ASSERT_TRUE(replace_text(file, good).ok);
+  EXPECT_TRUE(read_pass_file(file).record.has_value());
 }
 
 TEST(PassFile, AValueJsonCannotHoldIsRefusedAndTheFileStays) {

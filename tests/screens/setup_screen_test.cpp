@@ -414,7 +414,8 @@ TEST_F(SetupScreenTest, SurveyBoxesThatAreNotWhollyNumbersAreRefused) {
     EXPECT_EQ(dialogs_->message_texts()[0],
               "The survey x box of the lower right buoy (lr_survey_x) holds \"" +
                   std::string(k.typed) + "\", which is not a number. " + k.hint +
-                  " Nothing of the set-up has changed.");
+                  " Nothing of the set-up has changed: it stays not complete, as the edit of "
+                  "a box left it, until Complete succeeds.");
     EXPECT_EQ(dialogs_->questions[0].message.title, "Error Message");
     EXPECT_EQ(state().calibration.complete, false);  // the edit made it not complete
     EXPECT_EQ(icon(), "msgbox03.ico");
@@ -480,7 +481,9 @@ TEST_F(SetupScreenTest, ATypedScreenPositionMovesTheMarkAndIsSolvedFrom) {
   EXPECT_EQ(dialogs_->message_texts()[0],
             "The screen y box of the lower right buoy (lower_right_y) holds \"66OO\", which is "
             "not a number. Type the position in twips, or pick the buoy on the picture. Nothing "
-            "of the set-up has changed.");
+            "of the set-up has changed: it stays not complete, as the edit of a box left it, "
+            "until Complete succeeds.");
+  EXPECT_FALSE(state().calibration.complete);
   EXPECT_EQ(log().size(), log_size);
   for (int i = 1; i <= 8; ++i) EXPECT_EQ(coefficients()[i], before[i]) << "c" << i;
 

@@ -253,6 +253,8 @@ class Writer {
       const int64_t slot = o_.kind == FixtureKind::MjpegDropsAvi ? packet.pts : chunks_;
       packet.pts = packet.dts = slot;
       chunks_ = slot + 1;
+    } else if (o_.zero_timestamps) {
+      packet.pts = packet.dts = 0;
     } else {
       av_packet_rescale_ts(&packet, codec_->time_base, stream_->time_base);
     }

@@ -42,6 +42,8 @@ struct FixtureOptions {
   // MP4 and MKV: degrees the picture must be turned clockwise to stand upright, written
   // as the stream's display matrix (0: none written).
   int rotation = 0;
+  // MP4 and MKV: every packet stored at time 0, as a broken recorder writes them.
+  bool zero_timestamps = false;
 };
 
 struct FixtureVideo {
