@@ -265,7 +265,13 @@ void VideoScreen::connect_controls() {
   // lands on the frame typed.
   connect(ezAVIWnd_, &PlayerWidget::frame_shown, this,
           [this](long long frame) { Text1_->setText(QString::number(frame)); });
-  connect(Text1_, &QLineEdit::returnPressed, this, [this] { land_on_selected_frame(); });
+  // ... and hands the keyboard to the player, so that the arrow keys step from there.
+  // A click on the picture does the same.
+  ezAVIWnd_->setFocusPolicy(Qt::ClickFocus);
+  connect(Text1_, &QLineEdit::returnPressed, this, [this] {
+    land_on_selected_frame();
+    ezAVIWnd_->setFocus(Qt::OtherFocusReason);
+  });
   connect(ezAVIWnd_, &PlayerWidget::MediaChange, this, [this](const QString& file) {
     if (!file.isEmpty() && file != frames_file_) forget_frame_selection();
     if (!file.isEmpty()) frames_file_ = file;
