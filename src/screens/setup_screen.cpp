@@ -193,11 +193,20 @@ void SetupScreen::connect_controls() {
   connect(magnifier_, &Magnifier::clicked, this, &SetupScreen::magnifier_Click);
   magnifier_->set_marks(
       [this](QPainter& painter, const Magnifier& loupe) { paint_loupe_marks(painter, loupe); });
+  // The loupe shows the picture under the pointer; off the picture there is nothing to
+  // show, and it stands aside until the pointer is back.
   connect(canvas_, &DrawingCanvas::pointer_moved, this, [this](double x, double y) {
     if (!magnifier_shown()) return;
+    const QImage& picture = canvas_->picture();
+    const bool on_picture = !picture.isNull() && x >= 0 && y >= 0 &&
+                            x < twips::from_pixels(picture.width()) &&
+                            y < twips::from_pixels(picture.height());
+    magnifier_->setVisible(on_picture);
+    if (!on_picture) return;
     place_magnifier(x);
     magnifier_->look_at(x, y);
   });
+  connect(canvas_, &DrawingCanvas::pointer_left, this, [this] { magnifier_->hide(); });
   CrossSizeLabel_->installEventFilter(this);
   gridLockedLabel_->installEventFilter(this);
 }

@@ -174,6 +174,31 @@ TEST_F(SetupScreenTest, TheMagnifierPlacesMarksBetweenPixels) {
   EXPECT_FALSE(loupe->isVisible());
 }
 
+// The loupe shows only the picture: with the pointer off the picture (or out of the
+// canvas) it stands aside instead of leaving an empty black box, and it is back as soon as
+// the pointer is over the picture again.
+TEST_F(SetupScreenTest, TheLoupeStandsAsideOffThePicture) {
+  auto* loupe = control<Magnifier>("Grid_Setup", "Magnifier");
+  ASSERT_NE(loupe, nullptr);
+  control<QCheckBox>("Grid_Setup", "chkMagnifier")->setChecked(true);
+  const auto move_to = [this](QPointF at) {
+    QMouseEvent move(QEvent::MouseMove, at, canvas()->mapToGlobal(at), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas(), &move);
+  };
+  move_to({300, 160});
+  EXPECT_TRUE(loupe->isVisible());
+  move_to({760, 160});  // right of the 720-pixel picture
+  EXPECT_FALSE(loupe->isVisible()) << "the loupe shows a black box off the picture";
+  move_to({300, 200});
+  EXPECT_TRUE(loupe->isVisible());
+  EXPECT_DOUBLE_EQ(loupe->centre_x(), 4500);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(canvas(), &leave);
+  EXPECT_FALSE(loupe->isVisible());
+  EXPECT_TRUE(control<QCheckBox>("Grid_Setup", "chkMagnifier")->isChecked());
+}
+
 TEST_F(SetupScreenTest, DrawingSurvivesRepaintsAndClearingKeepsThePicture) {
   select("lower_right_button");
   click_at_twips(3000, 3000);
