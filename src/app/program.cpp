@@ -670,7 +670,9 @@ void Program::export_pdf() {
     show_message("The record could not be written to \"" + shown_file_name(*chosen) +
                      "\": " + written.error + ".",
                  DialogIcon::Exclamation);
+    return;
   }
+  if (results_) results_->show_exported("PDF", QString::fromStdString(*chosen));
 }
 
 void Program::export_csv() {
@@ -682,7 +684,9 @@ void Program::export_csv() {
     show_message("The samples could not be written to \"" + shown_file_name(*chosen) +
                      "\": " + written.error + ".",
                  DialogIcon::Exclamation);
+    return;
   }
+  if (results_) results_->show_exported("CSV", QString::fromStdString(*chosen));
 }
 
 std::filesystem::path Program::working_file(const std::string& name) const {
