@@ -250,8 +250,10 @@ TEST_F(VideoSwitchTest, HandMarkedSetupNamesItselfAndHasItsOwnRatios) {
   const std::string warning = "Warning - back ratio is " +
                               std::to_string(static_cast<int>(c.back_ratio)) +
                               "% where 16% minimum is required";
-  ASSERT_EQ(dialogs_->message_texts().size(), before + 1);
-  EXPECT_EQ(dialogs_->message_texts().back(), warning);
+  const std::vector<std::string> messages = dialogs_->message_texts();
+  EXPECT_EQ(std::vector<std::string>(messages.begin() + static_cast<std::ptrdiff_t>(before),
+                                     messages.end()),
+            std::vector<std::string>{warning});
 
   const std::string origin = "marked by hand on frame 12, 03-07-2026";
   EXPECT_EQ(text("Grid_Setup", "ipt_file_description").toStdString(), origin);
