@@ -801,6 +801,9 @@ TEST_F(WholePassTest, PassGoingAwayMarkedByHandBreaksOneCumulativeLimit) {
   road.towards = false;
   road.gate = r::standard_setup(options, "away.ipt").points;
   road.save_setup_as = folder_ / "away.ipt";
+  // This camera's far gate spans 15% of the 1280-pixel screen: Complete on the hand-placed
+  // marks says so.
+  road.setup_messages = {"Warning - back ratio is 15% where 16% minimum is required"};
   const std::string report = run_the_pass(road);
   const ReportFigures figures = check_report(report, road);
   check_frames_measured();
