@@ -226,8 +226,8 @@ void Program::show_setup(const CapturedFrame& setup_frame) {
   state_.pictures.setup = store_picture(setup_frame.picture, setup_frame.frame_number);
   video_screen().hide();
   // A set-up made on a picture of another size is not complete on this one.
-  setup_binding_.picture_captured(
-      state_.calibration, {setup_frame.picture.width(), setup_frame.picture.height()});
+  setup_binding_.picture_captured(state_.calibration,
+                                  {setup_frame.picture.width(), setup_frame.picture.height()});
   SetupScreen& setup = setup_screen();
   setup.set_capture(setup_frame);
   bring_up(setup);
@@ -617,7 +617,7 @@ void Program::resume_pass(PassRecord record, const std::filesystem::path& file,
   screen.show_selection();
   show_opened_setup(record);
   if (screen.player().FileName().isEmpty()) return;  // the video screen has said why
-  setup_binding_.bind(state_.calibration);  // the pass's own set-up, on its own video
+  setup_binding_.bind(state_.calibration);           // the pass's own set-up, on its own video
   measuring_video_ = record.video;
   measuring_pictures_ = record.pictures.buoys;
   pending_pictures_ = {};

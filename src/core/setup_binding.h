@@ -39,8 +39,8 @@ class SetupBinding {
   void apply(Calibration& calibration) const;
   bool matches() const;
 
-  std::string video_;            // the video open now
-  PictureDimensions picture_;    // the last setup capture's size
+  std::string video_;          // the video open now
+  PictureDimensions picture_;  // the last setup capture's size
   bool bound_ = false;
   std::string bound_video_;
   PictureDimensions bound_picture_;

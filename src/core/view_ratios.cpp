@@ -19,8 +19,8 @@ std::string whole_digits(double value) {
   return std::to_string(static_cast<long long>(whole));
 }
 
-ViewRatios ratios_of(double width, double lower_left_x, double lower_right_x,
-                     double upper_left_x, double upper_right_x) {
+ViewRatios ratios_of(double width, double lower_left_x, double lower_right_x, double upper_left_x,
+                     double upper_right_x) {
   ViewRatios r;
   if (width > 0) {
     r.front_ratio = share(lower_right_x, lower_left_x, width);

@@ -6,11 +6,11 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -262,8 +262,8 @@ void SetupScreen::set_capture(const CapturedFrame& capture) {
   capture_ = capture;
   if (!loaded_) return;  // the load steps show it
   if (!capture_.picture.isNull()) canvas_->set_picture(capture_.picture);
-  precision_->move(twips::nearest_pixel(120), capture_.picture.isNull() ? 604
-                                                                        : capture_.picture.height() + 4);
+  precision_->move(twips::nearest_pixel(120),
+                   capture_.picture.isNull() ? 604 : capture_.picture.height() + 4);
   if (magnifier_shown()) show_magnifier(true);
   show_setup_state();
   redraw();

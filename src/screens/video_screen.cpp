@@ -799,10 +799,10 @@ std::optional<CapturedFrame> VideoScreen::Capture_Desktop() {
   }
   std::vector<std::string> block = capture_log_head(window, screen_px, crop);
   ClipError refused = clip.set_clip(cut.box.x, cut.box.y, cut.box.w, cut.box.h);
-  const OutputSize output = shaped_output_size(
-      capture_output_size(cb1024x768_->isChecked(), cb800x600_->isChecked(),
-                          cb640x480_->isChecked(), cut.box),
-      cut.box);
+  const OutputSize output =
+      shaped_output_size(capture_output_size(cb1024x768_->isChecked(), cb800x600_->isChecked(),
+                                             cb640x480_->isChecked(), cut.box),
+                         cut.box);
   if (!refused) refused = clip.set_output_size(output.width, output.height);
   if (!refused) {
     const auto tail = capture_log_tail(output, frame.width(), frame.height());

@@ -40,7 +40,7 @@ constexpr std::array<GatePoint, 4> kGate{{{"upper_left_button", "ul_survey_x", "
 
 std::array<CalibrationPoint, 5> wide_gate() {
   std::array<CalibrationPoint, 5> p{};
-  p[1] = {8000, 2000, 2.5, 0};     // upper right
+  p[1] = {8000, 2000, 2.5, 0};      // upper right
   p[2] = {11000, 7000, 2.5, -259};  // lower right
   p[3] = {2000, 2000, 0, 0};        // upper left
   p[4] = {1000, 7000, 0, -259};     // lower left
@@ -101,8 +101,10 @@ class VideoSwitchTest : public ProgramTest {
 
   // From the start screen (or back to it from the video screen): the video, Next Screen.
   void open(const std::filesystem::path& video) {
-    if (QWidget* shown = screen("fSelect"); shown && shown->isVisible()) click("fSelect", "cmdExit");
-    control<QLineEdit>("Form1", "txtCapturedFiles")->setText(QString::fromStdString(video.string()));
+    if (QWidget* shown = screen("fSelect"); shown && shown->isVisible())
+      click("fSelect", "cmdExit");
+    control<QLineEdit>("Form1", "txtCapturedFiles")
+        ->setText(QString::fromStdString(video.string()));
     click("Form1", "Command1");
     ASSERT_TRUE(screen("fSelect")->isVisible());
   }
@@ -182,8 +184,9 @@ TEST_F(VideoSwitchTest, SetupOfOneVideoIsNotCompleteOnTheNext) {
   click("fSelect", "btnGoToMeasure");
   EXPECT_FALSE(program_->cycle().running());
   ASSERT_EQ(dialogs_->message_texts().size(), before + 1);
-  EXPECT_EQ(dialogs_->message_texts().back(),
-            "The setup must be OK to proceed.  Return to the setup screen and create a valid setup");
+  EXPECT_EQ(
+      dialogs_->message_texts().back(),
+      "The setup must be OK to proceed.  Return to the setup screen and create a valid setup");
 
   // Back on the first video, its set-up stands complete again.
   open(first_);

@@ -123,13 +123,13 @@ TEST(CaptureGeometry, AnUprightPictureKeepsItsShape) {
     OutputSize output;
     OutputSize expected;
   } cases[] = {
-      {{0, 0, 608, 1080}, {800, 600}, {338, 600}},   // a phone filming upright
+      {{0, 0, 608, 1080}, {800, 600}, {338, 600}},  // a phone filming upright
       {{0, 0, 1080, 1920}, {1024, 768}, {432, 768}},
       {{0, 0, 180, 320}, {640, 480}, {270, 480}},
       {{0, 0, 1920, 1080}, {800, 600}, {800, 600}},  // landscape: as ticked
       {{0, 0, 720, 480}, {800, 600}, {800, 600}},
-      {{0, 0, 300, 300}, {800, 600}, {800, 600}},    // square counts as landscape
-      {{0, 0, 1, 4000}, {800, 600}, {1, 600}},       // never narrower than a pixel
+      {{0, 0, 300, 300}, {800, 600}, {800, 600}},  // square counts as landscape
+      {{0, 0, 1, 4000}, {800, 600}, {1, 600}},     // never narrower than a pixel
   };
   for (const auto& c : cases) {
     const OutputSize got = shaped_output_size(c.output, c.crop);

@@ -2,8 +2,9 @@
 // separated by blanks. The first filter of Browse must list the pass videos.
 #include "platform/file_filters.h"
 
-#include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
 
 #include "platform/operator_dialogs.h"
 
@@ -15,10 +16,12 @@ namespace {
 bool lists(const QString& entry, const QString& file) {
   const qsizetype open = entry.lastIndexOf('('), close = entry.lastIndexOf(')');
   if (open < 0 || close < open) return false;
-  for (const QString& pattern : entry.mid(open + 1, close - open - 1).split(' ', Qt::SkipEmptyParts)) {
-    const QRegularExpression wildcard(QRegularExpression::wildcardToRegularExpression(
-                                          pattern, QRegularExpression::UnanchoredWildcardConversion),
-                                      QRegularExpression::CaseInsensitiveOption);
+  for (const QString& pattern :
+       entry.mid(open + 1, close - open - 1).split(' ', Qt::SkipEmptyParts)) {
+    const QRegularExpression wildcard(
+        QRegularExpression::wildcardToRegularExpression(
+            pattern, QRegularExpression::UnanchoredWildcardConversion),
+        QRegularExpression::CaseInsensitiveOption);
     if (QRegularExpression(QRegularExpression::anchoredPattern(wildcard.pattern()),
                            QRegularExpression::CaseInsensitiveOption)
             .match(file)

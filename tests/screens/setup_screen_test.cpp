@@ -182,8 +182,8 @@ TEST_F(SetupScreenTest, TheLoupeStandsAsideOffThePicture) {
   ASSERT_NE(loupe, nullptr);
   control<QCheckBox>("Grid_Setup", "chkMagnifier")->setChecked(true);
   const auto move_to = [this](QPointF at) {
-    QMouseEvent move(QEvent::MouseMove, at, canvas()->mapToGlobal(at), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, at, canvas()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(canvas(), &move);
   };
   move_to({300, 160});

@@ -667,7 +667,8 @@ TEST_F(VideoScreenTest, EnterAndAClickOnThePictureHandTheKeysToThePlayer) {
 
   selected->setFocus();
   QTest::mouseClick(&screen.player(), Qt::LeftButton, {}, QPoint(20, 20));
-  EXPECT_NE(QApplication::focusWidget(), selected) << "a click on the picture leaves the keys in the field";
+  EXPECT_NE(QApplication::focusWidget(), selected)
+      << "a click on the picture leaves the keys in the field";
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
   settle();
   EXPECT_EQ(screen.player().position(), 40);

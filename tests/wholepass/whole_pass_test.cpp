@@ -825,9 +825,9 @@ TEST_F(WholePassTest, PassGoingAwayMarkedByHandBreaksOneCumulativeLimit) {
                 trim(field(marked_[k].survey_x)), trim(field(marked_[k].survey_y))};
   }
   // It names where the set-up came from: the buoys marked by hand on the setup frame.
-  const std::string origin =
-      "marked by hand on frame " + c<QLineEdit>("fSelect", "txtSetupFrame")->text().toStdString() +
-      ", 03-07-2026";
+  const std::string origin = "marked by hand on frame " +
+                             c<QLineEdit>("fSelect", "txtSetupFrame")->text().toStdString() +
+                             ", 03-07-2026";
   check_setup_log({setup_log_entry("Pixels", texts, origin, "", "jump x", "jump y")});
 
   // The saved setup file, line by line.
