@@ -901,6 +901,8 @@ TEST_F(WholePassTest, FarCameraLeavesACloseCumulativeLimitTooCloseToCall) {
   const double far_gate_pixels = (road.gate[1].screen_x - road.gate[3].screen_x) / 15;
   EXPECT_GT(far_gate_pixels, 14);
   EXPECT_LT(far_gate_pixels, 18);
+  // So Complete on these marks gives the back-ratio warning.
+  road.setup_messages = {"Warning - back ratio is 1% where 16% minimum is required"};
   const std::string report = run_the_pass(road);
   check_frames_measured();
 
