@@ -184,6 +184,8 @@ SetupScreen& Program::setup_screen() {
   if (!setup_) {
     setup_ = std::make_unique<SetupScreen>(state_);
     connect(setup_.get(), &SetupScreen::left, this, &Program::show_video);
+    connect(setup_.get(), &SetupScreen::setup_completed, this,
+            [this] { setup_binding_.bind(state_.calibration); });
   }
   return *setup_;
 }
@@ -219,7 +221,11 @@ MeasuringCycle& Program::cycle() {
 }
 
 void Program::open_video(const QString& file) {
-  video_screen().open_from_start_screen(file.toStdString());
+  VideoScreen& screen = video_screen();
+  screen.open_from_start_screen(file.toStdString());
+  // The video open now, however it came to be opened: the screen's first load opens the
+  // file of the start screen before anything listens to it.
+  setup_binding_.video_opened(state_.calibration, screen.player().FileName().toStdString());
   start_screen().hide();
 }
 
@@ -227,6 +233,9 @@ void Program::show_setup(const CapturedFrame& setup_frame) {
   // The setup frame is kept with the pass, for its printed record.
   state_.pictures.setup = store_picture(setup_frame.picture, setup_frame.frame_number);
   video_screen().hide();
+  // A set-up made on a picture of another size is not complete on this one.
+  setup_binding_.picture_captured(state_.calibration,
+                                  {setup_frame.picture.width(), setup_frame.picture.height()});
   SetupScreen& setup = setup_screen();
   setup.set_capture(setup_frame);
   bring_up(setup);
@@ -436,6 +445,8 @@ void Program::on_measurement_finished(bool completed) {
 void Program::on_video_opened(const QString& file) {
   const std::filesystem::path path = file.toStdString();
   opened_video_.opened(path);
+  // The set-up of another video is kept, but not complete on this one.
+  setup_binding_.video_opened(state_.calibration, path.string());
   // A pass being opened has its own video checked; that video is opened after the check.
   if (pending_) return;
   if (hasher_->known(path) || hasher_->busy_with() == path) return;
@@ -664,6 +675,7 @@ void Program::resume_pass(PassRecord record, const std::filesystem::path& file,
   screen.show_selection();
   show_opened_setup(record);
   if (screen.player().FileName().isEmpty()) return;  // the video screen has said why
+  setup_binding_.bind(state_.calibration);           // the pass's own set-up, on its own video
   measuring_video_ = record.video;
   measuring_pictures_ = record.pictures.buoys;
   pending_pictures_ = {};
@@ -716,7 +728,9 @@ void Program::export_pdf() {
     show_message("The record could not be written to \"" + shown_file_name(*chosen) +
                      "\": " + written.error + ".",
                  DialogIcon::Exclamation);
+    return;
   }
+  if (results_) results_->show_exported("PDF", QString::fromStdString(*chosen));
 }
 
 void Program::export_csv() {
@@ -728,7 +742,9 @@ void Program::export_csv() {
     show_message("The samples could not be written to \"" + shown_file_name(*chosen) +
                      "\": " + written.error + ".",
                  DialogIcon::Exclamation);
+    return;
   }
+  if (results_) results_->show_exported("CSV", QString::fromStdString(*chosen));
 }
 
 std::filesystem::path Program::working_file(const std::string& name) const {

@@ -20,6 +20,7 @@
 #include "app/opened_video.h"
 #include "core/pass_record.h"
 #include "core/run_state.h"
+#include "core/setup_binding.h"
 #include "platform/captured_frame.h"
 
 class QWidget;
@@ -141,6 +142,8 @@ class Program : public QObject {
                                                 const char* extension) const;
 
   RunState state_;
+  // The video and picture size the set-up in use was made on.
+  SetupBinding setup_binding_;
   std::string user_data_folder_;
   bool ended_ = false;
   // Destroyed in reverse order: the cycle first, the start screen last.

@@ -1,6 +1,7 @@
 #include "core/capture_geometry.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/number_text.h"
 
@@ -61,6 +62,13 @@ OutputSize capture_output_size(bool ticked_1024x768, bool ticked_800x600, bool t
   if (ticked_800x600) return {800, 600};
   if (ticked_640x480) return {640, 480};
   return {crop.w, crop.h};
+}
+
+OutputSize shaped_output_size(const OutputSize& output, const CropBox& crop) {
+  if (!(crop.w > 0) || !(crop.h > 0) || crop.h <= crop.w) return output;
+  const double scale = std::min(output.width / crop.w, output.height / crop.h);
+  if (!std::isfinite(scale) || !(scale > 0)) return output;
+  return {std::max(1.0, std::round(crop.w * scale)), std::max(1.0, std::round(crop.h * scale))};
 }
 
 std::vector<std::string> capture_log_head(const WindowBox& window, const ScreenSize& screen,

@@ -56,6 +56,12 @@ FrameCrop frame_crop(const CropBox& crop, const WindowBox& window, const ShownFr
 OutputSize capture_output_size(bool ticked_1024x768, bool ticked_800x600, bool ticked_640x480,
                                const CropBox& crop);
 
+// The size the crop is scaled to. A landscape crop fills the output size (the set-ups of
+// landscape cameras are made on that picture); a crop taller than it is wide (a video
+// filmed upright) keeps its shape, scaled to fit inside the output size, each side rounded
+// to the nearest pixel and at least 1.
+OutputSize shaped_output_size(const OutputSize& output, const CropBox& crop);
+
 // Lines 1 to 9 of a capture's diagnostic block (window, screen and crop), written before
 // the crop is applied.
 std::vector<std::string> capture_log_head(const WindowBox& window, const ScreenSize& screen,

@@ -19,16 +19,12 @@ std::string whole_digits(double value) {
   return std::to_string(static_cast<long long>(whole));
 }
 
-}  // namespace
-
-ViewRatios check_view_ratios(std::string_view screen_width_px, std::string_view lower_left_x,
-                             std::string_view lower_right_x, std::string_view upper_left_x,
-                             std::string_view upper_right_x) {
+ViewRatios ratios_of(double width, double lower_left_x, double lower_right_x, double upper_left_x,
+                     double upper_right_x) {
   ViewRatios r;
-  const double width = number_value(screen_width_px);
   if (width > 0) {
-    r.front_ratio = share(number_value(lower_right_x), number_value(lower_left_x), width);
-    r.back_ratio = share(number_value(upper_right_x), number_value(upper_left_x), width);
+    r.front_ratio = share(lower_right_x, lower_left_x, width);
+    r.back_ratio = share(upper_right_x, upper_left_x, width);
   }
   constexpr double minimum = 100.0 / 6;
   if (minimum > r.back_ratio) {
@@ -36,6 +32,23 @@ ViewRatios check_view_ratios(std::string_view screen_width_px, std::string_view 
                 whole_digits(minimum) + "% minimum is required";
   }
   return r;
+}
+
+}  // namespace
+
+ViewRatios check_view_ratios(double screen_width_px, const Calibration& calibration) {
+  return ratios_of(screen_width_px, calibration.point(GateBuoy::LowerLeft).screen_x,
+                   calibration.point(GateBuoy::LowerRight).screen_x,
+                   calibration.point(GateBuoy::UpperLeft).screen_x,
+                   calibration.point(GateBuoy::UpperRight).screen_x);
+}
+
+ViewRatios check_view_ratios(std::string_view screen_width_px, std::string_view lower_left_x,
+                             std::string_view lower_right_x, std::string_view upper_left_x,
+                             std::string_view upper_right_x) {
+  return ratios_of(number_value(screen_width_px), number_value(lower_left_x),
+                   number_value(lower_right_x), number_value(upper_left_x),
+                   number_value(upper_right_x));
 }
 
 }  // namespace pathvane

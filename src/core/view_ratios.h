@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/calibration.h"
+
 namespace pathvane {
 
 struct ViewRatios {
@@ -20,5 +22,9 @@ struct ViewRatios {
 ViewRatios check_view_ratios(std::string_view screen_width_px, std::string_view lower_left_x,
                              std::string_view lower_right_x, std::string_view upper_left_x,
                              std::string_view upper_right_x);
+
+// The same check on the marks of a calibration (its points, twips), so that the ratios
+// follow whichever set-up is in use: loaded from a file or marked by hand.
+ViewRatios check_view_ratios(double screen_width_px, const Calibration& calibration);
 
 }  // namespace pathvane

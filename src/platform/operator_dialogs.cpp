@@ -6,24 +6,12 @@
 #include <QMessageBox>
 #include <QStringList>
 
+#include "platform/file_filters.h"
+
 namespace pathvane {
 namespace {
 
 QWidget* dialog_parent() { return QApplication::activeWindow(); }
-
-// "Name (*.a)|*.a|Other (*.b)|*.b|" becomes the Qt filter entries "Name (*.a)", "Other (*.b)";
-// the pattern half of each pair is what Qt reads from the parentheses.
-QStringList qt_filters(const std::string& filter) {
-  const QStringList parts = QString::fromStdString(filter).split('|');
-  QStringList entries;
-  for (int i = 0; i + 1 < parts.size(); i += 2) {
-    QString name = parts[i];
-    const QString pattern = QString(parts[i + 1]).replace(';', ' ');
-    if (!name.contains('(')) name += " (" + pattern + ")";
-    entries << name;
-  }
-  return entries;
-}
 
 class QtDialogs final : public OperatorDialogs {
  public:
@@ -79,7 +67,7 @@ class QtDialogs final : public OperatorDialogs {
   std::optional<std::string> choose_file(const FileRequest& request) override {
     QFileDialog dialog(dialog_parent(), QString::fromStdString(request.title),
                        QString::fromStdString(request.folder));
-    const QStringList filters = qt_filters(request.filter);
+    const QStringList filters = qt_name_filters(request.filter);
     dialog.setNameFilters(filters);
     if (request.filter_index >= 1 && request.filter_index <= filters.size()) {
       dialog.selectNameFilter(filters[request.filter_index - 1]);

@@ -74,6 +74,11 @@ void DrawingCanvas::mouseMoveEvent(QMouseEvent* event) {
   emit pointer_moved(twips::pixel_under(at.x()), twips::pixel_under(at.y()));
 }
 
+void DrawingCanvas::leaveEvent(QEvent* event) {
+  QWidget::leaveEvent(event);
+  emit pointer_left();
+}
+
 void DrawingCanvas::mousePressEvent(QMouseEvent* event) {
   const QPointF at = event->position();
   emit pressed(twips::pixel_under(at.x()), twips::pixel_under(at.y()));

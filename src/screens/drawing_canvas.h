@@ -36,11 +36,14 @@ class DrawingCanvas : public QWidget {
   void pressed(double x_twips, double y_twips);
   // The pointer moved over the canvas, position in twips.
   void pointer_moved(double x_twips, double y_twips);
+  // The pointer left the canvas (moving onto one of its own children is not leaving it).
+  void pointer_left();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
   QSize drawing_size() const;

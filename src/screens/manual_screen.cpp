@@ -43,12 +43,16 @@ six buoys (about 50 frames at full speed); "Full  Path Every Frame" measures eve
 the pass, or every 2nd, 3rd or 6th frame as chosen under Frame Interval. "Short Record
 Path" currently measures the same frames as "Full Record Path". Choose whether the boat
 comes toward the camera or goes away from it. Name the video file, or find it with
-Browse, then press Next Screen.
+Browse (its first filter lists every kind of video the program opens), then press Next
+Screen.
 
 VIDEO SCREEN
 The video is shown at its own size; for a small video choose "Zoom" to show it twice as
 large. Play, Stop and the Step Back and Step FWD buttons move through the video; the
-Selected Frame field shows the frame on screen. The operating procedure is:
+Selected Frame field shows the frame on screen; type a frame number there and press Enter
+to show it. Enter, or a click on the picture, hands the keyboard to the player: the left
+and right arrow keys then step one frame, Page Up and Page Down ten. A video filmed
+upright is captured upright, in its own shape. The operating procedure is:
 1. Find a frame with a clean view of the four gate buoys and press Select Setup.
 2. Find the frame where the boat's pylon is even with the entrance gate buoys and press
    Select Start.
@@ -69,8 +73,16 @@ at a time, with Shift held an eighth of a pixel. To place a marker exactly, pres
 enlarged 4 or 8 times at the video's own resolution, and a click in the loupe places the
 selected marker at the point clicked, between pixels. The survey values stay as the file
 gave them. Press Complete: a smiling face
-confirms a valid setup. Save the setup under a new name with "Save Data Setup File", then
-choose Exit.
+confirms a valid setup, and the file box names it "marked by hand on frame N" with the
+date. Save the setup under a new name with "Save Data Setup File", then choose Exit.
+A setup belongs to the video it was made on: after opening another video the setup
+screen shows the warning sign again, and the measurement is refused, until a setup file
+is loaded, the buoys are marked again, or the kept marks are checked on the new picture
+and Complete is pressed.
+The back ratio warning says that the far gate spans less than a sixth of the screen's
+width. On a screen much wider than the capture it also appears for a good camera (the
+sample's setup file warns on a 1920-pixel screen); the camera precision line under the
+picture tells whether the camera can measure a record.
 
 VIDEO SCREEN AGAIN
 Press Proceed to Measure.

@@ -117,7 +117,7 @@ std::int64_t steady_ms() {
 
 MeasureScreen::MeasureScreen(const RunState& state) : state_(state) {
   setObjectName("Measure");
-  setWindowTitle("Form2");
+  setWindowTitle("Boat Path Measurement");
   // paintEvent fills what the picture leaves uncovered.
   setAttribute(Qt::WA_OpaquePaintEvent, true);
   setAutoFillBackground(false);

@@ -90,6 +90,17 @@ ResultsScreen::ResultsScreen(const RunState& state) : state_(state) {
   lblPassNote_->setGeometry(twip_rect(kMargin + 1800, 0, kWidth - kMargin * 2 - 1800, kTextTop));
   lblPassNote_->hide();
 
+  // Where the last export went, right of the export buttons.
+  lblExported_ = new QLabel(this);
+  lblExported_->setObjectName("lblExported");
+  lblExported_->setWordWrap(true);
+  lblExported_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  lblExported_->setFont(note_font);
+  const int exported_left = kMargin + 3 * (kButtonWidth + kMargin);
+  lblExported_->setGeometry(
+      twip_rect(exported_left, kButtonTop, kWidth - exported_left - kMargin, kButtonHeight));
+  lblExported_->hide();
+
   Timer1_ = new QTimer(this);
   Timer1_->setObjectName("Timer1");
   Timer1_->setInterval(500);
@@ -145,6 +156,12 @@ void ResultsScreen::cmdExportPdf_Click() {
 
 void ResultsScreen::cmdExportCsv_Click() {
   emit export_csv_requested();
+}
+
+void ResultsScreen::show_exported(const QString& what, const QString& file) {
+  lblExported_->setText(what + " written to " + file);
+  lblExported_->setToolTip(file);
+  lblExported_->show();
 }
 
 void ResultsScreen::set_note(const QString& note, bool warning) {

@@ -34,6 +34,8 @@ class ResultsScreen : public QWidget {
   // A line above the report about where the pass comes from (a pass file, opened read
   // only or not); empty hides it. A warning shows in red.
   void set_note(const QString& note, bool warning = false);
+  // Beside the export buttons: where the last export was written.
+  void show_exported(const QString& what, const QString& file);
 
   // The twip-to-pixel rule of the screen: whole pixels, rounded down.
   static int pixels(double twips);
@@ -60,6 +62,7 @@ class ResultsScreen : public QWidget {
   QPushButton* cmdExportPdf_;
   QPushButton* cmdExportCsv_;
   QLabel* lblPassNote_;
+  QLabel* lblExported_;
   QTimer* Timer1_;
   QLabel* Label2_;
   std::vector<LineControl*> lines_;

@@ -6,11 +6,11 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -24,6 +24,7 @@
 #include "core/course_overlay.h"
 #include "core/number_text.h"
 #include "core/setup_file.h"
+#include "core/setup_origin.h"
 #include "core/text_file.h"
 #include "core/twips.h"
 #include "core/view_ratios.h"
@@ -192,11 +193,20 @@ void SetupScreen::connect_controls() {
   connect(magnifier_, &Magnifier::clicked, this, &SetupScreen::magnifier_Click);
   magnifier_->set_marks(
       [this](QPainter& painter, const Magnifier& loupe) { paint_loupe_marks(painter, loupe); });
+  // The loupe shows the picture under the pointer; off the picture there is nothing to
+  // show, and it stands aside until the pointer is back.
   connect(canvas_, &DrawingCanvas::pointer_moved, this, [this](double x, double y) {
     if (!magnifier_shown()) return;
+    const QImage& picture = canvas_->picture();
+    const bool on_picture = !picture.isNull() && x >= 0 && y >= 0 &&
+                            x < twips::from_pixels(picture.width()) &&
+                            y < twips::from_pixels(picture.height());
+    magnifier_->setVisible(on_picture);
+    if (!on_picture) return;
     place_magnifier(x);
     magnifier_->look_at(x, y);
   });
+  connect(canvas_, &DrawingCanvas::pointer_left, this, [this] { magnifier_->hide(); });
   CrossSizeLabel_->installEventFilter(this);
   gridLockedLabel_->installEventFilter(this);
 }
@@ -246,6 +256,27 @@ void SetupScreen::Form_Load() {
   precision_->move(twips::nearest_pixel(120), picture_height + 4);
   anchor_setup_controls(*this, room);
   if (keep_setup_at_load_) show_setup_of_state();
+}
+
+void SetupScreen::set_capture(const CapturedFrame& capture) {
+  capture_ = capture;
+  if (!loaded_) return;  // the load steps show it
+  if (!capture_.picture.isNull()) canvas_->set_picture(capture_.picture);
+  precision_->move(twips::nearest_pixel(120),
+                   capture_.picture.isNull() ? 604 : capture_.picture.height() + 4);
+  if (magnifier_shown()) show_magnifier(true);
+  show_setup_state();
+  redraw();
+}
+
+void SetupScreen::show_setup_state() {
+  if (calibration_.complete) {
+    show_complete();
+  } else {
+    show_state_icon(kNotComplete);
+    accuracy_->hide_controls();
+  }
+  precision_->show_for(state_);
 }
 
 void SetupScreen::show_opened_setup(const CapturedFrame& setup_picture) {
@@ -502,6 +533,7 @@ void SetupScreen::Load_Click() {
   }
   // The solve, the checks and the log all use the positions the boxes show.
   boxes_->take_typed_positions();
+  bool hand_marked = false;
   show_complete();
   clear_drawing();
   const SolveResult solved = solve_calibration(calibration_.points);
@@ -517,14 +549,44 @@ void SetupScreen::Load_Click() {
     calibration_.coefficients = solved.coefficients;
     calibration_.grid1_set = true;
     calibration_.grid = 1;
-    StoredGrid& grid = calibration_.grids[1];
-    grid.file_name = text_of(ipt_file_description_);
-    grid.description = text_of(ipt_file_description_2_);
+    hand_marked = name_completed_setup();
     calibration_.store_grid(1);
     calibration_.complete = true;
     precision_->show_for(state_);
   }
   append_setup_log(ScreenUnitWord::Pixels);
+  if (solved.solved) {
+    emit setup_completed();
+    // A loaded file's marks were checked when it was loaded.
+    check_mark_ratios(hand_marked);
+  }
+}
+
+bool SetupScreen::name_completed_setup() {
+  StoredGrid& grid = calibration_.grids[1];
+  // Marks and survey values just as grid 1's file gave them keep the file's name; any
+  // other set-up was marked by hand on the frame on show.
+  const bool from_grid_file = !grid.file_name.empty() && grid.points == calibration_.points;
+  if (!from_grid_file) {
+    // A description the operator typed stays; that of a file loaded before does not
+    // describe marks made by hand.
+    const std::string typed = text_of(ipt_file_description_2_);
+    const bool file_before = !grid.file_name.empty() && !is_hand_marked_origin(grid.file_name);
+    grid.description = file_before && typed == grid.description ? std::string() : typed;
+    grid.file_name = hand_marked_origin(capture_.frame_number, now());
+    show_descriptions(grid);
+    return true;
+  }
+  grid.description = text_of(ipt_file_description_2_);
+  return false;
+}
+
+void SetupScreen::check_mark_ratios(bool warn) {
+  const ViewRatios r =
+      pathvane::check_view_ratios(static_cast<double>(state_.screen_width_px), calibration_);
+  calibration_.front_ratio = r.front_ratio;
+  calibration_.back_ratio = r.back_ratio;
+  if (r.warning && warn) show_message(*r.warning);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -704,12 +766,34 @@ void SetupScreen::gridLoad_Click() {
   append_setup_log(ScreenUnitWord::Twips);
   clear_drawing();
   check_view_ratios();
+  check_marks_fit(*chosen);
   show_complete();
   calibration_.grid1_set = true;
   grid_select_->setText("Grid 1");
   calibration_.complete = true;
   precision_->show_for(state_);
   draw_gate_buoys();
+  emit setup_completed();
+}
+
+void SetupScreen::check_marks_fit(const std::string& file) {
+  const QImage& picture = canvas_->picture();
+  if (picture.isNull()) return;
+  const double width = twips::from_pixels(picture.width());
+  const double height = twips::from_pixels(picture.height());
+  for (GateBuoy b : kGateBuoys) {
+    const CalibrationPoint& p = calibration_.point(b);
+    if (p.screen_x >= 0 && p.screen_x <= width && p.screen_y >= 0 && p.screen_y <= height) {
+      continue;
+    }
+    show_message("The setup file \"" + shown_file_name(file) +
+                     "\" was made on a picture of another size: its gate buoys lie outside this " +
+                     std::to_string(picture.width()) + " x " + std::to_string(picture.height()) +
+                     " picture. Mark the buoys on this picture and press Complete, or load the "
+                     "setup file made for this camera.",
+                 DialogIcon::Exclamation, "Error Message");
+    return;
+  }
 }
 
 void SetupScreen::gridSave_Click() {
@@ -772,6 +856,7 @@ void SetupScreen::grid_select_Click() {
   if (g == 1 && calibration_.grid1_set) show_complete();
   if (calibration_.grid1_set) calibration_.complete = true;
   precision_->show_for(state_);
+  if (calibration_.complete) emit setup_completed();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -45,8 +45,9 @@ class SetupScreen : public QMainWindow {
   // there and keeps the cross size in it for the measurement screen.
   explicit SetupScreen(RunState& state);
 
-  // The captured setup frame: the screen shows it from its first showing on.
-  void set_capture(const CapturedFrame& capture) { capture_ = capture; }
+  // The captured setup frame: the screen shows it at once (or from its first showing
+  // on), with the state of the set-up as it now stands for this picture.
+  void set_capture(const CapturedFrame& capture);
 
   // The run state's set-up was replaced by that of a pass opened from its file: the
   // screen shows it, on the setup picture kept with the pass, as it stands (complete or
@@ -97,6 +98,9 @@ class SetupScreen : public QMainWindow {
  signals:
   // The operator left the screen (E&xit, or closing the window) and the screen is hidden.
   void left();
+  // The set-up was completed on the picture on show: by Complete, by loading a setup
+  // file or by selecting grid 1 again.
+  void setup_completed();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -134,6 +138,15 @@ class SetupScreen : public QMainWindow {
   void setup_reset();
   void show_state_icon(const char* file_name);
   void show_complete();
+  // The state icon, the accuracy controls and the precision line as the set-up stands.
+  void show_setup_state();
+  // Grid 1 names where the set-up solved by Complete came from.
+  // True when the set-up was marked by hand.
+  bool name_completed_setup();
+  // The view-ratio check on the marks in use; its warning when warn.
+  void check_mark_ratios(bool warn);
+  // Tells the operator when a loaded file's marks lie outside the picture on show.
+  void check_marks_fit(const std::string& file);
   void append_setup_log(ScreenUnitWord unit);
   SetupBoxTexts box_texts() const;
   void fill_boxes(int grid);

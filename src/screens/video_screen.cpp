@@ -265,7 +265,13 @@ void VideoScreen::connect_controls() {
   // lands on the frame typed.
   connect(ezAVIWnd_, &PlayerWidget::frame_shown, this,
           [this](long long frame) { Text1_->setText(QString::number(frame)); });
-  connect(Text1_, &QLineEdit::returnPressed, this, [this] { land_on_selected_frame(); });
+  // ... and hands the keyboard to the player, so that the arrow keys step from there.
+  // A click on the picture does the same.
+  ezAVIWnd_->setFocusPolicy(Qt::ClickFocus);
+  connect(Text1_, &QLineEdit::returnPressed, this, [this] {
+    land_on_selected_frame();
+    ezAVIWnd_->setFocus(Qt::OtherFocusReason);
+  });
   connect(ezAVIWnd_, &PlayerWidget::MediaChange, this, [this](const QString& file) {
     if (!file.isEmpty() && file != frames_file_) forget_frame_selection();
     if (!file.isEmpty()) frames_file_ = file;
@@ -799,8 +805,10 @@ std::optional<CapturedFrame> VideoScreen::Capture_Desktop() {
   }
   std::vector<std::string> block = capture_log_head(window, screen_px, crop);
   ClipError refused = clip.set_clip(cut.box.x, cut.box.y, cut.box.w, cut.box.h);
-  const OutputSize output = capture_output_size(cb1024x768_->isChecked(), cb800x600_->isChecked(),
-                                                cb640x480_->isChecked(), cut.box);
+  const OutputSize output =
+      shaped_output_size(capture_output_size(cb1024x768_->isChecked(), cb800x600_->isChecked(),
+                                             cb640x480_->isChecked(), cut.box),
+                         cut.box);
   if (!refused) refused = clip.set_output_size(output.width, output.height);
   if (!refused) {
     const auto tail = capture_log_tail(output, frame.width(), frame.height());

@@ -116,5 +116,27 @@ TEST(CaptureLog, LinesInPrintZones) {
   EXPECT_EQ(tail, expected_tail);
 }
 
+// An upright picture keeps its shape inside the output size; a landscape one fills it.
+TEST(CaptureGeometry, AnUprightPictureKeepsItsShape) {
+  const struct {
+    CropBox crop;
+    OutputSize output;
+    OutputSize expected;
+  } cases[] = {
+      {{0, 0, 608, 1080}, {800, 600}, {338, 600}},  // a phone filming upright
+      {{0, 0, 1080, 1920}, {1024, 768}, {432, 768}},
+      {{0, 0, 180, 320}, {640, 480}, {270, 480}},
+      {{0, 0, 1920, 1080}, {800, 600}, {800, 600}},  // landscape: as ticked
+      {{0, 0, 720, 480}, {800, 600}, {800, 600}},
+      {{0, 0, 300, 300}, {800, 600}, {800, 600}},  // square counts as landscape
+      {{0, 0, 1, 4000}, {800, 600}, {1, 600}},     // never narrower than a pixel
+  };
+  for (const auto& c : cases) {
+    const OutputSize got = shaped_output_size(c.output, c.crop);
+    EXPECT_EQ(got.width, c.expected.width) << c.crop.w << " x " << c.crop.h;
+    EXPECT_EQ(got.height, c.expected.height) << c.crop.w << " x " << c.crop.h;
+  }
+}
+
 }  // namespace
 }  // namespace pathvane::testing

@@ -62,7 +62,7 @@ TEST_F(MeasureScreenTest, LoadedHiddenWithItsControlsLinesAndTimers) {
   QWidget* m = screen("Measure");
   ASSERT_EQ(m, measure_);
   EXPECT_FALSE(m->isVisible());
-  EXPECT_EQ(m->windowTitle(), "Form2");
+  EXPECT_EQ(m->windowTitle(), "Boat Path Measurement");
   EXPECT_EQ(control<QLabel>("Measure", "Label1")->text(), "Sample Number:");
   EXPECT_EQ(control<QLabel>("Measure", "Label2")->text(), "Distance from start:");
   EXPECT_EQ(control<QLabel>("Measure", "Label3")->text(), "Frame Number:");

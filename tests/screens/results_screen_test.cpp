@@ -381,3 +381,42 @@ TEST_F(ResultsScreenTest, ClosingTheWindowReturnsToTheVideoScreen) {
 
 }  // namespace
 }  // namespace pathvane::testing
+
+namespace pathvane::testing {
+namespace {
+
+// Export PDF and Export CSV say, beside their buttons, where they wrote the file; a
+// cancelled or failed export says nothing of the kind.
+TEST_F(ResultsScreenTest, ExportsSayWhereTheyWrote) {
+  start();
+  fill_start_screen(true, "Option6");
+  QWidget* results = open_results();
+  auto* written = results->findChild<QLabel*>("lblExported");
+  ASSERT_NE(written, nullptr);
+  EXPECT_FALSE(written->isVisible());
+  control<QPushButton>("Results", "cmdExportCsv")->click();  // cancelled
+  EXPECT_FALSE(written->isVisible());
+
+  const std::string csv = (folder_ / "lind.csv").string();
+  dialogs_->file_answers.push_back(csv);
+  control<QPushButton>("Results", "cmdExportCsv")->click();
+  EXPECT_TRUE(written->isVisible());
+  EXPECT_EQ(written->text().toStdString(), "CSV written to " + csv);
+
+  const std::string pdf = (folder_ / "lind.pdf").string();
+  dialogs_->file_answers.push_back(pdf);
+  control<QPushButton>("Results", "cmdExportPdf")->click();
+  EXPECT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_EQ(written->text().toStdString(), "PDF written to " + pdf);
+
+  // A folder that is not there: the export fails with its message, and the line does not
+  // claim a file that was not written.
+  const std::string nowhere = (folder_ / "missing" / "lind.csv").string();
+  dialogs_->file_answers.push_back(nowhere);
+  control<QPushButton>("Results", "cmdExportCsv")->click();
+  EXPECT_EQ(written->text().toStdString(), "PDF written to " + pdf);
+  ASSERT_FALSE(dialogs_->message_texts().empty());
+}
+
+}  // namespace
+}  // namespace pathvane::testing

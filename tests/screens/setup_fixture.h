@@ -93,6 +93,10 @@ class SetupScreenTest : public ProgramTest {
   // A camera behind the lower gate; upper left, upper right, lower left, lower right.
   const std::array<std::array<int, 2>, 4> gate_{
       {{4560, 2400}, {6195, 2400}, {1500, 6600}, {9300, 6600}}};
+  // Its far gate spans 109 pixels, 13% of the 800-pixel offscreen screen: Complete on
+  // these marks warns.
+  static constexpr const char* kGateBackRatio =
+      "Warning - back ratio is 13% where 16% minimum is required";
 };
 
 }  // namespace pathvane::testing

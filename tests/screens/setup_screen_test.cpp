@@ -174,6 +174,31 @@ TEST_F(SetupScreenTest, TheMagnifierPlacesMarksBetweenPixels) {
   EXPECT_FALSE(loupe->isVisible());
 }
 
+// The loupe shows only the picture: with the pointer off the picture (or out of the
+// canvas) it stands aside instead of leaving an empty black box, and it is back as soon as
+// the pointer is over the picture again.
+TEST_F(SetupScreenTest, TheLoupeStandsAsideOffThePicture) {
+  auto* loupe = control<Magnifier>("Grid_Setup", "Magnifier");
+  ASSERT_NE(loupe, nullptr);
+  control<QCheckBox>("Grid_Setup", "chkMagnifier")->setChecked(true);
+  const auto move_to = [this](QPointF at) {
+    QMouseEvent move(QEvent::MouseMove, at, canvas()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(canvas(), &move);
+  };
+  move_to({300, 160});
+  EXPECT_TRUE(loupe->isVisible());
+  move_to({760, 160});  // right of the 720-pixel picture
+  EXPECT_FALSE(loupe->isVisible()) << "the loupe shows a black box off the picture";
+  move_to({300, 200});
+  EXPECT_TRUE(loupe->isVisible());
+  EXPECT_DOUBLE_EQ(loupe->centre_x(), 4500);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(canvas(), &leave);
+  EXPECT_FALSE(loupe->isVisible());
+  EXPECT_TRUE(control<QCheckBox>("Grid_Setup", "chkMagnifier")->isChecked());
+}
+
 TEST_F(SetupScreenTest, DrawingSurvivesRepaintsAndClearingKeepsThePicture) {
   select("lower_right_button");
   click_at_twips(3000, 3000);
@@ -243,7 +268,7 @@ TEST_F(SetupScreenTest, CompleteSolvesRecordsGridOneAndLogs) {
   box("ipt_file_description_2")->setText("north end");
   setup().show_alignment_Click();
   press("Load");
-  EXPECT_TRUE(dialogs_->questions.empty());
+  EXPECT_EQ(dialogs_->message_texts(), std::vector<std::string>{kGateBackRatio});
   EXPECT_EQ(state().calibration.complete, true);
   EXPECT_TRUE(state().calibration.grid1_set);
   EXPECT_EQ(icon(), "face02.ico");
@@ -268,7 +293,7 @@ TEST_F(SetupScreenTest, CompleteSolvesRecordsGridOneAndLogs) {
   EXPECT_EQ(g.description, "north end");
   EXPECT_EQ(log(),
             "03-07-2026 09:05:00 New Set-up now in place\r\n"
-            "\r\n"
+            "marked by hand on frame 0, 03-07-2026\r\n"
             "north end\r\n"
             "Grid Number:  1 \r\n"
             " \r\n"
@@ -374,7 +399,9 @@ TEST_F(SetupScreenTest, CompleteRefusesBoxesStillHoldingTheirStartingText) {
       EXPECT_FALSE(state().calibration.grid1_set);
       EXPECT_EQ(log().size(), log_size);
     } else {
-      EXPECT_EQ(dialogs_->questions.size(), asked);
+      // Solved: only the far gate's back-ratio warning.
+      ASSERT_EQ(dialogs_->questions.size(), asked + 1);
+      EXPECT_EQ(dialogs_->questions.back().message.text, kGateBackRatio);
       EXPECT_EQ(state().calibration.complete, true);
       EXPECT_TRUE(state().calibration.grid1_set);
     }
@@ -459,7 +486,9 @@ TEST_F(SetupScreenTest, ATypedScreenPositionMovesTheMarkAndIsSolvedFrom) {
   EXPECT_EQ(layer_at_twips(4560 + 60, 2400), qRgba(0, 0, 0, 0));
 
   press("Load");
-  ASSERT_TRUE(dialogs_->questions.empty());
+  // Its far gate now spans 1195 twips, just under 80 pixels.
+  ASSERT_EQ(dialogs_->message_texts(),
+            std::vector<std::string>{"Warning - back ratio is 9% where 16% minimum is required"});
   ASSERT_EQ(state().calibration.complete, true);
   const auto upper_left = screen_to_course(coefficients(), 5000, 2400);
   ASSERT_TRUE(upper_left);
@@ -469,6 +498,7 @@ TEST_F(SetupScreenTest, ATypedScreenPositionMovesTheMarkAndIsSolvedFrom) {
   EXPECT_EQ(state().calibration.grids[1].points[3].screen_x, 5000.0);  // point 3, upper left, screen x
 
   // Text that is not a number moves nothing and is refused.
+  dialogs_->questions.clear();
   const std::size_t log_size = log().size();
   const Coefficients before = coefficients();
   QLineEdit* lr_y = box("lower_right_y");
@@ -491,7 +521,8 @@ TEST_F(SetupScreenTest, ATypedScreenPositionMovesTheMarkAndIsSolvedFrom) {
   lr_y->setText("6615");
   dialogs_->questions.clear();
   press("Load");
-  ASSERT_TRUE(dialogs_->questions.empty());
+  ASSERT_EQ(dialogs_->message_texts(),
+            std::vector<std::string>{"Warning - back ratio is 9% where 16% minimum is required"});
   EXPECT_EQ(state().calibration.points[2].screen_y, 6615.0);
   EXPECT_EQ(state().calibration.point(GateBuoy::LowerRight).screen_y, 6615.0);
   const auto lower_right = screen_to_course(coefficients(), 9300, 6615);
@@ -506,6 +537,8 @@ TEST_F(SetupScreenTest, SingularSystemKeepsThePreviousCoefficients) {
   type_survey("0", "259", "2.5", "259", "0", "0", "2.5", "0");
   press("Load");
   ASSERT_EQ(state().calibration.complete, true);
+  ASSERT_EQ(dialogs_->message_texts(), std::vector<std::string>{kGateBackRatio});
+  dialogs_->questions.clear();
   const Coefficients before = coefficients();
   // Upper right picked on top of upper left.
   select("upper_right_button");
@@ -526,8 +559,10 @@ TEST_F(SetupScreenTest, ThreePicksOnALineSolveWithoutCrashOrDrawing) {
   pick_all({{{1500, 3000}, {3000, 3000}, {4500, 3000}, {6000, 6000}}});
   type_survey("0", "259", "2.5", "259", "0", "0", "2.5", "0");
   press("Load");
-  // Nearly singular, not exactly: solved without a warning, as meaningless coefficients.
-  EXPECT_TRUE(dialogs_->message_texts().empty());
+  // Nearly singular, not exactly: solved without a warning but the narrow far gate's
+  // (100 pixels), as meaningless coefficients.
+  EXPECT_EQ(dialogs_->message_texts(),
+            std::vector<std::string>{"Warning - back ratio is 12% where 16% minimum is required"});
   EXPECT_TRUE(calibration().complete);
   for (int i = 1; i <= 8; ++i) EXPECT_TRUE(std::isfinite(coefficients()[i])) << "c" << i;
   setup().clear_drawing();
@@ -688,6 +723,8 @@ TEST_F(SetupScreenTest, ExitWhenCompleteRestoresGridOneAndDrawsTheGate) {
   type_survey("0", "259", "2.5", "259", "0", "0", "2.5", "0");
   type("jump_x", "3");
   press("Load");
+  ASSERT_EQ(dialogs_->message_texts(), std::vector<std::string>{kGateBackRatio});
+  dialogs_->questions.clear();
   const Coefficients solved = coefficients();
   // Grid 2 being edited: other points and coefficients in place.
   state().calibration.grid = 2;

@@ -638,6 +638,42 @@ TEST_F(VideoScreenTest, TheKeyboardStepsFrames) {
   EXPECT_EQ(screen.player().position(), 10);
 }
 
+// Enter in Selected Frame shows the frame and hands the keyboard to the player, so that
+// the arrows step from there; a click on the picture frees the keys from a field too.
+TEST_F(VideoScreenTest, EnterAndAClickOnThePictureHandTheKeysToThePlayer) {
+  FixtureOptions options;
+  options.width = 160;
+  options.height = 120;
+  options.frames = 100;
+  const FixtureVideo video = write_fixture_video(folder_ / "pass.avi", options);
+  VideoScreen& screen = open_video(video.path.string());
+  screen.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+  const auto settle = [&screen] {
+    for (int i = 0; i < 2000 && screen.player().landing_frame() >= 0; ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+  };
+  QLineEdit* selected = c<QLineEdit>("Text1");
+  selected->setFocus();
+  selected->setText("40");
+  QTest::keyClick(selected, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(screen.player().position(), 40);
+  EXPECT_NE(QApplication::focusWidget(), selected) << "the keyboard stays in the field";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  settle();
+  EXPECT_EQ(screen.player().position(), 41);
+
+  selected->setFocus();
+  QTest::mouseClick(&screen.player(), Qt::LeftButton, {}, QPoint(20, 20));
+  EXPECT_NE(QApplication::focusWidget(), selected)
+      << "a click on the picture leaves the keys in the field";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+  settle();
+  EXPECT_EQ(screen.player().position(), 40);
+}
+
 // Opening another video forgets the frames selected in the one before, and the plan made
 // from them: they are no frames of this video.
 TEST_F(VideoScreenTest, AnotherVideoForgetsTheFramesOfTheOneBefore) {

@@ -801,6 +801,9 @@ TEST_F(WholePassTest, PassGoingAwayMarkedByHandBreaksOneCumulativeLimit) {
   road.towards = false;
   road.gate = r::standard_setup(options, "away.ipt").points;
   road.save_setup_as = folder_ / "away.ipt";
+  // This camera's far gate spans 15% of the 1280-pixel screen: Complete on the hand-placed
+  // marks says so.
+  road.setup_messages = {"Warning - back ratio is 15% where 16% minimum is required"};
   const std::string report = run_the_pass(road);
   const ReportFigures figures = check_report(report, road);
   check_frames_measured();
@@ -821,7 +824,11 @@ TEST_F(WholePassTest, PassGoingAwayMarkedByHandBreaksOneCumulativeLimit) {
     texts[k] = {box_text(marked_[k].screen_x), box_text(marked_[k].screen_y),
                 trim(field(marked_[k].survey_x)), trim(field(marked_[k].survey_y))};
   }
-  check_setup_log({setup_log_entry("Pixels", texts, "", "", "jump x", "jump y")});
+  // It names where the set-up came from: the buoys marked by hand on the setup frame.
+  const std::string origin = "marked by hand on frame " +
+                             c<QLineEdit>("fSelect", "txtSetupFrame")->text().toStdString() +
+                             ", 03-07-2026";
+  check_setup_log({setup_log_entry("Pixels", texts, origin, "", "jump x", "jump y")});
 
   // The saved setup file, line by line.
   const Lines saved = crlf_lines(file_bytes(*road.save_setup_as));
@@ -894,6 +901,8 @@ TEST_F(WholePassTest, FarCameraLeavesACloseCumulativeLimitTooCloseToCall) {
   const double far_gate_pixels = (road.gate[1].screen_x - road.gate[3].screen_x) / 15;
   EXPECT_GT(far_gate_pixels, 14);
   EXPECT_LT(far_gate_pixels, 18);
+  // So Complete on these marks gives the back-ratio warning.
+  road.setup_messages = {"Warning - back ratio is 1% where 16% minimum is required"};
   const std::string report = run_the_pass(road);
   check_frames_measured();
 
