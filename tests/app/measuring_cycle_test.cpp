@@ -96,9 +96,7 @@ class MeasuringCycleTest : public ProgramTest {
     wait_until_done(*cycle_);
   }
   static void wait_until_done(const MeasuringCycle& cycle) {
-    for (int i = 0; i < 100000 && cycle.running(); ++i) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    QTest::qWaitFor([&] { return !cycle.running(); }, 600000);
     ASSERT_FALSE(cycle.running()) << "the measurement did not end";
   }
 
@@ -709,7 +707,7 @@ TEST_F(MeasuringCycleTest, ResumeGoesOnAtTheNextPlannedFrameWithTheSamplesSoFar)
   };
   cycle_ = std::make_unique<MeasuringCycle>(program_->state(), *measure_, video_);
   ASSERT_TRUE(cycle_->start());
-  for (int i = 0; i < 100000 && cycle_; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QTest::qWaitFor([&] { return cycle_ == nullptr; }, 600000);
   ASSERT_EQ(cycle_, nullptr);
   ASSERT_EQ(so_far.size(), 3u);
   EXPECT_FALSE(program_->state().pass_measured);

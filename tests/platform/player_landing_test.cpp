@@ -293,7 +293,7 @@ TEST_F(PlayerLandingTest, ALandingStartedInsideAPostedCallEndsWhenThePictureIsRe
         watchdog.start(10000);
         landed = player_.land_on(prepared);
       });
-  for (int i = 0; i < 3000 && !called; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QTest::qWaitFor([&] { return called; }, 60000);
   ASSERT_TRUE(called);
   EXPECT_TRUE(landed) << player_.last_error().toStdString();
   EXPECT_TRUE(watchdog.isActive()) << "the wait ended only when the watchdog closed the video";

@@ -624,9 +624,8 @@ TEST_F(VideoScreenTest, TheKeyboardStepsFrames) {
   for (const auto& step : steps) {
     QTest::keyClick(QApplication::focusWidget(), step.key);
     // A step lands in the background, as a held key asks for frame after frame.
-    for (int i = 0; i < 2000 && screen.player().landing_frame() >= 0; ++i) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.player().landing_frame() < 0; }, 60000))
+        << "the landing for " << step.key << " did not end";
     EXPECT_EQ(screen.player().position(), step.frame) << step.key;
     EXPECT_EQ(text("Text1").toLongLong(), step.frame) << step.key;
   }
@@ -650,9 +649,8 @@ TEST_F(VideoScreenTest, EnterAndAClickOnThePictureHandTheKeysToThePlayer) {
   screen.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
   const auto settle = [&screen] {
-    for (int i = 0; i < 2000 && screen.player().landing_frame() >= 0; ++i) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.player().landing_frame() < 0; }, 60000))
+        << "the landing for " << step.key << " did not end";
   };
   QLineEdit* selected = c<QLineEdit>("Text1");
   selected->setFocus();

@@ -2,6 +2,8 @@
 
 #include "app/measuring_cycle.h"
 
+#include <QTest>
+
 namespace pathvane::testing {
 
 void ProgramTest::SetUp() {
@@ -25,9 +27,7 @@ Program& ProgramTest::start() {
 
 void ProgramTest::wait_for_measurement() {
   const MeasuringCycle& cycle = program_->cycle();
-  for (int i = 0; i < 1000000 && cycle.running() && !program_->ended(); ++i) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
+  QTest::qWaitFor([&] { return !cycle.running() || program_->ended(); }, 600000);
   ASSERT_FALSE(cycle.running()) << "the measurement did not end";
 }
 

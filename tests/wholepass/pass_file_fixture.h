@@ -156,9 +156,7 @@ class PassFileTest : public ProgramTest {
   }
 
   void wait_until_killed() {
-    for (int i = 0; i < 1000000 && running_program() != nullptr; ++i) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    QTest::qWaitFor([] { return running_program() == nullptr; }, 600000);
     ASSERT_EQ(running_program(), nullptr) << "the program was not ended";
   }
 
