@@ -650,7 +650,7 @@ TEST_F(VideoScreenTest, EnterAndAClickOnThePictureHandTheKeysToThePlayer) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
   const auto settle = [&screen] {
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.player().landing_frame() < 0; }, 60000))
-        << "the landing for " << step.key << " did not end";
+        << "a landing did not end";
   };
   QLineEdit* selected = c<QLineEdit>("Text1");
   selected->setFocus();
