@@ -96,7 +96,7 @@ class MeasuringCycleTest : public ProgramTest {
     wait_until_done(*cycle_);
   }
   static void wait_until_done(const MeasuringCycle& cycle) {
-    QTest::qWaitFor([&] { return !cycle.running(); }, 600000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cycle.running(); }, 600000));
     ASSERT_FALSE(cycle.running()) << "the measurement did not end";
   }
 
@@ -707,7 +707,7 @@ TEST_F(MeasuringCycleTest, ResumeGoesOnAtTheNextPlannedFrameWithTheSamplesSoFar)
   };
   cycle_ = std::make_unique<MeasuringCycle>(program_->state(), *measure_, video_);
   ASSERT_TRUE(cycle_->start());
-  QTest::qWaitFor([&] { return cycle_ == nullptr; }, 600000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cycle_ == nullptr; }, 600000));
   ASSERT_EQ(cycle_, nullptr);
   ASSERT_EQ(so_far.size(), 3u);
   EXPECT_FALSE(program_->state().pass_measured);

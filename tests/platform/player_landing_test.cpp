@@ -293,7 +293,7 @@ TEST_F(PlayerLandingTest, ALandingStartedInsideAPostedCallEndsWhenThePictureIsRe
         watchdog.start(10000);
         landed = player_.land_on(prepared);
       });
-  QTest::qWaitFor([&] { return called; }, 60000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return called; }, 60000));
   ASSERT_TRUE(called);
   EXPECT_TRUE(landed) << player_.last_error().toStdString();
   EXPECT_TRUE(watchdog.isActive()) << "the wait ended only when the watchdog closed the video";

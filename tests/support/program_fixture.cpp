@@ -27,7 +27,7 @@ Program& ProgramTest::start() {
 
 void ProgramTest::wait_for_measurement() {
   const MeasuringCycle& cycle = program_->cycle();
-  QTest::qWaitFor([&] { return !cycle.running() || program_->ended(); }, 600000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !cycle.running() || program_->ended(); }, 600000));
   ASSERT_FALSE(cycle.running()) << "the measurement did not end";
 }
 

@@ -156,7 +156,7 @@ class PassFileTest : public ProgramTest {
   }
 
   void wait_until_killed() {
-    QTest::qWaitFor([] { return running_program() == nullptr; }, 600000);
+    ASSERT_TRUE(QTest::qWaitFor([] { return running_program() == nullptr; }, 600000));
     ASSERT_EQ(running_program(), nullptr) << "the program was not ended";
   }
 
