@@ -173,6 +173,10 @@ TEST(RenderOptions, BadValuesNameTheOption) {
       {{"--sway", "11,0"}, "--sway"},
       {{"--sway", "1,1,2"}, "--sway"},
       {{"--sway", "1,1,0,0"}, "--sway"},
+      {{"--noise", "-1"}, "--noise"},
+      {{"--noise", "41"}, "--noise"},
+      {{"--spray", "2.5"}, "--spray"},
+      {{"--spray", "-3"}, "--spray"},
   };
   for (const Case& c : cases) {
     const ParsedOptions p = parse(c.args);

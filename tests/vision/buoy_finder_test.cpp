@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/imgproc.hpp>
+#include <optional>
+
+#include "vision/buoy_snap.h"
 
 namespace pathvane::vision {
 namespace {
@@ -68,6 +71,41 @@ TEST(BuoyFinder, ABuoyNearerAnotherSpotIsThatOnesAndNotInventedForThisOne) {
   EXPECT_EQ(found[0].status, FoundBuoy::Status::NotFound);
   ASSERT_TRUE(found[1].found());
   EXPECT_NEAR(found[1].centre.x, 66.0, 0.1);
+}
+
+}  // namespace
+}  // namespace pathvane::vision
+
+namespace pathvane::vision {
+namespace {
+
+// A click a few pixels from a buoy snaps to its centre; one near a buoy with another close
+// by takes the nearer; one on open water, or too far from any buoy, stands as clicked.
+TEST(BuoySnap, AClickNearABuoySnapsToItsCentreAndOnWaterStays) {
+  constexpr int kWidth = 160, kHeight = 120;
+  const std::vector<unsigned char> rgb =
+      water_with({{40.3, 50.7}, {52.6, 51.2}, {120.45, 80.2}}, kWidth, kHeight);
+  const cv::Mat warmth =
+      warmth_picture({rgb.data(), kWidth, kHeight, kWidth * 3, PixelLayout::Rgb24});
+  struct Case {
+    cv::Point2d click;
+    std::optional<cv::Point2d> centre;
+  };
+  const Case cases[] = {
+      {{42.0, 49.0}, cv::Point2d{40.3, 50.7}},
+      {{38.0, 53.0}, cv::Point2d{40.3, 50.7}},
+      {{51.0, 52.5}, cv::Point2d{52.6, 51.2}},
+      {{118.0, 83.0}, cv::Point2d{120.45, 80.2}},
+      {{90.0, 30.0}, std::nullopt},
+      {{120.45, 95.0}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<cv::Point2d> snapped = snap_to_buoy(warmth, c.click);
+    ASSERT_EQ(snapped.has_value(), c.centre.has_value()) << c.click;
+    if (!c.centre) continue;
+    EXPECT_NEAR(snapped->x, c.centre->x, 0.1) << c.click;
+    EXPECT_NEAR(snapped->y, c.centre->y, 0.15) << c.click;
+  }
 }
 
 }  // namespace

@@ -118,6 +118,10 @@ std::string usage() {
          "                      pixels across and down (at most 10 each), and roll in\n"
          "                      degrees (at most 1): reached over the lead-in, then\n"
          "                      wavering; the truth files follow the picture\n"
+         "  --noise SIGMA       the sensor's grain: noise of this standard deviation in\n"
+         "                      grey levels on every pixel, 0 to 40 (default 0)\n"
+         "  --spray N           one frame in N has a blob of spray over the pylon\n"
+         "                      (default 0: never); the truth is unchanged\n"
          "  --help              this text\n";
 }
 
@@ -140,7 +144,8 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
     static const char* const kKnown[] = {
         "--output", "--size", "--aspect", "--fps",    "--codec", "--speed",      "--direction",
         "--line",   "--lead-in", "--lead-out", "--path", "--camera", "--aim", "--fov",
-        "--skier",  "--setup-file", "--still", "--lens", "--sway"};
+        "--skier",  "--setup-file", "--still", "--lens", "--sway",
+        "--noise",  "--spray"};
     bool known = false;
     for (const char* k : kKnown) known = known || name == k;
     if (!known) return fail(name, "unknown option (see --help)");
@@ -273,6 +278,14 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
       o.motion.sway_x = v[0];
       o.motion.sway_y = v[1];
       o.motion.sway_roll = v.size() == 3 ? v[2] : 0;
+    } else if (name == "--noise") {
+      const auto v = strict_number(value);
+      if (!v || *v < 0 || *v > 40) return fail(name, "the noise must lie from 0 to 40 grey levels");
+      o.noise = *v;
+    } else if (name == "--spray") {
+      const auto v = strict_int(value);
+      if (!v || *v < 0 || *v > 10000) return fail(name, "give a whole number of frames, 0 for never");
+      o.spray = *v;
     } else if (name == "--still") {
       const std::size_t colon = value.find(':');
       const auto frame =

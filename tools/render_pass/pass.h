@@ -38,6 +38,11 @@ struct PassOptions {
   int aspect_num = 0;
   int aspect_den = 0;
   bool skier = true;
+  // Grain of the camera's sensor: the standard deviation of the noise added to every
+  // pixel, grey levels (0: none).
+  double noise = 0;
+  // One frame in this many has a blob of spray over the pylon (0: never).
+  int spray = 0;
   CameraMotionOptions motion;  // lens and sway; none by default
   std::optional<std::filesystem::path> setup_file;            // also write the standard setup file
   std::vector<std::pair<int, std::filesystem::path>> stills;  // frame, PNG file

@@ -308,6 +308,43 @@ class Painter {
     canvas_.line({p->x, p->y}, {q->x, q->y}, thickness * camera_.focal_x() / depth, colour, alpha);
   }
 
+  // A round post seen from the side, from its foot to its top, with a ball on top: shaded
+  // across its width as a cylinder lit from the camera's side and above (brightest down its
+  // middle, dark at its edges), the ball with a highlight above its centre.
+  void post(Vec3 foot, Vec3 top, double radius, double ball, Rgb colour) {
+    const auto a = at(foot);
+    const auto b = at(top);
+    if (!a || !b) return;
+    const double half = radius * camera_.focal_x() / b->depth;
+    // Nested bands, the whole post first: on a post narrower than a pixel the bands then
+    // still cover it as one dark post.
+    for (const double band : {1.0, 0.75, 0.5, 0.25}) {
+      const double lit = std::sqrt(1.0 - 0.5 * (band + (band - 0.25)) * 0.5 * (band + (band - 0.25)));
+      canvas_.fill({{a->x - band * half, a->y}, {a->x + band * half, a->y},
+                    {b->x + band * half, b->y}, {b->x - band * half, b->y}},
+                   shade(colour, 0.6 + 1.4 * lit), 1.0);
+    }
+    const double rx = ball * camera_.focal_x() / b->depth;
+    const double ry = ball * camera_.focal_y() / b->depth;
+    canvas_.ellipse({b->x, b->y}, rx, ry, shade(colour, 0.7), 1.0);
+    canvas_.ellipse({b->x, b->y - 0.05 * ry}, 0.6 * rx, 0.5 * ry, shade(colour, 1.8), 0.8);
+    canvas_.ellipse({b->x, b->y - 0.2 * ry}, 0.25 * rx, 0.2 * ry, shade(colour, 2.6), 0.6);
+  }
+
+  // A cloud of spray: white blobs round a point, some see-through.
+  void spray(Vec3 centre, double size, unsigned seed) {
+    const auto c = at(centre);
+    if (!c) return;
+    const double r = size * camera_.focal_x() / c->depth;
+    for (unsigned k = 0; k < 7; ++k) {
+      const double t = 2 * kPi * lattice(seed, k);
+      const double d = 0.6 * r * std::abs(lattice(k, seed));
+      canvas_.ellipse({c->x + d * std::cos(t), c->y + 0.6 * d * std::sin(t)},
+                      r * (0.45 + 0.25 * std::abs(lattice(seed + 7, k))), r * 0.4,
+                      Rgb{246, 248, 250}, 0.65 + 0.3 * std::abs(lattice(k + 3, seed)));
+    }
+  }
+
   // A buoy floating half under water: a dome over its water-line centre, a foam ring and a
   // faint reflection.
   void buoy(double x, double y, Rgb colour) {
@@ -525,11 +562,10 @@ void Scene::render(int frame, std::vector<std::uint8_t>& rgb) const {
            q.box(bc, bf, br, up, 0.63, 0.68, -0.96, 0.96, 1.22, 1.27, Rgb{205, 207, 212});
          });
          add(local(0, 0, 1.4), [&](Painter& q) {
-           // The pylon: a dark post at the boat's centre with a cap.
-           q.box(bc, bf, br, up, -0.045, 0.045, -0.045, 0.045, 0.85, kPylonHeight - 0.07,
-                 Rgb{16, 16, 18});
-           q.box(bc, bf, br, up, -0.065, 0.065, -0.065, 0.065, kPylonHeight - 0.08, kPylonHeight,
-                 Rgb{16, 16, 18});
+           // The pylon: a dark round post at the boat's centre with a ball on top, its top
+           // at the pylon's height.
+           q.post(bc + up * 0.85, bc + up * (kPylonHeight - 0.065), 0.045, 0.065,
+                  Rgb{18, 18, 20});
          });
          std::sort(parts.begin(), parts.end(),
                    [](const Drawable& a, const Drawable& b) { return a.depth > b.depth; });
@@ -574,6 +610,25 @@ void Scene::render(int frame, std::vector<std::uint8_t>& rgb) const {
             [](const Drawable& a, const Drawable& b) { return a.depth > b.depth; });
   for (const Drawable& d : items) {
     if (d.depth > 0) d.draw(paint);
+  }
+
+  // Now and then a burst of spray over the pylon.
+  const int every = pass_.options().spray;
+  if (every > 0 && frame % every == every / 2) {
+    paint.spray(bc + up * (kPylonHeight - 0.2), 0.3, static_cast<unsigned>(frame));
+  }
+  // The sensor's grain: the same noise for the same frame on every machine.
+  const double sigma = pass_.options().noise;
+  if (sigma > 0) {
+    for (std::size_t i = 0; i < rgb.size(); i += 3) {
+      // Box and Muller from two hashed uniforms.
+      const double u1 = 0.5 * (lattice(frame, static_cast<long long>(i)) + 1.0) + 1e-12;
+      const double u2 = 0.5 * (lattice(static_cast<long long>(i), frame + 7919) + 1.0);
+      const double n = sigma * std::sqrt(-2.0 * std::log(std::min(u1, 1.0))) * std::cos(2 * kPi * u2);
+      for (int k = 0; k < 3; ++k) {
+        rgb[i + k] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::lround(rgb[i + k] + n)), 0, 255));
+      }
+    }
   }
 }
 

@@ -1,0 +1,211 @@
+// The time from a decoded frame to the pylon's suggestion, against one decode of that
+// frame, on tower passes: 720 x 480 MJPEG and 1080p H.264. The suggestion (the frame's grey
+// picture, the prediction through the calibration and the tracker's search) is worked out
+// while the frame is shown; it is worth it when it costs at most half a decode.
+//
+//   a_decode_one   bare libav, one thread: decode the next picture and convert it to RGB32
+//   b_suggest      grey picture of a decoded frame, the prediction and the tracker on it
+//
+// Three runs of each; the ratios are printed for the least, the median and the most. The
+// videos (the first planned frame of buoy 1, then the 23 frames after it) are rendered on
+// the first run into the bench folder and kept for the next.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "bare_libav.h"
+#include "core/course_buoys.h"
+#include "core/projective.h"
+#include "core/pylon_prediction.h"
+#include "media/ffmpeg_log.h"
+#include "media/video_decoder.h"
+#include "render_pass/pass.h"
+#include "render_pass/scene.h"
+#include "vision/grey_picture.h"
+#include "vision/pylon_tracker.h"
+
+namespace {
+
+using pathvane::render::Codec;
+
+struct TrackFile {
+  std::string label;
+  Codec codec;
+  int width, height;
+  std::filesystem::path path;
+};
+
+constexpr int kFrames = 23;
+
+pathvane::render::PassOptions tower(const TrackFile& f) {
+  pathvane::render::PassOptions o;
+  o.width = f.width;
+  o.height = f.height;
+  o.camera = pathvane::render::kTowerCamera;
+  o.aim = pathvane::render::kTowerAim;
+  o.fov_degrees = pathvane::render::kTowerFov;
+  o.codec = f.codec;
+  o.noise = 2;
+  return o;
+}
+
+int first_frame(const pathvane::render::Pass& pass) {
+  return pathvane::render::buoy_truth(pass)[0].first_frame;
+}
+
+void make_video(const TrackFile& f) {
+  using namespace pathvane::render;
+  const PassOptions options = tower(f);
+  const Pass pass(options);
+  const Camera camera = make_camera(options);
+  const Scene scene(pass, camera);
+  const auto [num, den] = display_aspect(options);
+  const std::string part = f.path.string() + ".part" + f.path.extension().string();
+  {
+    VideoWriter writer(part, f.codec, f.width, f.height, 30, num, den);
+    if (!writer.ok()) throw std::runtime_error(writer.error());
+    std::vector<std::uint8_t> rgb;
+    for (int k = 0; k <= kFrames; ++k) {
+      scene.render(first_frame(pass) + k, rgb);
+      if (!writer.add(rgb)) throw std::runtime_error(writer.error());
+    }
+    if (!writer.finish()) throw std::runtime_error(writer.error());
+  }
+  std::filesystem::rename(part, f.path);
+}
+
+pathvane::vision::PixelBuffer buffer_of(const pathvane::RgbPicture& p) {
+  return {p.pixels.data(), p.width, p.height, p.stride,
+          p.layout == pathvane::PixelLayout::Rgb24 ? pathvane::vision::PixelLayout::Rgb24
+                                                   : pathvane::vision::PixelLayout::Bgrx32};
+}
+
+void decode_one(benchmark::State& state, const TrackFile& f) {
+  pathvane::bench::BareDecoder bare(f.path);
+  bare.land(0);
+  for (auto _ : state) bare.step();
+}
+
+void suggest(benchmark::State& state, const TrackFile& f) {
+  using namespace pathvane;
+  std::string error;
+  auto decoder = VideoDecoder::open(f.path.string(), error);
+  if (!decoder) throw std::runtime_error(error);
+  std::vector<RgbPicture> frames(kFrames + 1);
+  for (int n = 0; n <= kFrames; ++n) {
+    if (!decoder->picture(n, frames[static_cast<std::size_t>(n)], error)) {
+      throw std::runtime_error(error);
+    }
+  }
+  const render::PassOptions options = tower(f);
+  const render::Pass pass(options);
+  const render::Camera camera = render::make_camera(options);
+  auto twips_of = [&](int frame) {
+    const auto q = camera.project(pass.boat(frame).centre);
+    const render::Twips t = camera.to_twips(q->x, q->y);
+    return PlacedLine{frame, t.x, t.y};
+  };
+  std::array<CalibrationPoint, 5> marks{};
+  for (const course::SurveyedBuoy& b : course::surveyed_buoys()) {
+    if (b.kind != course::BuoyKind::Gate) continue;
+    const auto q = camera.project({b.x, b.y, 0});
+    const render::Twips t = camera.to_twips(q->x, q->y);
+    marks[static_cast<std::size_t>(b.number)] = {t.x, t.y, b.x, b.y};
+  }
+  const Coefficients mapping = solve_calibration(marks).coefficients;
+  const int first = first_frame(pass);
+  // The official placed the line on the first frame and the one after.
+  vision::PylonTracker tracker;
+  const PlacedLine a = twips_of(first), b = twips_of(first + 1);
+  tracker.confirm(vision::grey_picture(buffer_of(frames[0])),
+                  {camera.video_x_of_twips(a.screen_x), camera.video_y_of_twips(a.screen_y)},
+                  predict_pylon(mapping, {a}, first)->twips_per_metre);
+  int n = 0, found = 0;
+  for (auto _ : state) {
+    const int k = 2 + n++ % (kFrames - 1);
+    const auto predicted = predict_pylon(mapping, {a, b}, first + k);
+    const cv::Mat grey = vision::grey_picture(buffer_of(frames[static_cast<std::size_t>(k)]));
+    const vision::PylonSuggestion s = tracker.suggest(
+        grey,
+        {camera.video_x_of_twips(predicted->screen_x), camera.video_y_of_twips(predicted->screen_y)},
+        predicted->twips_per_metre);
+    found += s.found();
+    benchmark::DoNotOptimize(s.point.x);
+  }
+  state.counters["found"] = static_cast<double>(found) / std::max(1, n);
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration) {
+        cpu_[run.run_name.function_name].push_back(run.GetAdjustedCPUTime());
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void print_ratios(const std::vector<TrackFile>& files) const {
+    std::printf("\nSuggestion per frame over one decode of that frame (processor time, "
+                "three runs: least, median, most)\n");
+    for (const TrackFile& f : files) {
+      const auto a = cpu_.find("a_decode_one/" + f.label);
+      const auto b = cpu_.find("b_suggest/" + f.label);
+      if (a == cpu_.end() || b == cpu_.end()) continue;
+      std::vector<double> decode = a->second, ratio;
+      std::sort(decode.begin(), decode.end());
+      const double median_decode = decode[decode.size() / 2];
+      for (double t : b->second) ratio.push_back(t / median_decode);
+      std::sort(ratio.begin(), ratio.end());
+      std::printf("%-12s %8.3f %8.3f %8.3f\n", f.label.c_str(), ratio.front(),
+                  ratio[ratio.size() / 2], ratio.back());
+    }
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> cpu_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  pathvane::quiet_ffmpeg_log();
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const std::filesystem::path folder = PATHVANE_BENCH_VIDEOS;
+  std::filesystem::create_directories(folder);
+  std::vector<TrackFile> files{{"mjpeg_480", Codec::mjpeg, 720, 480, {}},
+                               {"h264_1080", Codec::h264, 1920, 1080, {}}};
+  try {
+    for (TrackFile& f : files) {
+      f.path = folder / ("track_" + f.label + pathvane::render::container_extension(f.codec));
+      if (std::filesystem::exists(f.path)) continue;
+      std::fprintf(stderr, "rendering %s\n", f.path.string().c_str());
+      make_video(f);
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "cannot make the bench videos: %s\n", e.what());
+    return 1;
+  }
+  for (const TrackFile& f : files) {
+    for (const char* kind : {"a_decode_one/", "b_suggest/"}) {
+      const bool decode = kind[0] == 'a';
+      benchmark::RegisterBenchmark((kind + f.label).c_str(),
+                                   [f, decode](benchmark::State& s) {
+                                     decode ? decode_one(s, f) : suggest(s, f);
+                                   })
+          ->Iterations(110)
+          ->Repetitions(3)
+          ->ReportAggregatesOnly(false)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratios(files);
+  benchmark::Shutdown();
+  return 0;
+}
