@@ -4,7 +4,6 @@
 #include <limits>
 #include <opencv2/imgproc.hpp>
 
-#include "vision/patch_registration.h"
 
 namespace pathvane::vision {
 
@@ -27,6 +26,92 @@ cv::Mat detail_of(const cv::Mat& grey, const cv::Rect& box, double sigma) {
     picture -= smooth;
   }
   return picture(box - wide.tl()).clone();
+}
+
+
+// The frame's value at a continuous point (pixel i covers [i, i + 1), its value at i + 0.5),
+// bilinear; false outside.
+bool sample(const cv::Mat& m, double x, double y, float& value) {
+  x -= 0.5, y -= 0.5;
+  const double fx = std::floor(x), fy = std::floor(y);
+  const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+  if (ix < 0 || iy < 0 || ix + 1 >= m.cols || iy + 1 >= m.rows) return false;
+  const float u = static_cast<float>(x - fx), v = static_cast<float>(y - fy);
+  const float* a = m.ptr<float>(iy) + ix;
+  const float* b = m.ptr<float>(iy + 1) + ix;
+  value = (1 - v) * ((1 - u) * a[0] + u * a[1]) + v * ((1 - u) * b[0] + u * b[1]);
+  return true;
+}
+
+struct Alignment {
+  cv::Point2d point;  // where the template's anchor stands on the picture
+  double similarity = 0;
+  bool ok = false;
+};
+
+// The template as cut aligned on the picture at a given size by Gauss-Newton on the
+// brightness, solving for where its anchor stands and the brightness's gain and offset at
+// once: template pixel q stands at point + scale (q - anchor) on the picture, which is
+// interpolated. The template is never resampled, so its size is not rounded to whole
+// pixels. (Letting the size float too was tried: on a whole pass the boat's own change of
+// look from one frame to the next drags it, and the place with it.)
+Alignment align(const cv::Mat& picture, const cv::Mat& tpl, cv::Point2d anchor,
+                cv::Point2d point, double scale) {
+  Alignment out;
+  cv::Mat gx, gy;
+  cv::Sobel(picture, gx, CV_32F, 1, 0, 1, 0.5, 0, cv::BORDER_REPLICATE);
+  cv::Sobel(picture, gy, CV_32F, 0, 1, 1, 0.5, 0, cv::BORDER_REPLICATE);
+  double gain = 1, offset = 0;
+  for (int iteration = 0; iteration < 30; ++iteration) {
+    cv::Matx44d a = cv::Matx44d::zeros();
+    cv::Vec4d b(0, 0, 0, 0);
+    for (int y = 0; y < tpl.rows; ++y) {
+      const float* t = tpl.ptr<float>(y);
+      const double py = point.y + scale * (y + 0.5 - anchor.y);
+      for (int x = 0; x < tpl.cols; ++x) {
+        const double px = point.x + scale * (x + 0.5 - anchor.x);
+        float f = 0, fx = 0, fy = 0;
+        if (!sample(picture, px, py, f) || !sample(gx, px, py, fx) || !sample(gy, px, py, fy)) {
+          return out;
+        }
+        const cv::Vec4d j(fx, fy, -t[x], -1.0);
+        const double r = f - gain * t[x] - offset;
+        for (int i = 0; i < 4; ++i) {
+          b[i] -= j[i] * r;
+          for (int k = i; k < 4; ++k) a(i, k) += j[i] * j[k];
+        }
+      }
+    }
+    for (int i = 0; i < 4; ++i) {
+      for (int k = 0; k < i; ++k) a(i, k) = a(k, i);
+    }
+    cv::Vec4d step;
+    if (!cv::solve(a, b, step, cv::DECOMP_CHOLESKY)) return out;
+    point.x += step[0];
+    point.y += step[1];
+    gain += step[2];
+    offset += step[3];
+    if (!std::isfinite(point.x) || !std::isfinite(point.y)) return out;
+    if (std::hypot(step[0], step[1]) < 1e-3) break;
+  }
+  // The normalised correlation of the template with the picture seen through the alignment.
+  double n = 0, s = 0, ss = 0, st = 0, sum_t = 0, tt = 0;
+  for (int y = 0; y < tpl.rows; ++y) {
+    const float* t = tpl.ptr<float>(y);
+    for (int x = 0; x < tpl.cols; ++x) {
+      float f = 0;
+      if (!sample(picture, point.x + scale * (x + 0.5 - anchor.x),
+                  point.y + scale * (y + 0.5 - anchor.y), f)) {
+        return out;
+      }
+      n += 1, s += f, ss += f * f, st += f * t[x], sum_t += t[x], tt += t[x] * t[x];
+    }
+  }
+  const double norm = std::sqrt(std::max(0.0, (ss - s * s / n) * (tt - sum_t * sum_t / n)));
+  out.similarity = norm > 0 ? (st - s * sum_t / n) / norm : 0;
+  out.point = point;
+  out.ok = true;
+  return out;
 }
 
 }  // namespace
@@ -61,8 +146,12 @@ PylonSuggestion PylonTracker::suggest(const cv::Mat& grey, cv::Point2d predicted
   PylonSuggestion out;
   if (templates_.empty() || grey.empty() || !(scale > 0)) return out;
   const Template& t = nearest(scale);
+  // Farther in size from every confirmed frame than this, the boat's look has changed too
+  // much for its place to be trusted: the official is asked again.
+  if (std::abs(std::log(scale / t.scale)) > options_.largest_scale_change) return out;
 
-  // The template at the frame's scale; the point in it scales about the picture's corner.
+  // For the coarse match, the template resized to the frame's scale (whole pixels are enough
+  // there); the point in it scales about the picture's corner.
   cv::Mat picture = t.picture;
   cv::Point2d anchor = t.anchor;
   const double ratio = scale / t.scale;
@@ -100,15 +189,17 @@ PylonSuggestion PylonTracker::suggest(const cv::Mat& grey, cv::Point2d predicted
     out.status = PylonSuggestion::Status::Found;
     return out;
   }
-  // Fine: the template aligned on the frame's picture round the peak.
-  const PatchRegistration fine(picture);
-  const PatchRegistration::Result r = fine.find(region, corner, {0, 0}, false);
-  if (std::hypot(r.shift.x, r.shift.y) > options_.largest_refinement || !std::isfinite(r.similarity)) {
+  // Fine: the template as cut aligned on the frame's picture round the peak, at the frame's
+  // scale exactly.
+  const cv::Point2d start = corner + anchor;
+  const Alignment r = align(region, t.picture, t.anchor, start, ratio);
+  if (!r.ok || std::hypot(r.point.x - start.x, r.point.y - start.y) > options_.largest_refinement ||
+      !std::isfinite(r.similarity)) {
     return out;
   }
   out.confidence = r.similarity;
   if (!(r.similarity >= options_.least_confidence)) return out;
-  out.point = cv::Point2d(area.x, area.y) + corner + r.shift + anchor;
+  out.point = cv::Point2d(area.x, area.y) + r.point;
   out.status = PylonSuggestion::Status::Found;
   return out;
 }

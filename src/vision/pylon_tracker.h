@@ -5,10 +5,12 @@
 // suggestion, so the tracker cannot drift). On a new frame the template nearest in size is
 // scaled by the mapping's local scale, matched coarsely in a band round the predicted
 // position (both pictures with their smooth shading taken out, so the water behind the
-// pylon does not hold the match back), and the match refined to a fraction of a pixel by aligning the template on the
-// frame's own picture (Gauss-Newton on the brightness, the frame interpolated). A match
-// that is weak, or that the refinement walks away from, is "not found": spray over the
-// pylon, another boat, a jump in the picture are flagged, never accepted.
+// pylon does not hold the match back), and the match refined to a fraction of a pixel by
+// aligning the template as cut, stretched by the exact scale, on the frame's own picture
+// (Gauss-Newton on the brightness, the frame interpolated). A match that is weak, or that
+// the refinement walks away from, or a frame whose scale is too far from every confirmed
+// frame's, is "not found": spray over the pylon, another boat, a jump in the picture are
+// flagged, never accepted.
 #include <deque>
 #include <opencv2/core.hpp>
 
@@ -21,6 +23,8 @@ struct PylonTrackerOptions {
   double least_confidence = 0.9;   // the refined match's correlation for a suggestion
   double least_coarse = 0.6;       // the whole-pixel match's correlation worth refining
   double largest_refinement = 1.5; // pixels the fine alignment may move from the coarse peak
+  double largest_scale_change = 0.1;  // the frame's scale against the nearest confirmed
+                                     // frame's, as a logarithm: past it, not found
   std::size_t templates = 8;       // confirmed frames kept, the latest
   double detail = 2.0;             // pixels: what is smoother than this (the water's swell,
                                    // light falling off) is taken out of both pictures

@@ -107,6 +107,8 @@ TEST(PylonTracker, FindsThePylonAtEveryPhaseScaleAndNoise) {
       {"clean", 1.0, 0, 0.125},
       {"nearer by 6 %", 1.06, 0, 0.125},
       {"farther by 6 %", 0.94, 0, 0.125},
+      {"nearer by 0.9 %", 1.009, 0, 0.125},
+      {"farther by 0.9 %", 0.991, 0, 0.125},
       {"grain of 3 grey levels", 1.0, 3, 0.125},
   };
   for (const TableCase& c : cases) {
@@ -121,6 +123,21 @@ TEST(PylonTracker, AWholePixelMatchAloneMissesTheEighth) {
   options.refine = false;
   const double p95 = percentile95(phase_errors(confirmed_tracker(options), 1.0, 0));
   EXPECT_GT(p95, 0.125);
+}
+
+TEST(PylonTracker, AFrameTooFarInSizeFromEveryConfirmedFrameIsNotFound) {
+  PylonTrackerOptions options;
+  options.largest_scale_change = 0.05;
+  const PylonTracker tracker = confirmed_tracker(options);
+  struct Case {
+    double scale;
+    bool found;
+  };
+  for (const Case c : {Case{1.04, true}, Case{0.96, true}, Case{1.06, false}, Case{0.94, false}}) {
+    const Look look{kConfirmed + cv::Point2d(2.4, -1.3), c.scale, 0, false, 7};
+    EXPECT_EQ(tracker.suggest(pylon_picture(look), look.ball, c.scale).found(), c.found)
+        << "scale " << c.scale;
+  }
 }
 
 TEST(PylonTracker, SprayOverThePylonIsFlaggedNotFound) {

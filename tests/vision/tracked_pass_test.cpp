@@ -33,6 +33,7 @@ struct Measured {
   std::vector<double> tolerance;  // an eighth of a capture pixel's span across, plus 1 cm
   std::vector<bool> warning_measured, warning_truth;
   std::vector<double> line_errors;  // capture pixels, every recorded line against the boat
+  std::vector<double> suggestion_errors;  // the same, the lines the tracker suggested
   int placed_by_hand = 0, recorded = 0, not_found = 0;
 };
 
@@ -65,7 +66,10 @@ Measured measure(bool tracking) {
 
   PylonTrackerOptions options;
   options.half_width = 8;
-  options.half_height = 12;
+  options.half_height = 20;
+  // The boat's look changes as it comes nearer (the deck is seen from higher up): past 3 %
+  // of size from every frame the operator placed, the operator is asked again.
+  options.largest_scale_change = 0.03;
   PylonTracker tracker(options);
   std::vector<PlacedLine> placed;
   Measured m;
@@ -113,6 +117,7 @@ Measured measure(bool tracking) {
       m.line_errors.push_back(std::hypot(line.screen_x - exact.screen_x,
                                          line.screen_y - exact.screen_y) /
                               kTwips);
+      if (!by_hand && tracking) m.suggestion_errors.push_back(m.line_errors.back());
       const auto c = screen_to_course(mapping, line.screen_x, line.screen_y);
       const auto half = screen_to_course(mapping, line.screen_x + kTwips / 8, line.screen_y);
       EXPECT_TRUE(c && half);
@@ -141,6 +146,11 @@ TEST(TrackedPass, AnOperatorWhoOnlyRecordsMeasuresEveryBuoyWithTheTracker) {
               "line error median %.3f, 95th percentile %.3f capture px\n",
               m.recorded, m.placed_by_hand, m.not_found, percentile(m.line_errors, 0.5),
               percentile(m.line_errors, 0.95));
+  std::printf("  suggestions alone: median %.3f, 95th percentile %.3f capture px\n",
+              percentile(m.suggestion_errors, 0.5), percentile(m.suggestion_errors, 0.95));
+  // Every line within a sixth of a capture pixel but one in twenty.
+  EXPECT_LE(percentile(m.line_errors, 0.95), 0.18);
+  EXPECT_LE(percentile(m.line_errors, 0.5), 0.06);
   for (std::size_t b = 0; b < m.error.size(); ++b) {
     std::printf("  buoy %zu: error %.2f cm, tolerance %.2f cm\n", b + 1, 100 * m.error[b],
                 100 * m.tolerance[b]);
