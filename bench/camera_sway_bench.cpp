@@ -11,10 +11,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 
-#include "bare_libav.h"
 #include "core/course_buoys.h"
+#include "decode_ratio.h"
 #include "media/ffmpeg_log.h"
 #include "media/video_decoder.h"
 #include "render_pass/pass.h"
@@ -74,16 +73,8 @@ void make_video(const SwayFile& f) {
   std::filesystem::rename(part, f.path);
 }
 
-pathvane::vision::PixelBuffer buffer_of(const pathvane::RgbPicture& p) {
-  return {p.pixels.data(), p.width, p.height, p.stride,
-          p.layout == pathvane::PixelLayout::Rgb24 ? pathvane::vision::PixelLayout::Rgb24
-                                                   : pathvane::vision::PixelLayout::Bgrx32};
-}
-
 void decode_one(benchmark::State& state, const SwayFile& f) {
-  pathvane::bench::BareDecoder bare(f.path);
-  bare.land(0);
-  for (auto _ : state) bare.step();
+  pathvane::bench::decode_next(state, f.path);
 }
 
 void sway(benchmark::State& state, const SwayFile& f) {
@@ -99,7 +90,8 @@ void sway(benchmark::State& state, const SwayFile& f) {
   // The still patches: the far shore above the far gate and the gate buoys' surroundings.
   const pathvane::render::PassOptions options = tower(f);
   const pathvane::render::Camera camera = pathvane::render::make_camera(options);
-  const cv::Mat reference = pathvane::vision::grey_picture(buffer_of(frames[0]));
+  const cv::Mat reference =
+      pathvane::vision::grey_picture(pathvane::bench::pixel_buffer(frames[0]));
   // The still patches: the far shore above the far gate (when the picture reaches it) and
   // the surroundings of every buoy.
   std::vector<cv::Point2d> buoys;
@@ -115,37 +107,14 @@ void sway(benchmark::State& state, const SwayFile& f) {
   int n = 0, measured = 0;
   for (auto _ : state) {
     const auto& frame = frames[static_cast<std::size_t>(1 + n++ % kMeasuredFrames)];
-    const pathvane::vision::SwayEstimate e = camera_sway.estimate(buffer_of(frame));
+    const pathvane::vision::SwayEstimate e =
+        camera_sway.estimate(pathvane::bench::pixel_buffer(frame));
     measured += e.measured();
     benchmark::DoNotOptimize(e.shift.dx);
   }
   state.counters["patches"] = static_cast<double>(patches.size());
   state.counters["measured"] = static_cast<double>(measured) / std::max(1, n);
 }
-
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const std::string name = run.benchmark_name();
-      cpu_[name.substr(0, name.find("/iterations"))] = run.GetAdjustedCPUTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void print_ratios(const std::vector<SwayFile>& files) const {
-    std::printf("\nSway estimate per frame over one decode of that frame (processor time)\n");
-    for (const SwayFile& f : files) {
-      const auto a = cpu_.find("a_decode_one/" + f.label);
-      const auto b = cpu_.find("b_sway/" + f.label);
-      if (a == cpu_.end() || b == cpu_.end() || a->second <= 0) continue;
-      std::printf("%-12s %8.3f\n", f.label.c_str(), b->second / a->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> cpu_;
-};
 
 }  // namespace
 
@@ -174,15 +143,21 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("a_decode_one/" + f.label).c_str(),
                                  [f](benchmark::State& s) { decode_one(s, f); })
         ->Iterations(iterations)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(false)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("b_sway/" + f.label).c_str(),
                                  [f](benchmark::State& s) { sway(s, f); })
         ->Iterations(iterations)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(false)
         ->Unit(benchmark::kMillisecond);
   }
-  RatioReporter reporter;
+  pathvane::bench::DecodeRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios(files);
+  std::vector<std::string> labels;
+  for (const SwayFile& f : files) labels.push_back(f.label);
+  reporter.print_ratios("Sway estimate per frame", "b_sway", labels);
   benchmark::Shutdown();
   return 0;
 }

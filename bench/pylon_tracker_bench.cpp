@@ -13,12 +13,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 
-#include "bare_libav.h"
 #include "core/course_buoys.h"
 #include "core/projective.h"
 #include "core/pylon_prediction.h"
+#include "decode_ratio.h"
 #include "media/ffmpeg_log.h"
 #include "media/video_decoder.h"
 #include "render_pass/pass.h"
@@ -76,16 +75,8 @@ void make_video(const TrackFile& f) {
   std::filesystem::rename(part, f.path);
 }
 
-pathvane::vision::PixelBuffer buffer_of(const pathvane::RgbPicture& p) {
-  return {p.pixels.data(), p.width, p.height, p.stride,
-          p.layout == pathvane::PixelLayout::Rgb24 ? pathvane::vision::PixelLayout::Rgb24
-                                                   : pathvane::vision::PixelLayout::Bgrx32};
-}
-
 void decode_one(benchmark::State& state, const TrackFile& f) {
-  pathvane::bench::BareDecoder bare(f.path);
-  bare.land(0);
-  for (auto _ : state) bare.step();
+  pathvane::bench::decode_next(state, f.path);
 }
 
 void suggest(benchmark::State& state, const TrackFile& f) {
@@ -119,55 +110,25 @@ void suggest(benchmark::State& state, const TrackFile& f) {
   // The official placed the line on the first frame and the one after.
   vision::PylonTracker tracker;
   const PlacedLine a = twips_of(first), b = twips_of(first + 1);
-  tracker.confirm(vision::grey_picture(buffer_of(frames[0])),
+  tracker.confirm(vision::grey_picture(bench::pixel_buffer(frames[0])),
                   {camera.video_x_of_twips(a.screen_x), camera.video_y_of_twips(a.screen_y)},
                   predict_pylon(mapping, {a}, first)->twips_per_metre);
   int n = 0, found = 0;
   for (auto _ : state) {
     const int k = 2 + n++ % (kFrames - 1);
     const auto predicted = predict_pylon(mapping, {a, b}, first + k);
-    const cv::Mat grey = vision::grey_picture(buffer_of(frames[static_cast<std::size_t>(k)]));
-    const vision::PylonSuggestion s = tracker.suggest(
-        grey,
-        {camera.video_x_of_twips(predicted->screen_x), camera.video_y_of_twips(predicted->screen_y)},
-        predicted->twips_per_metre);
+    const cv::Mat grey =
+        vision::grey_picture(bench::pixel_buffer(frames[static_cast<std::size_t>(k)]));
+    const vision::PylonSuggestion s =
+        tracker.suggest(grey,
+                        {camera.video_x_of_twips(predicted->screen_x),
+                         camera.video_y_of_twips(predicted->screen_y)},
+                        predicted->twips_per_metre);
     found += s.found();
     benchmark::DoNotOptimize(s.point.x);
   }
   state.counters["found"] = static_cast<double>(found) / std::max(1, n);
 }
-
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration) {
-        cpu_[run.run_name.function_name].push_back(run.GetAdjustedCPUTime());
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void print_ratios(const std::vector<TrackFile>& files) const {
-    std::printf("\nSuggestion per frame over one decode of that frame (processor time, "
-                "three runs: least, median, most)\n");
-    for (const TrackFile& f : files) {
-      const auto a = cpu_.find("a_decode_one/" + f.label);
-      const auto b = cpu_.find("b_suggest/" + f.label);
-      if (a == cpu_.end() || b == cpu_.end()) continue;
-      std::vector<double> decode = a->second, ratio;
-      std::sort(decode.begin(), decode.end());
-      const double median_decode = decode[decode.size() / 2];
-      for (double t : b->second) ratio.push_back(t / median_decode);
-      std::sort(ratio.begin(), ratio.end());
-      std::printf("%-12s %8.3f %8.3f %8.3f\n", f.label.c_str(), ratio.front(),
-                  ratio[ratio.size() / 2], ratio.back());
-    }
-  }
-
- private:
-  std::map<std::string, std::vector<double>> cpu_;
-};
 
 }  // namespace
 
@@ -193,19 +154,20 @@ int main(int argc, char** argv) {
   for (const TrackFile& f : files) {
     for (const char* kind : {"a_decode_one/", "b_suggest/"}) {
       const bool decode = kind[0] == 'a';
-      benchmark::RegisterBenchmark((kind + f.label).c_str(),
-                                   [f, decode](benchmark::State& s) {
-                                     decode ? decode_one(s, f) : suggest(s, f);
-                                   })
+      benchmark::RegisterBenchmark(
+          (kind + f.label).c_str(),
+          [f, decode](benchmark::State& s) { decode ? decode_one(s, f) : suggest(s, f); })
           ->Iterations(110)
           ->Repetitions(3)
           ->ReportAggregatesOnly(false)
           ->Unit(benchmark::kMillisecond);
     }
   }
-  RatioReporter reporter;
+  pathvane::bench::DecodeRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios(files);
+  std::vector<std::string> labels;
+  for (const TrackFile& f : files) labels.push_back(f.label);
+  reporter.print_ratios("Suggestion per frame", "b_suggest", labels);
   benchmark::Shutdown();
   return 0;
 }
