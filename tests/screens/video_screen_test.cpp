@@ -60,6 +60,27 @@ class VideoScreenTest : public ProgramTest {
     dialogs_->questions.clear();
     return screen;
   }
+  // A short small video, opened, with the screen the active window so that it takes the
+  // keys.
+  VideoScreen& open_video_for_keys() {
+    FixtureOptions options;
+    options.width = 160;
+    options.height = 120;
+    options.frames = 100;
+    const FixtureVideo video = write_fixture_video(folder_ / "pass.avi", options);
+    VideoScreen& screen = open_video(video.path.string());
+    screen.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&screen));
+    return screen;
+  }
+  // A step lands in the background, as a held key asks for frame after frame.
+  static ::testing::AssertionResult landed(VideoScreen& screen) {
+    if (QTest::qWaitFor([&] { return screen.player().landing_frame() < 0; }, 60000)) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "the landing on frame " << screen.player().landing_frame() << " did not end";
+  }
   template <typename T>
   T* c(const char* name) const {
     return control<T>("fSelect", name);
@@ -604,14 +625,8 @@ TEST_F(VideoScreenTest, SelectedFrameIsAlwaysTheFrameOnScreen) {
 // field: Left and Right one frame, Page Up and Page Down ten, Home and End the first and
 // the last frame. In a text field they stay the field's.
 TEST_F(VideoScreenTest, TheKeyboardStepsFrames) {
-  FixtureOptions options;
-  options.width = 160;
-  options.height = 120;
-  options.frames = 100;
-  const FixtureVideo video = write_fixture_video(folder_ / "pass.avi", options);
-  VideoScreen& screen = open_video(video.path.string());
-  screen.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+  VideoScreen& screen = open_video_for_keys();
+  ASSERT_TRUE(screen.isActiveWindow());
   QWidget* button = c<QPushButton>("btnBack");
   button->setFocus();
   ASSERT_TRUE(screen.player().land_on(50));
@@ -623,9 +638,7 @@ TEST_F(VideoScreenTest, TheKeyboardStepsFrames) {
                {Qt::Key_Home, 0},    {Qt::Key_Left, 0},     {Qt::Key_PageDown, 10}};
   for (const auto& step : steps) {
     QTest::keyClick(QApplication::focusWidget(), step.key);
-    // A step lands in the background, as a held key asks for frame after frame.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.player().landing_frame() < 0; }, 60000))
-        << "the landing for " << step.key << " did not end";
+    ASSERT_TRUE(landed(screen)) << step.key;
     EXPECT_EQ(screen.player().position(), step.frame) << step.key;
     EXPECT_EQ(text("Text1").toLongLong(), step.frame) << step.key;
   }
@@ -640,27 +653,17 @@ TEST_F(VideoScreenTest, TheKeyboardStepsFrames) {
 // Enter in Selected Frame shows the frame and hands the keyboard to the player, so that
 // the arrows step from there; a click on the picture frees the keys from a field too.
 TEST_F(VideoScreenTest, EnterAndAClickOnThePictureHandTheKeysToThePlayer) {
-  FixtureOptions options;
-  options.width = 160;
-  options.height = 120;
-  options.frames = 100;
-  const FixtureVideo video = write_fixture_video(folder_ / "pass.avi", options);
-  VideoScreen& screen = open_video(video.path.string());
-  screen.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
-  const auto settle = [&screen] {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.player().landing_frame() < 0; }, 60000))
-        << "a landing did not end";
-  };
+  VideoScreen& screen = open_video_for_keys();
+  ASSERT_TRUE(screen.isActiveWindow());
   QLineEdit* selected = c<QLineEdit>("Text1");
   selected->setFocus();
   selected->setText("40");
   QTest::keyClick(selected, Qt::Key_Return);
-  settle();
+  ASSERT_TRUE(landed(screen));
   EXPECT_EQ(screen.player().position(), 40);
   EXPECT_NE(QApplication::focusWidget(), selected) << "the keyboard stays in the field";
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
-  settle();
+  ASSERT_TRUE(landed(screen));
   EXPECT_EQ(screen.player().position(), 41);
 
   selected->setFocus();
@@ -668,7 +671,7 @@ TEST_F(VideoScreenTest, EnterAndAClickOnThePictureHandTheKeysToThePlayer) {
   EXPECT_NE(QApplication::focusWidget(), selected)
       << "a click on the picture leaves the keys in the field";
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
-  settle();
+  ASSERT_TRUE(landed(screen));
   EXPECT_EQ(screen.player().position(), 40);
 }
 
