@@ -11,6 +11,7 @@
 #include "app/pass_dossier.h"
 #include "app/pass_recorder.h"
 #include "core/pass_csv.h"
+#include "core/pass_opening.h"
 #include "core/text_file.h"
 #include "platform/file_hasher.h"
 #include "platform/operator_dialogs.h"
@@ -540,52 +541,25 @@ void Program::pass_file_read(const std::filesystem::path& file, PassFileRead rea
     return;
   }
   PassRecord& record = *read.record;
-  if (record.complete()) {
+  const PassOpening opening = decide_pass_opening(record, file, pass_file_holder(file));
+  if (opening.step == PassOpening::Step::View) {
     view_pass(record, file,
               "Pass file \"" + file.filename().string() + "\", measured " +
                   date_mm_dd_yyyy(*record.measured) + " " + time_hh_mm_ss(*record.measured) + ".");
     return;
   }
-
-  // Incomplete: another program measuring into it keeps it; this one shows it read only.
-  if (const std::string holder = pass_file_holder(file); !holder.empty()) {
-    open_read_only(record, file,
-                   {"another program is measuring into it (" + holder +
-                    "), and two programs measuring into one pass file would overwrite each "
-                    "other's samples"},
-                   "another program is measuring into it.");
+  if (opening.step == PassOpening::Step::ReadOnly) {
+    open_read_only(record, file, opening.reasons, opening.why);
     return;
   }
-  // The measurement goes on when its video is there unchanged. A video moved together
-  // with its pass file is found beside it.
-  std::filesystem::path video = record.video.file;
-  std::error_code ec;
-  if (!video.empty() && !std::filesystem::is_regular_file(video, ec)) {
-    const std::filesystem::path beside = file.parent_path() / video.filename();
-    if (std::filesystem::is_regular_file(beside, ec)) video = beside;
-  }
-  std::optional<VideoFacts> found;
-  if (!video.empty() && std::filesystem::is_regular_file(video, ec)) {
-    VideoFacts facts;
-    facts.file = video.string();
-    facts.size = std::filesystem::file_size(video, ec);
-    if (!ec) found = facts;
-  }
-  std::vector<std::string> differences = video_differences(record.video, found);
-  if (differences.empty() && record.video.sha256.empty()) {
-    differences.push_back("the pass file holds no SHA-256 of its video, so the video \"" +
-                          shown_file_name(video) + "\" cannot be checked");
-  }
-  if (!differences.empty()) {
-    open_read_only(record, file, differences);
-    return;
-  }
+  const std::filesystem::path& video = opening.video;
   pending_ = PendingCheck{record, file, video};
   if (const std::optional<std::string> sha = hasher_->known(video)) {
     finish_check(*sha, "");
     return;
   }
-  start_screen().set_busy("Checking the video \"" + QString::fromStdString(video.filename().string()) +
+  start_screen().set_busy("Checking the video \"" +
+                          QString::fromStdString(video.filename().string()) +
                           "\" against the pass file (SHA-256)...");
   hasher_->start(video);
 }
@@ -595,18 +569,9 @@ void Program::finish_check(const std::string& sha256, const std::string& error) 
   PendingCheck check = std::move(*pending_);
   pending_.reset();
   if (start_) start_->set_idle();
-  if (sha256.empty()) {
-    open_read_only(check.record, check.file,
-                   {"the video \"" + shown_file_name(check.video) + "\" cannot be read: " + error});
-    return;
-  }
-  VideoFacts found;
-  found.file = check.video.string();
-  found.size = check.record.video.size;
-  found.sha256 = sha256;
-  const std::vector<std::string> differences = video_differences(check.record.video, found);
-  if (!differences.empty()) {
-    open_read_only(check.record, check.file, differences);
+  const PassOpening opening = decide_after_hash(check.record, check.video, sha256, error);
+  if (opening.step == PassOpening::Step::ReadOnly) {
+    open_read_only(check.record, check.file, opening.reasons, opening.why);
     return;
   }
   resume_pass(std::move(check.record), check.file, check.video);

@@ -125,8 +125,7 @@ class Program : public QObject {
   void pass_file_read(const std::filesystem::path& file, PassFileRead read);
   void finish_check(const std::string& sha256, const std::string& error);
   void open_read_only(const PassRecord& record, const std::filesystem::path& file,
-                      const std::vector<std::string>& differences,
-                      const std::string& why = "its video is missing or differs.");
+                      const std::vector<std::string>& differences, const std::string& why);
   void view_pass(const PassRecord& record, const std::filesystem::path& file,
                  const std::string& note);
   void resume_pass(PassRecord record, const std::filesystem::path& file,
