@@ -16,15 +16,7 @@
 namespace pathvane::testing {
 namespace {
 
-class OddFilesTest : public ProgramTest {
- protected:
-  VideoScreen& open_video(const std::string& file) {
-    start();
-    control<QLineEdit>("Form1", "txtCapturedFiles")->setText(QString::fromStdString(file));
-    QTest::mouseClick(control<QPushButton>("Form1", "Command1"), Qt::LeftButton);
-    return program_->video_screen();
-  }
-};
+using OddFilesTest = ProgramTest;
 
 TEST_F(OddFilesTest, ACaptureLogThatCannotBeWrittenNeverStopsACapture) {
   FixtureOptions options;
@@ -34,7 +26,7 @@ TEST_F(OddFilesTest, ACaptureLogThatCannotBeWrittenNeverStopsACapture) {
   const FixtureVideo video = write_fixture_video(folder_ / "small.avi", options);
   // A folder stands where the log belongs: no line can be added to it.
   std::filesystem::create_directories(folder_ / "qxvidcapclipdebug.txt");
-  VideoScreen& screen = open_video(video.path.string());
+  VideoScreen& screen = open_video_screen(video.path.string());
   dialogs_->questions.clear();
   ASSERT_TRUE(screen.player().land_on(3));
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(screen.Capture_Desktop().has_value()) << i;
@@ -48,7 +40,7 @@ TEST_F(OddFilesTest, ACaptureLogThatCannotBeWrittenNeverStopsACapture) {
 TEST_F(OddFilesTest, APipeAsTheVideoIsRefusedBeforeItIsOpened) {
   const std::filesystem::path pipe = folder_ / "pipe.avi";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  VideoScreen& screen = open_video(pipe.string());
+  VideoScreen& screen = open_video_screen(pipe.string());
   EXPECT_TRUE(screen.player().FileName().isEmpty());
   ASSERT_EQ(dialogs_->message_texts().size(), 1u);
   EXPECT_NE(dialogs_->message_texts()[0].find("is not a regular file"), std::string::npos)

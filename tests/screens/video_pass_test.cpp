@@ -34,10 +34,7 @@ class VideoPassTest : public ProgramTest {
   }
 
   VideoScreen& open(const std::string& file) {
-    start();
-    control<QLineEdit>("Form1", "txtCapturedFiles")->setText(QString::fromStdString(file));
-    QTest::mouseClick(control<QPushButton>("Form1", "Command1"), Qt::LeftButton);
-    return program_->video_screen();
+    return open_video_screen(file);
   }
   template <typename T>
   T* c(const char* name) const {

@@ -42,10 +42,7 @@ class VideoScreenTest : public ProgramTest {
  protected:
   // Starts the program and goes to the video screen with file, as the operator does.
   VideoScreen& open_video(const std::string& file) {
-    start();
-    control<QLineEdit>("Form1", "txtCapturedFiles")->setText(QString::fromStdString(file));
-    QTest::mouseClick(control<QPushButton>("Form1", "Command1"), Qt::LeftButton);
-    return program_->video_screen();
+    return open_video_screen(file);
   }
   // A file name that no player can open; the questions asked while opening it are
   // forgotten, so each test sees only its own.

@@ -1,7 +1,10 @@
 #include "support/program_fixture.h"
 
 #include "app/measuring_cycle.h"
+#include "screens/video_screen.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace pathvane::testing {
@@ -23,6 +26,13 @@ void ProgramTest::TearDown() {
 Program& ProgramTest::start() {
   program_ = &start_program();
   return *program_;
+}
+
+VideoScreen& ProgramTest::open_video_screen(const std::string& file) {
+  start();
+  control<QLineEdit>("Form1", "txtCapturedFiles")->setText(QString::fromStdString(file));
+  QTest::mouseClick(control<QPushButton>("Form1", "Command1"), Qt::LeftButton);
+  return program_->video_screen();
 }
 
 void ProgramTest::wait_for_measurement() {

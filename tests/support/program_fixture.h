@@ -21,6 +21,10 @@ class ProgramTest : public ::testing::Test {
   // the program folder.
   Program& start();
 
+  // Starts the program and goes to the video screen with file, as the operator does: the
+  // file in the start screen's File Name, then Next Screen.
+  VideoScreen& open_video_screen(const std::string& file);
+
   // Lets the event loop run until the program's measurement has ended (the operator's
   // actions come from the event loop meanwhile); fails the test if it does not end.
   void wait_for_measurement();
