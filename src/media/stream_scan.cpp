@@ -94,6 +94,7 @@ bool VideoDecoder::Impl::scan(std::string& error) {
       av_packet_unref(packet.get());
       continue;
     }
+    ++counters.packets_read_opening;
     PacketEntry info;
     info.pos = packet->pos;
     info.dts = packet->dts == AV_NOPTS_VALUE ? kNoTime : packet->dts;
@@ -138,14 +139,29 @@ bool VideoDecoder::Impl::scan(std::string& error) {
   if (!by_avi_index) {
     packets = std::move(read);
     pos_offset = 0;
-    for (std::size_t i = 0; i < packets.size(); ++i) {
-      if (packets[i].pos >= 0 && !index_by_pos.emplace(packets[i].pos, i).second) {
-        index_by_pos[packets[i].pos] = kShared;  // several packets in one block: no landmark
-      }
-      if (!packets[i].readable) cut_short = true;
+    map_positions();
+    for (const PacketEntry& p : packets) {
+      if (!p.readable) cut_short = true;
     }
   }
+  return number_frames(cut_short, error);
+}
 
+// Where each packet lies in the file, to know a packet read again after a seek.
+void VideoDecoder::Impl::map_positions() {
+  index_by_pos.clear();
+  for (std::size_t i = 0; i < packets.size(); ++i) {
+    if (packets[i].pos >= 0 && !index_by_pos.emplace(packets[i].pos, i).second) {
+      index_by_pos[packets[i].pos] = kShared;  // several packets in one block: no landmark
+    }
+  }
+}
+
+// Numbers the frames of the packets found, and refuses a file whose numbering cannot be
+// trusted (cut_short: its packets stop before the file's end).
+bool VideoDecoder::Impl::number_frames(bool cut_short, std::string& error) {
+  const std::string name = bare_name(path);
+  const bool mpeg4 = stream->codecpar->codec_id == AV_CODEC_ID_MPEG4;
   StreamFacts facts;
   facts.avi = avi;
   facts.reorders = avi && mpeg4;

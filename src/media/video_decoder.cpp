@@ -166,7 +166,29 @@ bool VideoDecoder::Impl::open(std::string& error) {
   if (fps.num <= 0 || fps.den <= 0) fps = av_inv_q(stream->time_base);
   rate = av_q2d(fps);
   if (!std::isfinite(rate) || rate <= 0 || rate > 1000) rate = 25;
+  by_container_index = packets_from_container_index();
+  if (by_container_index) return number_frames(false, error);
+  // The check read packets: the scan starts from the file opened afresh.
+  if (checked_packets && !reopen_input()) {
+    error = "The file \"" + name + "\" is not a video this program can read.";
+    return false;
+  }
   return scan(error);
+}
+
+// Opens the file again, as it stood before any packet was read.
+bool VideoDecoder::Impl::reopen_input() {
+  format.reset();
+  AVFormatContext* raw = nullptr;
+  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return false;
+  format.reset(raw);
+  if (avformat_find_stream_info(format.get(), nullptr) < 0) return false;
+  if (static_cast<unsigned>(stream_index) >= format->nb_streams) return false;
+  stream = format->streams[stream_index];
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    if (static_cast<int>(i) != stream_index) format->streams[i]->discard = AVDISCARD_ALL;
+  }
+  return true;
 }
 
 // A note for the operator when the file's word on the picture's shape cannot be right.
@@ -257,6 +279,15 @@ long long VideoDecoder::keyframe_interval() const {
 }
 int VideoDecoder::threads() const {
   return impl_->thread_count;
+}
+bool VideoDecoder::numbered_by_container_index() const {
+  return impl_->by_container_index;
+}
+const std::vector<PacketEntry>& VideoDecoder::packet_table() const {
+  return impl_->packets;
+}
+const std::vector<long long>& VideoDecoder::packet_slots() const {
+  return impl_->frames.slot;
 }
 bool VideoDecoder::frame_missing(long long n) const {
   return n >= 0 && n < impl_->frames.frames && impl_->frames.missing(n);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "media/frame_index.h"
 #include "media/picture_pool.h"
 #include "media/picture_shape.h"
 
@@ -49,6 +50,7 @@ struct RgbPicture {
 struct DecoderCounters {
   long long seeks = 0;             // repositionings of the file
   long long packets_read = 0;      // packets of the video stream read from the file
+  long long packets_read_opening = 0;  // packets read on opening to number the frames
   long long frames_decoded = 0;    // pictures that came out of the decoder
   long long frames_converted = 0;  // pictures converted to RGB
   long long packets_refused = 0;   // damaged packets the decoder (or its filter) refused
@@ -64,6 +66,11 @@ struct DecoderOptions {
   // The machine's physical memory for the cache budget (media/memory_budget.h); 0 reads
   // it from the machine.
   std::uint64_t physical_memory = 0;
+  // Number the frames from the container's own index where it has a whole one (the
+  // sample table of an MP4 or QuickTime file) that agrees with the packets at the start
+  // and the end of the file, instead of reading every packet on opening. False reads
+  // every packet.
+  bool container_index = true;
 };
 
 // How far a picture request has got: pictures out of the decoder since the request (or
@@ -108,6 +115,14 @@ class VideoDecoder {
   // A note for the operator about the file (variable frame rate, damaged frames, ...), ""
   // when none.
   const std::string& warning() const;
+  // How the frames were numbered on opening: from the container's index (true) or by
+  // reading every packet.
+  bool numbered_by_container_index() const;
+  // The video stream's packets as opening found them, in the order the file stores them.
+  const std::vector<PacketEntry>& packet_table() const;
+  // Per packet, the frame at which its picture is first shown (-1: none).
+  const std::vector<long long>& packet_slots() const;
+
   // Frame n's data in the file is damaged (or its picture is predicted from damaged
   // data): picture() refuses it with a message naming the frame.
   bool frame_missing(long long n) const;

@@ -65,6 +65,8 @@ struct VideoDecoder::Impl {
   std::unordered_map<int64_t, std::size_t> index_by_pos;
   int64_t pos_offset = 0;    // a packet's position less its entry's in index_by_pos
   bool by_avi_index = false;  // packets are the index entries; others are strays
+  bool by_container_index = false;  // packets are the container's sample table, not read
+  bool checked_packets = false;     // packets were read to check that table
   double rate = 0;
   std::string codec_label;
   PixelShape shape;
@@ -101,6 +103,11 @@ struct VideoDecoder::Impl {
   bool open(std::string& error);
   void read_avi_index();
   bool scan(std::string& error);
+  void map_positions();
+  bool number_frames(bool cut_short, std::string& error);
+  bool packets_from_container_index();
+  bool read_for_check(AVPacket* into);
+  bool reopen_input();
   bool use_avi_index(const std::vector<PacketEntry>& read, const std::vector<bool>& matched);
   bool read_packet(AVPacket* into, std::size_t& index);
   void note_read_end(int code);
