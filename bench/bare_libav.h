@@ -161,5 +161,48 @@ class BareDecoder {
   bool ended_ = false;
 };
 
+// Opening as a bare libav program does it: the container's header, the stream's facts,
+// the decoder on one thread, then the first picture decoded and converted once.
+inline void bare_open(const std::filesystem::path& file) {
+  AVFormatContext* opened = nullptr;
+  if (avformat_open_input(&opened, file.string().c_str(), nullptr, nullptr) < 0) {
+    throw std::runtime_error("cannot open " + file.string());
+  }
+  pathvane::av::InputPtr format(opened);
+  if (avformat_find_stream_info(format.get(), nullptr) < 0) {
+    throw std::runtime_error("cannot read " + file.string());
+  }
+  const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (stream < 0) throw std::runtime_error("no video in " + file.string());
+  const AVCodecParameters* par = format->streams[stream]->codecpar;
+  const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+  pathvane::av::CodecPtr context(avcodec_alloc_context3(codec));
+  avcodec_parameters_to_context(context.get(), par);
+  context->thread_count = 1;
+  if (avcodec_open2(context.get(), codec, nullptr) < 0) throw std::runtime_error("codec");
+  pathvane::av::PacketPtr packet(av_packet_alloc());
+  pathvane::av::FramePtr frame(av_frame_alloc());
+  bool decoded = false;
+  while (!decoded && av_read_frame(format.get(), packet.get()) >= 0) {
+    if (packet->stream_index == stream) avcodec_send_packet(context.get(), packet.get());
+    av_packet_unref(packet.get());
+    decoded = avcodec_receive_frame(context.get(), frame.get()) == 0;
+  }
+  if (!decoded) {
+    avcodec_send_packet(context.get(), nullptr);
+    decoded = avcodec_receive_frame(context.get(), frame.get()) == 0;
+  }
+  if (!decoded) throw std::runtime_error("no picture in " + file.string());
+  const int stride = (frame->width * 4 + 63) / 64 * 64;
+  std::vector<uint8_t> rgb(static_cast<size_t>(stride) * frame->height);
+  pathvane::av::SwsPtr sws(sws_getContext(frame->width, frame->height,
+                                          static_cast<AVPixelFormat>(frame->format), frame->width,
+                                          frame->height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr,
+                                          nullptr, nullptr));
+  uint8_t* planes[4] = {rgb.data(), nullptr, nullptr, nullptr};
+  int strides[4] = {stride, 0, 0, 0};
+  sws_scale(sws.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+  benchmark::DoNotOptimize(rgb.data());
+}
 
 }  // namespace pathvane::bench

@@ -5,13 +5,25 @@
 //   h264_480     720 x 480 H.264 in MP4, a keyframe every 60 frames, 300 frames
 //   h264_1080    1920 x 1080 H.264 in MP4, a keyframe every 60 frames, 180 frames
 //   hevc_2160    3840 x 2160 HEVC in MP4, a keyframe every 60 frames, 120 frames
+//   mpeg4_480    720 x 480 MPEG-4 ASP with B-frames in AVI, a keyframe every 60, 300 frames
+//   hevc_2160_g250  3840 x 2160 HEVC in MP4, one keyframe interval of 250 frames and a
+//                few frames after it, 256 frames (opening, landing and the forward walk
+//                only: a landing there decodes up to 250 pictures)
 // Every picture carries grain, so that it costs what a filmed scene costs to code.
 //
-// Per file, time per step:
+// Per file, time per opening:
+//   o_bare_open      bare libav, one thread: open, read the stream's facts, decode and
+//                    convert the first picture
+//   p_open           the player's decoder, one thread: open (by the container's index
+//                    where it has one) and show frame 0
+//   p0_open_scan     the same, reading every packet on opening (as it did before)
+// and time per step:
 //   a_bare_land      bare libav, one thread: seek to the keyframe at or before a random
 //                    frame, decode up to it, convert it once to the screen's RGB32
 //   b_land_1t        the player's decoder on one thread, the same frames, nothing kept
 //   c_land_threads   the same on FFmpeg's frame and slice threads (one per core)
+//   c2_land_cached_1t  the player's decoder, one thread, its cache on as the program
+//                    runs it (a landing on a frame kept costs no decoding)
 //   d_one_frame      bare libav, one thread: decode the next picture and convert it
 //   e_forward_1t     the player's decoder, one thread: one step forward, once the
 //                    pictures kept have their memory (see player_forward)
@@ -22,7 +34,8 @@
 //   g_back_threads   the same on threads
 // and, for the 4K file, the memory the process holds at its peak while stepping through
 // the whole file forward and the last interval back (Linux: VmHWM, reset before).
-// The ratios printed at the end: b/a, e/d and f/d (the goals: at most 1.1, 1.1 and 1.2)
+// The ratios printed at the end: p/o and p0/o (the goal: at most 2), b/a, c2/a, e/d and
+// f/d (the goals: at most 1.1, 1.1, 1.1 and 1.2)
 // in processor time, which other work on a shared machine disturbs far less than wall
 // time (all of their work runs on the benchmark's own thread); and a/c, the speed-up
 // from threads, in wall time.
@@ -92,10 +105,12 @@ std::vector<int> random_targets(int frames, int count) {
   return targets;
 }
 
-std::unique_ptr<VideoDecoder> open_decoder(const BenchFile& file, int threads) {
+std::unique_ptr<VideoDecoder> open_decoder(const BenchFile& file, int threads,
+                                           bool container_index = true) {
   std::string error;
   DecoderOptions options;
   options.threads = threads;
+  options.container_index = container_index;
   options.layout = PixelLayout::Xrgb32;  // the screen's, as the player asks
   auto decoder = VideoDecoder::open(file.path.string(), error, options);
   if (!decoder) throw std::runtime_error(error);
@@ -126,6 +141,34 @@ void bare_land(benchmark::State& state, const BenchFile& file) {
 void player_land(benchmark::State& state, const BenchFile& file, int threads) {
   auto decoder = open_decoder(file, threads);
   decoder->set_cache_limit(0);  // nothing kept: every landing decodes, as the bare one does
+  const std::vector<int> targets =
+      random_targets(static_cast<int>(decoder->frame_count()), file.targets);
+  RgbPicture picture;
+  decoder->reset_counters();
+  size_t i = 0;
+  for (auto _ : state) show(*decoder, targets[i++ % targets.size()], picture);
+  report_counters(state, decoder->counters(), state.iterations());
+}
+
+void bare_open(benchmark::State& state, const BenchFile& file) {
+  for (auto _ : state) pathvane::bench::bare_open(file.path);
+}
+
+void player_open(benchmark::State& state, const BenchFile& file, bool container_index) {
+  RgbPicture picture;
+  long long read = 0;
+  for (auto _ : state) {
+    auto decoder = open_decoder(file, 1, container_index);
+    show(*decoder, 0, picture);
+    read += decoder->counters().packets_read_opening;
+  }
+  state.counters["read_opening"] = static_cast<double>(read) / static_cast<double>(state.iterations());
+}
+
+// Landings with the cache on, as the program runs: a frame landed on before, or decoded
+// on the way to another, is shown from the cache.
+void player_land_cached(benchmark::State& state, const BenchFile& file) {
+  auto decoder = open_decoder(file, 1);
   const std::vector<int> targets =
       random_targets(static_cast<int>(decoder->frame_count()), file.targets);
   RgbPicture picture;
@@ -250,8 +293,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void print_ratios(const std::vector<BenchFile>& files) const {
     std::printf(
         "\nRatios per step: one thread in processor time, threads in wall time\n"
-        "%-12s %10s %10s %12s %10s %12s %12s\n",
-        "file", "land/bare", "fwd/one", "1st fwd/one", "back/one", "threads x", "back thr/one");
+        "%-15s %9s %9s %10s %11s %9s %12s %9s %10s %12s\n",
+        "file", "open/bare", "scan/bare", "land/bare", "cached/bare", "fwd/one", "1st fwd/one",
+        "back/one", "threads x", "back thr/one");
     for (const BenchFile& f : files) {
       auto get = [&](const std::map<std::string, double>& m, const std::string& what) {
         auto it = m.find(what + "/" + f.label);
@@ -260,8 +304,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
       auto cpu = [&](const std::string& what) { return get(cpu_, what); };
       auto wall = [&](const std::string& what) { return get(wall_, what); };
       auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-      std::printf("%-12s %10.3f %10.3f %12.3f %10.3f %12.2f %12.3f\n", f.label.c_str(),
+      std::printf("%-15s %9.3f %9.3f %10.3f %11.3f %9.3f %12.3f %9.3f %10.2f %12.3f\n",
+                  f.label.c_str(), ratio(cpu("p_open"), cpu("o_bare_open")),
+                  ratio(cpu("p0_open_scan"), cpu("o_bare_open")),
                   ratio(cpu("b_land_1t"), cpu("a_bare_land")),
+                  ratio(cpu("c2_land_cached_1t"), cpu("a_bare_land")),
                   ratio(cpu("e_forward_1t"), cpu("d_one_frame")),
                   ratio(cpu("e0_first_pass_1t"), cpu("d_one_frame")),
                   ratio(cpu("f_back_1t"), cpu("d_one_frame")),
@@ -288,6 +335,8 @@ int main(int argc, char** argv) {
       {"h264_480", FixtureKind::H264BframesMp4, 720, 480, 300, 60, 64, {}},
       {"h264_1080", FixtureKind::H264BframesMp4, 1920, 1080, 180, 60, 24, {}},
       {"hevc_2160", FixtureKind::HevcMp4, 3840, 2160, 120, 60, 12, {}},
+      {"mpeg4_480", FixtureKind::Mpeg4BframesAvi, 720, 480, 300, 60, 64, {}},
+      {"hevc_2160_g250", FixtureKind::HevcMp4, 3840, 2160, 256, 250, 3, {}},
   };
   try {
     for (BenchFile& f : files) {
@@ -324,13 +373,20 @@ int main(int argc, char** argv) {
       }
     };
     const int steps = f.width >= 3840 ? 60 : 200;
+    const bool long_interval = f.keyframe_interval > 60;
+    const int openings = f.width >= 3840 ? 4 : 16;
+    add("o_bare_open", [f](benchmark::State& s) { bare_open(s, f); }, openings);
+    add("p_open", [f](benchmark::State& s) { player_open(s, f, true); }, openings);
+    add("p0_open_scan", [f](benchmark::State& s) { player_open(s, f, false); }, openings);
     add("a_bare_land", [f](benchmark::State& s) { bare_land(s, f); }, f.targets);
     add("b_land_1t", [f](benchmark::State& s) { player_land(s, f, 1); }, f.targets);
     add("c_land_threads", [f](benchmark::State& s) { player_land(s, f, 0); }, f.targets);
+    add("c2_land_cached_1t", [f](benchmark::State& s) { player_land_cached(s, f); }, f.targets);
     add("d_one_frame", [f](benchmark::State& s) { bare_one_frame(s, f); }, steps);
     add("e_forward_1t", [f](benchmark::State& s) { player_forward(s, f, false); }, steps);
     add("e0_first_pass_1t", [f](benchmark::State& s) { player_forward(s, f, true); },
         std::min(steps, f.frames - 1));
+    if (long_interval) continue;
     add("f_back_1t", [f](benchmark::State& s) { player_back(s, f, 1); }, 2, true);
     add("g_back_threads", [f](benchmark::State& s) { player_back(s, f, 0); }, 2, true);
     if (f.width >= 3840) add("h_peak_memory", [f](benchmark::State& s) { peak_memory(s, f); }, 1);
