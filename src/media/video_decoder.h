@@ -9,9 +9,11 @@
 // stepping forward decodes one picture; decoded pictures of the current stretch are kept
 // (bounded in bytes, media/frame_cache.h and media/memory_budget.h) so that stepping back
 // costs about as little as stepping forward. Decoding runs on FFmpeg's frame and slice
-// threads; the frame numbers come from the packets alone, read once on opening, so they
-// do not depend on the order in which threads finish. Converted pictures take their
-// memory from a pool (media/picture_pool.h).
+// threads; the frame numbers come from the packets alone, so they do not depend on the
+// order in which threads finish: from the container's own table of them where it has a
+// whole one that agrees with the file (MP4, QuickTime), else from reading every packet
+// once on opening. Converted pictures take their memory from a pool
+// (media/picture_pool.h).
 #include <cstddef>
 #include <cstdint>
 #include <functional>

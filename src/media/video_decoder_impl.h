@@ -1,6 +1,7 @@
 #pragma once
 // The state of one open video, shared by the files that do the decoder's jobs: opening
-// (video_decoder.cpp), the scan of the stream's packets (stream_scan.cpp), and seeking and
+// (video_decoder.cpp), numbering the frames from the container's index
+// (container_index.cpp) or from a scan of every packet (stream_scan.cpp), and seeking and
 // decoding (frame_seeking.cpp). Private to src/media.
 #include <cstddef>
 #include <cstdint>
