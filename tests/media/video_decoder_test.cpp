@@ -12,6 +12,7 @@
 #include <fstream>
 #include <random>
 
+#include "decoder_test_support.h"
 #include "support/fixture_video.h"
 #include "support/standard_fixtures.h"
 #include "support/temp_folder.h"
@@ -22,11 +23,6 @@ namespace {
 using testing::FixtureKind;
 using testing::FixtureOptions;
 using testing::FixtureVideo;
-
-int number_on(const RgbPicture& picture) {
-  return testing::read_frame_number(picture.pixels.data(), picture.width, picture.height,
-                                    picture.stride);
-}
 
 struct Case {
   FixtureKind kind;
@@ -418,11 +414,6 @@ struct BadFile {
   const char* message_part;
 };
 
-void copy_cut(const std::filesystem::path& from, const std::filesystem::path& to, double part) {
-  const std::string bytes = testing::file_bytes(from);
-  std::ofstream(to, std::ios::binary) << bytes.substr(0, static_cast<size_t>(bytes.size() * part));
-}
-
 void replace_all(std::string& bytes, const std::string& from, const std::string& to) {
   for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + 1)) {
     bytes.replace(at, from.size(), to);
@@ -593,195 +584,6 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, DecoderThreads, ::testing::ValuesIn(thread_ca
                                   std::to_string(info.param.threads);
                          });
 
-// A recording stopped part-way through a keyframe interval: its last pictures come out
-// when the decoder is told that the stream ends, on any number of threads.
-TEST(DecoderFileEnd, ALastIntervalCutShortLandsExactly) {
-  testing::TempFolder folder;
-  for (FixtureKind kind : {FixtureKind::H264BframesMp4, FixtureKind::HevcMp4}) {
-    FixtureOptions options;
-    options.kind = kind;
-    options.frames = 100;
-    options.keyframe_interval = 60;  // the second interval stops after 40 frames
-    const FixtureVideo video = testing::write_fixture_video(
-        folder / ("end" + testing::fixture_extension(kind)), options);
-    for (int threads : {1, 4}) {
-      std::string error;
-      DecoderOptions decoder_options;
-      decoder_options.threads = threads;
-      auto decoder = VideoDecoder::open(video.path.string(), error, decoder_options);
-      ASSERT_NE(decoder, nullptr) << error;
-      EXPECT_EQ(decoder->frame_count(), 100);
-      EXPECT_EQ(decoder->keyframe_interval(), 60);
-      decoder->set_cache_limit(0);
-      RgbPicture picture;
-      for (long long n : {99, 98, 60, 59, 99, 75, 96, 97, 98, 99, 0}) {
-        ASSERT_TRUE(decoder->picture(n, picture, error)) << "frame " << n << ": " << error;
-        EXPECT_EQ(number_on(picture), n) << testing::fixture_name(kind) << " frame " << n;
-      }
-    }
-  }
-}
-
-// A Matroska file cut off in the middle of a keyframe interval: it either opens with the
-// frames it holds, each landing exactly, or is refused with a message; never a hang.
-TEST(DecoderFileEnd, AFileCutInsideAnIntervalGivesItsFramesOrAMessage) {
-  testing::TempFolder folder;
-  FixtureOptions options;
-  options.kind = FixtureKind::H264BframesMkv;
-  options.frames = 100;
-  options.keyframe_interval = 40;
-  options.texture = true;
-  const FixtureVideo video = testing::write_fixture_video(folder / "whole.mkv", options);
-  for (double part : {0.55, 0.7, 0.9}) {
-    const auto cut = folder / "cut.mkv";
-    copy_cut(video.path, cut, part);
-    std::string error;
-    auto decoder = VideoDecoder::open(cut.string(), error);
-    if (!decoder) {
-      EXPECT_NE(error.find("\"cut.mkv\""), std::string::npos) << error;
-      continue;
-    }
-    const long long last = decoder->frame_count() - 1;
-    ASSERT_GT(last, 10);
-    ASSERT_LT(last, 99);
-    // The B-pictures after the last reference picture are lost: the video ends before
-    // them, and says so.
-    EXPECT_NE(decoder->warning().find("ends early (it may have been cut short): the pictures "
-                                      "after frame " + std::to_string(last) + " are lost."),
-              std::string::npos)
-        << decoder->warning();
-    RgbPicture picture;
-    for (long long n : {last, last - 1, last / 2, 0LL, last}) {
-      ASSERT_TRUE(decoder->picture(n, picture, error)) << error;
-      EXPECT_EQ(number_on(picture), n) << "cut at " << part << ", frame " << n;
-    }
-  }
-}
-
-// Converted pictures come from the decoder's pool: stepping through a stretch with one
-// picture at a time allocates two buffers and reuses them from then on.
-TEST(DecoderMemory, ConvertedPicturesReuseTheirBuffers) {
-  const FixtureVideo& video = testing::standard_fixture(FixtureKind::H264BframesMp4);
-  std::string error;
-  auto decoder = VideoDecoder::open(video.path.string(), error);
-  ASSERT_NE(decoder, nullptr) << error;
-  RgbPicture picture;
-  for (long long n = 0; n < 40; ++n) {
-    ASSERT_TRUE(decoder->picture(n, picture, error)) << error;
-    ASSERT_EQ(number_on(picture), n);
-  }
-  for (long long n = 39; n >= 10; --n) {
-    ASSERT_TRUE(decoder->picture(n, picture, error)) << error;
-    ASSERT_EQ(number_on(picture), n);
-  }
-  const DecoderCounters c = decoder->counters();
-  EXPECT_EQ(c.frames_converted, 70);
-  EXPECT_LE(c.buffers_allocated, 2);
-  EXPECT_EQ(c.buffers_allocated + c.buffers_reused, 70);
-
-  // Pictures still held keep their own memory: the pool never hands out a buffer in use.
-  std::vector<RgbPicture> held(5);
-  for (long long n = 0; n < 5; ++n) {
-    ASSERT_TRUE(decoder->picture(50 + n, held[static_cast<std::size_t>(n)], error)) << error;
-  }
-  for (long long n = 0; n < 5; ++n) {
-    EXPECT_EQ(number_on(held[static_cast<std::size_t>(n)]), 50 + n);
-  }
-}
-
-// The screen's layout: one opaque 32-bit word a pixel.
-TEST(DecoderMemory, ThirtyTwoBitPicturesAreOpaque) {
-  for (FixtureKind kind : {FixtureKind::MjpegAvi, FixtureKind::H264BframesMp4, FixtureKind::Ffv1Avi}) {
-    std::string error;
-    DecoderOptions options;
-    options.layout = PixelLayout::Xrgb32;
-    auto decoder = VideoDecoder::open(testing::standard_fixture(kind).path.string(), error, options);
-    ASSERT_NE(decoder, nullptr) << error;
-    RgbPicture picture;
-    ASSERT_TRUE(decoder->picture(37, picture, error)) << error;
-    ASSERT_EQ(picture.layout, PixelLayout::Xrgb32);
-    ASSERT_GE(picture.stride, 64 * 4);
-    std::vector<std::uint8_t> rgb(64 * 48 * 3);
-    bool opaque = true;
-    for (int y = 0; y < 48; ++y) {
-      const auto* words = reinterpret_cast<const std::uint32_t*>(picture.row(y));
-      for (int x = 0; x < 64; ++x) {
-        const std::uint32_t w = words[x];
-        opaque = opaque && (w >> 24) == 0xFF;
-        std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * 64 + x) * 3];
-        p[0] = static_cast<std::uint8_t>(w >> 16);
-        p[1] = static_cast<std::uint8_t>(w >> 8);
-        p[2] = static_cast<std::uint8_t>(w);
-      }
-    }
-    EXPECT_TRUE(opaque) << testing::fixture_name(kind);
-    EXPECT_EQ(testing::read_frame_number(rgb.data(), 64, 48, 64 * 3), 37)
-        << testing::fixture_name(kind);
-  }
-}
-
-TEST(DecoderMemory, TheCacheBudgetFollowsTheRule) {
-  struct Case {
-    FixtureKind kind;
-    long long interval;
-  } cases[] = {{FixtureKind::MjpegAvi, 1}, {FixtureKind::H264BframesMp4, 12},
-               {FixtureKind::Mpeg4BframesAvi, 12}};
-  const std::uint64_t memory = std::uint64_t{1} << 30;
-  for (const Case& c : cases) {
-    std::string error;
-    DecoderOptions options;
-    options.physical_memory = memory;
-    auto decoder = VideoDecoder::open(testing::standard_fixture(c.kind).path.string(), error, options);
-    ASSERT_NE(decoder, nullptr) << error;
-    EXPECT_EQ(decoder->keyframe_interval(), c.interval) << testing::fixture_name(c.kind);
-    EXPECT_EQ(decoder->cache_limit(), cache_budget(64 * 48 * 3 / 2, c.interval, memory));
-  }
-  // Where memory is short the share rules: a quarter of 64 MiB is below the least.
-  std::string error;
-  DecoderOptions options;
-  options.physical_memory = std::uint64_t{512} << 20;
-  auto decoder = VideoDecoder::open(
-      testing::standard_fixture(FixtureKind::MjpegAvi).path.string(), error, options);
-  ASSERT_NE(decoder, nullptr) << error;
-  EXPECT_EQ(decoder->cache_limit(), std::size_t{128} << 20);
-}
-
-// Progress: after every picture, how many have come out of how many the frame needs.
-TEST(DecoderProgress, CountsThePicturesUpToTheFrame) {
-  struct Case {
-    FixtureKind kind;
-    long long from, to;  // landed on from, then asked for to
-    long long needed;
-  } cases[] = {
-      {FixtureKind::H264BframesMp4, 95, 11, 12},  // back to keyframe 0: pictures 0..11
-      {FixtureKind::H264BframesMp4, 95, 30, 7},   // keyframe 24: pictures 24..30
-      {FixtureKind::H264BframesMp4, 30, 34, 4},   // on from 30: pictures 31..34
-      {FixtureKind::Mpeg4BframesAvi, 95, 47, 12},
-      {FixtureKind::MjpegAvi, 95, 47, 1},         // pictures stand alone
-  };
-  for (const Case& c : cases) {
-    std::string error;
-    DecoderOptions options;
-    options.threads = 1;
-    auto decoder = VideoDecoder::open(testing::standard_fixture(c.kind).path.string(), error, options);
-    ASSERT_NE(decoder, nullptr) << error;
-    decoder->set_cache_limit(0);
-    RgbPicture picture;
-    ASSERT_TRUE(decoder->picture(c.from, picture, error)) << error;
-    std::vector<DecodeProgress> told;
-    ASSERT_TRUE(decoder->picture(
-        c.to, picture, error, [] { return false; },
-        [&](const DecodeProgress& p) { told.push_back(p); }))
-        << error;
-    EXPECT_EQ(number_on(picture), c.to);
-    ASSERT_FALSE(told.empty()) << c.to;
-    for (std::size_t i = 0; i < told.size(); ++i) {
-      EXPECT_EQ(told[i].needed, c.needed) << testing::fixture_name(c.kind) << " " << c.to;
-      EXPECT_EQ(told[i].decoded, std::min<long long>(static_cast<long long>(i) + 1, c.needed));
-    }
-    EXPECT_EQ(told.back().decoded, c.needed) << testing::fixture_name(c.kind) << " " << c.to;
-  }
-}
 
 }  // namespace
 }  // namespace pathvane
