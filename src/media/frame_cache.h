@@ -2,16 +2,13 @@
 // Decoded pictures kept by frame number, in the decoder's own pixel format, so that a
 // step back onto a picture decoded a moment ago costs no decoding. The least recently
 // used picture goes first once the pictures kept would take more bytes than the limit;
-// the bytes kept never exceed it. A picture is copied into memory of the cache's own,
-// taken again from the pictures it let go of: the decoder's buffers go straight back to
-// the decoder, which then never has to make (and clear) fresh ones while pictures are
-// kept. Not thread-safe: its owner serialises the calls.
+// the bytes kept never exceed it. A picture is held by reference (av_frame_ref), not
+// copied. Not thread-safe: its owner serialises the calls.
 #include <cstddef>
 #include <list>
 #include <unordered_map>
 
 #include "media/av_handles.h"
-#include "media/picture_pool.h"
 
 namespace pathvane {
 
@@ -41,19 +38,16 @@ class FrameCache {
 
  private:
   struct Kept {
-    av::FramePtr picture;  // its planes lie in memory
-    PooledBuffer memory;
+    av::FramePtr picture;
     std::size_t bytes = 0;
     std::list<long long>::iterator place;  // in order_
   };
   void shrink_to(std::size_t bytes);
-  bool copy(const AVFrame& picture, Kept& into);
 
   std::unordered_map<long long, Kept> kept_;
   std::list<long long> order_;  // least recently used first
   std::size_t bytes_ = 0;
   std::size_t limit_;
-  std::shared_ptr<PicturePool> pool_ = PicturePool::make(8);
 };
 
 }  // namespace pathvane

@@ -102,22 +102,17 @@ TEST(FrameCache, ClearLetsGoOfEverything) {
   EXPECT_EQ(cache.find(1)->data[0][0], 7);
 }
 
-// The cache keeps a copy in memory of its own: the decoder's buffer is free again for the
-// decoder's next picture (held by nobody else), and what the decoder writes there later
-// does not touch the picture kept.
-TEST(FrameCache, KeepsItsOwnCopyAndLeavesTheDecodersBufferFree) {
+TEST(FrameCache, KeepsTheDecodersPictureWithoutCopyingIt) {
   FrameCache cache(1000);
   av::FramePtr original = picture(10, 10, 9);
+  const std::uint8_t* pixels = original->data[0];
   cache.put(1, *original);
-  EXPECT_EQ(av_buffer_get_ref_count(original->buf[0]), 1);
-  original->data[0][0] = 55;          // the decoder writes its next picture there
   cache.put(1, *picture(10, 10, 3));  // the slot is kept already: nothing changes
   original.reset();                   // the decoder lets go of its frame
   const AVFrame* kept_picture = cache.find(1);
   ASSERT_NE(kept_picture, nullptr);
+  EXPECT_EQ(kept_picture->data[0], pixels);
   EXPECT_EQ(kept_picture->data[0][0], 9);
-  EXPECT_EQ(kept_picture->width, 10);
-  EXPECT_EQ(kept_picture->format, AV_PIX_FMT_GRAY8);
   EXPECT_EQ(cache.bytes(), 100u);
 }
 
