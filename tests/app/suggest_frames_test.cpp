@@ -85,6 +85,21 @@ TEST_F(SuggestFramesTest, FillsTheStartAndEndingFramesWithinAFrameOfTheCrossings
   EXPECT_TRUE(dialogs_->message_texts().empty()) << dialogs_->message_texts()[0];
 }
 
+TEST_F(SuggestFramesTest, LeavingTheScreenStopsTheSearch) {
+  open_video_screen(kSample.string());
+  set_up_sample();
+  click("fSelect", "cmdSuggestFrames");
+  ASSERT_TRUE(suggestion().startsWith("Looking for the boat")) << suggestion().toStdString();
+  click("fSelect", "cmdExit");  // Return to Start
+  ASSERT_FALSE(screen("fSelect")->isVisible());
+  EXPECT_EQ(suggestion(), "Suggest Frames stopped: the video screen was left");
+  // Whatever the stopped search had posted is dropped.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(suggestion(), "Suggest Frames stopped: the video screen was left");
+  EXPECT_EQ(text("txtStartFrame"), "");
+  EXPECT_EQ(text("txtLastFrame"), "");
+}
+
 TEST_F(SuggestFramesTest, WithoutASetUpOfThisVideoSaysWhatToDo) {
   open_video_screen(kSample.string());
   control<QLineEdit>("fSelect", "Text1")->setText("50");
