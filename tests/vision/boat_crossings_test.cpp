@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "core/course_buoys.h"
 #include "render_pass/pass.h"
@@ -69,7 +70,8 @@ struct Case {
   int width, height, fps;
   bool tower;
   double noise;
-  bool without_bow = false;  // also shows the search failing with the pylon taken at the bow
+  bool without_bow = false;   // also shows the search failing with the pylon taken at the bow
+  bool without_edge = false;  // also shows it failing without the fit's edge term
 };
 
 PassOptions options_of(const Case& c) {
@@ -107,6 +109,18 @@ TEST_P(BoatCrossingsTest, EntranceAndExitWithinAFrameOfTheTruth) {
   EXPECT_LE(std::llabs(*found.entrance - pass.start_frame()), 1);
   EXPECT_LE(std::llabs(*found.exit - pass.end_frame()), 1);
 
+  // The blob's edge lies a fraction of a pixel off the water line, which is metres at the
+  // far gate of a tower's view: a straight line alone misses the entrance.
+  if (c.without_edge) {
+    CrossingSearch no_edge = search;
+    no_edge.edge_term_scale_ratio = std::numeric_limits<double>::infinity();
+    RenderedFrames again(pass, camera);
+    const BoatCrossings plain = find_boat_crossings(again, no_edge);
+    ASSERT_TRUE(plain.entrance && plain.exit) << plain.note;
+    std::printf("%s without the edge term: entrance %.2f, exit %.2f\n", c.name, plain.entrance_time,
+                plain.exit_time);
+    EXPECT_GT(std::llabs(*plain.entrance - pass.start_frame()), 1);
+  }
   // The boat's nearest water-line point is its bow, not its pylon: taken for the pylon,
   // both crossings come frames too early.
   if (!c.without_bow) return;
@@ -120,12 +134,11 @@ TEST_P(BoatCrossingsTest, EntranceAndExitWithinAFrameOfTheTruth) {
       2);
 }
 
-INSTANTIATE_TEST_SUITE_P(RenderedPasses, BoatCrossingsTest,
-                         ::testing::Values(Case{"Sample720x480", 720, 480, 30, false, 2.0, true},
-                                           Case{"Tower960x540", 960, 540, 30, true, 2.0}),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    RenderedPasses, BoatCrossingsTest,
+    ::testing::Values(Case{"Sample720x480", 720, 480, 30, false, 2.0, true},
+                      Case{"Tower960x540", 960, 540, 30, true, 2.0, false, true}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(BoatCrossings, AVideoCutBeforeTheExitHasNoExit) {
   const PassOptions o = options_of({"", 720, 480, 30, false, 2.0});
