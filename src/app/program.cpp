@@ -166,6 +166,7 @@ VideoScreen& Program::video_screen() {
   if (!video_) {
     video_ = std::make_unique<VideoScreen>(state_);
     VideoScreen* video = video_.get();
+    video->set_setup_binding(&setup_binding_);
     connect(video, &VideoScreen::setup_requested, this, &Program::show_setup);
     connect(video, &VideoScreen::measure_requested, this, &Program::start_measurement);
     connect(video, &VideoScreen::video_opened, this, &Program::on_video_opened);

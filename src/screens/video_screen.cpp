@@ -24,6 +24,7 @@
 #include "platform/operator_dialogs.h"
 #include "platform/picture_clip.h"
 #include "platform/player_widget.h"
+#include "screens/suggest_frames_panel.h"
 
 namespace pathvane {
 namespace {
@@ -103,6 +104,7 @@ VideoScreen::VideoScreen(RunState& state) : state_(state) {
   reveal_word_ = reveal_word_setting();
   build_controls();
   build_extra_controls();
+  suggest_ = new SuggestFramesPanel(*this, *ezAVIWnd_, state_.calibration, 8, 576);
   connect_controls();
   Form_Load();
   // The frame keys are looked at before any control of this screen sees them.
@@ -273,7 +275,10 @@ void VideoScreen::connect_controls() {
     ezAVIWnd_->setFocus(Qt::OtherFocusReason);
   });
   connect(ezAVIWnd_, &PlayerWidget::MediaChange, this, [this](const QString& file) {
-    if (!file.isEmpty() && file != frames_file_) forget_frame_selection();
+    if (!file.isEmpty() && file != frames_file_) {
+      forget_frame_selection();
+      suggest_->stop("another video was opened");
+    }
     if (!file.isEmpty()) frames_file_ = file;
   });
   connect(btnBack_, &QPushButton::clicked, this, [this] { btnBack_Click(); });
@@ -285,6 +290,19 @@ void VideoScreen::connect_controls() {
   connect(btnGoToMeasure_, &QPushButton::clicked, this, [this] { btnGoToMeasure_Click(); });
   connect(Command1_, &QPushButton::clicked, this, [this] { Command1_Click(); });
   connect(cmdExit_, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
+  connect(suggest_, &SuggestFramesPanel::frames_suggested, this,
+          [this](std::optional<long long> start, std::optional<long long> end) {
+            take_suggested_frames(start, end);
+          });
+}
+
+void VideoScreen::set_setup_binding(const SetupBinding* binding) {
+  suggest_->set_setup_binding(binding);
+}
+
+void VideoScreen::hideEvent(QHideEvent* event) {
+  suggest_->stop("the video screen was left");
+  QWidget::hideEvent(event);
 }
 
 // ---- Load and the player's file ----
@@ -700,6 +718,21 @@ void VideoScreen::apply_start_end_rule(QLineEdit* just_filled,
     selection.reset();
   }
   if (!outcome.message.empty()) show_message(outcome.message, DialogIcon::Exclamation);
+}
+
+void VideoScreen::take_suggested_frames(std::optional<long long> start,
+                                        std::optional<long long> end) {
+  if (start) {
+    txtStartFrame_->setText(QString::number(*start));
+    state_.frames.start = start;
+  }
+  if (end) {
+    txtLastFrame_->setText(QString::number(*end));
+    state_.frames.end = end;
+    apply_start_end_rule(txtLastFrame_, state_.frames.end);
+  } else {
+    apply_start_end_rule(txtStartFrame_, state_.frames.start);
+  }
 }
 
 bool VideoScreen::video_is_open(const std::string& to_do) {

@@ -23,6 +23,8 @@ namespace pathvane {
 
 struct RunState;
 class PlayerWidget;
+class SetupBinding;
+class SuggestFramesPanel;
 
 class VideoScreen : public QWidget {
   Q_OBJECT
@@ -48,6 +50,10 @@ class VideoScreen : public QWidget {
   std::optional<CapturedFrame> Capture_Desktop();
 
   PlayerWidget& player() { return *ezAVIWnd_; }
+
+  // Which video the set-up in use was made on: Suggest Frames works only with the set-up
+  // of the open video.
+  void set_setup_binding(const SetupBinding* binding);
 
   // Handlers.
   void Text2_Change();
@@ -85,6 +91,7 @@ class VideoScreen : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   // The frame keys (arrows, Page Up and Down, Home, End) while this screen is active and
   // no text field has the keyboard.
@@ -106,6 +113,8 @@ class VideoScreen : public QWidget {
   void land_on_selected_frame();
   // Another video was opened: its frames are not the ones selected.
   void forget_frame_selection();
+  // The frames Suggest Frames found go into the fields as the Select buttons put them.
+  void take_suggested_frames(std::optional<long long> start, std::optional<long long> end);
   void step_frames(long long by);
   // The Selected Frame as a frame of the open video, or nothing (after telling the
   // operator why, naming what was to be selected) when it is not one.
@@ -155,6 +164,7 @@ class VideoScreen : public QWidget {
   QPushButton* btnGoToMeasure_;
   QPushButton* Command1_;
   QLineEdit* txtFilename_;
+  SuggestFramesPanel* suggest_ = nullptr;
 
   // Extra player controls, shown by the reveal word.
   QPushButton* cmdZoom_;
