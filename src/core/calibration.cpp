@@ -1,5 +1,6 @@
 #include "core/calibration.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pathvane {
@@ -53,14 +54,11 @@ bool Calibration::set_lens(const SetupLens& new_lens) {
 }
 
 double Calibration::mark_step_twips() const {
-  constexpr double kPixel = 15;
+  double coarsest = 0;
   for (int k = 1; k <= kCalibrationPoints; ++k) {
-    const CalibrationPoint& p = points[static_cast<std::size_t>(k)];
-    for (double v : {p.screen_x, p.screen_y}) {
-      if (std::fabs(v / kPixel - std::round(v / kPixel)) > 1e-6) return kPixel / 8;
-    }
+    coarsest = std::max(coarsest, mark_steps[static_cast<std::size_t>(k)]);
   }
-  return kPixel;
+  return coarsest;
 }
 
 double Calibration::course_y_sign() const {

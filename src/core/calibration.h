@@ -58,6 +58,11 @@ struct Calibration {
   // The root mean square distance, twips, of the surveyed buoys found on the set-up frame
   // from where the mapping in use puts them; nothing until buoys were found.
   std::optional<double> buoy_rms_twips;
+  // The step each mark (points 1..4) was last placed in, twips: a whole capture pixel for
+  // a click on the picture, a typed value or a loaded file; finer for a click in the
+  // loupe (a pixel over its power), the loupe's fine steps or a mark snapped to a buoy's
+  // measured centre (an eighth of a pixel).
+  std::array<double, kCalibrationPoints + 1> mark_steps{15, 15, 15, 15, 15};
 
   bool operator==(const Calibration&) const = default;
 
@@ -76,9 +81,7 @@ struct Calibration {
   // The lens as a correction of picture points (no shift); no bending when not corrected.
   PictureCorrection lens_correction() const;
 
-  // The step the marks were placed in, twips: a whole capture pixel when every mark
-  // stands on one, else an eighth of one (the loupe's fine steps, or a mark snapped to a
-  // buoy's measured centre).
+  // The step the marks were placed in, twips: the coarsest of the four marks' steps.
   double mark_step_twips() const;
 
   // +1 or -1: the sign of course y going from the far gate towards the near one; -1 when

@@ -96,12 +96,13 @@ TEST(CalibrationLens, GridsKeepTheirLensAndALensNotCorrectedMapsAsBefore) {
   EXPECT_LT(worst_miss(c, camera), 0.001);
 }
 
-TEST(CalibrationLens, TheMarkStepIsAWholePixelOnlyWhenEveryMarkStandsOnOne) {
+TEST(CalibrationLens, TheMarkStepIsTheCoarsestOfTheFourMarks) {
   Calibration c;
-  for (int k = 1; k <= 4; ++k) c.points[static_cast<std::size_t>(k)] = {15.0 * k * 10, 15.0 * 40, 0, 0};
-  EXPECT_EQ(c.mark_step_twips(), 15);
-  c.points[3].screen_y += 15.0 / 8;
+  EXPECT_EQ(c.mark_step_twips(), 15);  // nothing recorded: whole pixels, as placed by a click
+  for (int k = 1; k <= 4; ++k) c.mark_steps[static_cast<std::size_t>(k)] = 15.0 / 8;
   EXPECT_EQ(c.mark_step_twips(), 15.0 / 8);
+  c.mark_steps[3] = 15.0 / 4;
+  EXPECT_EQ(c.mark_step_twips(), 15.0 / 4);
 }
 
 }  // namespace

@@ -358,10 +358,6 @@ TEST(UncertaintyEvidence, ALensAddsTheEffectOfItsStandardErrorAndNothingWithoutO
 TEST(UncertaintyEvidence, AMeasuredPassTakesItsEvidenceFromTheCalibration) {
   RunState state;
   state.calibration.points = kTrapezoid;
-  for (CalibrationPoint& p : state.calibration.points) {  // marks on whole pixels
-    p.screen_x = 15 * std::round(p.screen_x / 15);
-    p.screen_y = 15 * std::round(p.screen_y / 15);
-  }
   state.calibration.coefficients = solved(state.calibration.points);
   state.samples.push_back({});
   Sample& s = state.samples.back();
@@ -370,12 +366,18 @@ TEST(UncertaintyEvidence, AMeasuredPassTakesItsEvidenceFromTheCalibration) {
   s.guide_y = 2600;
   state.buoys.add(1, 0.1, 129.5);
   const double whole = pass_uncertainty(state, 15).buoys[0].calibration;
-  state.calibration.points[3].screen_x += 15.0 / 8;  // a mark placed with a fine step
-  state.calibration.coefficients = solved(state.calibration.points);
+  // Every mark placed with the loupe's fine steps.
+  state.calibration.mark_steps = {15, 15.0 / 8, 15.0 / 8, 15.0 / 8, 15.0 / 8};
   const double fine = pass_uncertainty(state, 15).buoys[0].calibration;
   EXPECT_LT(fine, 0.5 * whole);
   state.calibration.buoy_rms_twips = 30;
   EXPECT_GT(pass_uncertainty(state, 15).buoys[0].calibration, whole);
+  // A lens corrected with a standard error adds its part.
+  const PictureFrame frame = PictureFrame::of_capture_twips(4.0 / 3.0);
+  ASSERT_TRUE(state.calibration.set_lens(
+      {SetupLens::State::Corrected, -0.05, 0.003, frame.centre_x, frame.centre_y, frame.unit_x,
+       frame.unit_y}));
+  EXPECT_GT(pass_uncertainty(state, 15).buoys[0].lens, 0);
 }
 
 }  // namespace
