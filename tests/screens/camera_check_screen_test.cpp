@@ -226,3 +226,46 @@ TEST_F(CameraCheckScreenTest, AClickNearAGateBuoySnapsToItsCentreUnlessSnappingI
 
 }  // namespace
 }  // namespace pathvane::testing
+
+namespace pathvane::testing {
+namespace {
+
+TEST_F(CameraCheckScreenTest, ASetupFileKeepsTheLensAndAnOldOneSaysItsLensWasNotChecked) {
+  const LensFrame lens(-0.05);
+  show_frame(lens);
+  mark_gates_and_complete(lens);
+  ASSERT_TRUE(calibration().lens_corrected()) << lens_text();
+  const SetupLens checked = calibration().lens;
+  const auto file = folder_ / "tower.ipt";
+  dialogs_->file_answers.push_back(file.string());
+  dialogs_->input_answers.push_back("tower, barrel lens");
+  setup().gridSave_Click();
+  const SetupFileRead saved = read_setup_file(file);
+  ASSERT_TRUE(saved.setup) << saved.error;
+  // The lens as written, to the fifteen digits of a setup file's numbers.
+  EXPECT_EQ(saved.setup->lens.state, SetupLens::State::Corrected);
+  EXPECT_NEAR(saved.setup->lens.k, checked.k, 1e-14);
+  EXPECT_NEAR(saved.setup->lens.k_error, checked.k_error, 1e-14);
+  EXPECT_NEAR(saved.setup->lens.centre_x, checked.centre_x, 1e-9);
+  EXPECT_NEAR(saved.setup->lens.unit_y, checked.unit_y, 1e-9);
+
+  // The same set-up without its lens line, as a reader of 19 lines wrote it.
+  SetupFile old = *saved.setup;
+  old.lens = {};
+  const auto old_file = folder_ / "old.ipt";
+  ASSERT_TRUE(write_setup_file(old_file, old).ok);
+  for (const auto& [path, lens_note] :
+       {std::pair{old_file, "lens was not checked"}, std::pair{file, "The setup file's lens: k = "}}) {
+    dialogs_->file_answers.push_back(path.string());
+    setup().gridLoad_Click();
+    ASSERT_TRUE(calibration().complete);
+    EXPECT_NE(lens_text().find(lens_note), std::string::npos) << lens_text();
+    // The buoys on this frame determine the lens again either way.
+    EXPECT_TRUE(calibration().lens_corrected()) << lens_text();
+    EXPECT_LT(worst_miss(lens, true), 0.01);
+  }
+}
+
+}  // namespace
+}  // namespace pathvane::testing
+
