@@ -42,10 +42,12 @@ namespace pathvane {
 namespace {
 
 const QColor kWhite(255, 255, 255);
+const QColor kMagenta(255, 0, 255);
 const QColor kFrameGrey(240, 240, 240);
 constexpr const char* kNotComplete = "msgbox03.ico";
 constexpr const char* kComplete = "face02.ico";
 constexpr double kPixelTwips = 15;  // one pixel of the capture picture
+constexpr double kStep = kPixelTwips;  // a step of the micro-adjust arrows, twips
 
 std::string text_of(const QLineEdit* box) {
   return box->text().toStdString();
@@ -60,6 +62,160 @@ SetupScreen::SetupScreen(RunState& state) : state_(state), calibration_(state.ca
   place_setup_controls(*this);
   connect_controls();
   canvas_->set_overlay([this](QPainter& painter) { paint_drawing(painter); });
+}
+
+// ---------------------------------------------------------------------------------------
+// Controls. Their places are the table of setup_layout.cpp.
+
+void SetupScreen::build_controls() {
+  QFont small = font();
+  small.setPointSize(8);
+  setFont(small);
+
+  canvas_ = new DrawingCanvas(this);
+  setCentralWidget(canvas_);
+  // The accuracy ratings lie under every other control, as labels drawn on the window
+  // would; the accuracy buttons and frames over them all.
+  accuracy_ = new AccuracyPanel(canvas_, calibration_, state_.folders);
+
+  // Menu, left to right.
+  const auto named = [](QAction* action, const char* name) {
+    action->setObjectName(name);
+    return action;
+  };
+  gridLoad_ = named(menuBar()->addAction("&Load Setup Data File"), "gridLoad");
+  QMenu* picture_menu = menuBar()->addMenu("Setup &Picture");
+  picture_menu->setObjectName("mnuSetupPicture");
+  mnuLoadPicture_ = named(picture_menu->addAction("Load &Picture"), "mnuLoadPicture");
+  mnuClearPicture_ = named(picture_menu->addAction("&Clear Picture"), "mnuClearPicture");
+  mnuPaste_ = named(picture_menu->addAction("P&aste Picture from Clipboard"), "mnuPaste");
+  gridSave_ = named(menuBar()->addAction("&Save Data Setup File"), "gridSave");
+  gridExit_ = named(menuBar()->addAction("E&xit"), "gridExit");
+
+  boxes_ = new GatePointBoxes(canvas_, calibration_);
+  grid_state_icon_ = make_named<QLabel>(canvas_, "grid_state_icon", "");
+  grid_state_icon_->setScaledContents(true);
+  ipt_file_description_ = make_named<QLineEdit>(canvas_, "ipt_file_description", "");
+  ipt_file_description_2_ = make_named<QLineEdit>(canvas_, "ipt_file_description_2", "");
+  build_side_controls(canvas_);
+  accuracy_->make_controls(canvas_);
+  precision_ = new CameraPrecisionLabel(canvas_);  // under the picture, placed at load
+  camera_check_ = new SetupCameraCheck(canvas_, calibration_);
+}
+
+void SetupScreen::build_side_controls(QWidget* c) {
+  Load_ = make_named<QPushButton>(c, "Load", "Complete");
+  grid_select_ = make_named<QPushButton>(c, "grid_select", "Grid 1");
+  show_alignment_ = make_named<QPushButton>(c, "show_alignment", "Draw Buoys");
+  btnShowAllBuoys_ = make_named<QPushButton>(c, "btnShowAllBuoys", "Show Course");
+
+  // Micro-adjust arrows, cross size and grid lock.
+  AdjustmentLabel_ = make_named<QLabel>(c, "AdjustmentLabel", "Micro-Adjust");
+  const struct {
+    const char* name;
+    Qt::ArrowType arrow;
+  } arrows[4] = {{"AdjustUp", Qt::UpArrow},
+                 {"AdjustLeft", Qt::LeftArrow},
+                 {"AdjustRight", Qt::RightArrow},
+                 {"AdjustDown", Qt::DownArrow}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    auto* button = new QToolButton(c);
+    button->setObjectName(arrows[i].name);
+    button->setArrowType(arrows[i].arrow);
+    // The four arrows overlap at their corners, as drawn images would; without a frame
+    // only the arrows show.
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(20, 20));
+    adjust_[i] = button;
+  }
+  CrossSizeLabel_ = make_named<QLabel>(c, "CrossSizeLabel", "Cross Size");
+  Setup_Cross_size_ = new QScrollBar(Qt::Horizontal, c);
+  Setup_Cross_size_->setObjectName("Setup_Cross_size");
+  Setup_Cross_size_->setRange(15, 105);
+  Setup_Cross_size_->setSingleStep(15);
+  Setup_Cross_size_->setPageStep(15);
+  Setup_Cross_size_->setValue(90);
+  for (QLabel* label : {AdjustmentLabel_, CrossSizeLabel_}) {
+    set_colours(label, kWhite, kMagenta);
+    label->setAlignment(Qt::AlignCenter);
+  }
+
+  chkboxGridLock_ = make_named<QCheckBox>(c, "chkboxGridLock", "Lock Grid Buoys");
+  set_colours(chkboxGridLock_, Qt::black, kWhite);
+  chkMagnifier_ = make_named<QCheckBox>(c, "chkMagnifier", "Magnifier (M)");
+  chkMagnify8_ = make_named<QCheckBox>(c, "chkMagnify8", "8 times");
+  chkSnap_ = make_named<QCheckBox>(c, "chkSnap", "Snap");
+  chkSnap_->setToolTip("A click near a buoy places the mark on its centre at the water line");
+  chkSnap_->setChecked(true);
+  for (QCheckBox* box : {chkMagnifier_, chkMagnify8_, chkSnap_}) set_colours(box, Qt::black, kWhite);
+  magnifier_ = new Magnifier(c);
+  gridLockedLabel_ = make_named<QLabel>(c, "gridLockedLabel", "GRID LOCKED!");
+  QFont locked_font = gridLockedLabel_->font();
+  locked_font.setPointSize(24);
+  locked_font.setBold(true);
+  gridLockedLabel_->setFont(locked_font);
+  QPalette locked_palette = gridLockedLabel_->palette();
+  locked_palette.setColor(QPalette::WindowText, kWhite);
+  gridLockedLabel_->setPalette(locked_palette);
+}
+
+void SetupScreen::connect_controls() {
+  connect(canvas_, &DrawingCanvas::pressed, this, &SetupScreen::canvas_MouseDown);
+  connect(Load_, &QPushButton::clicked, this, &SetupScreen::Load_Click);
+  connect(gridExit_, &QAction::triggered, this, &SetupScreen::gridExit_Click);
+  connect(mnuLoadPicture_, &QAction::triggered, this, &SetupScreen::mnuLoadPicture_Click);
+  connect(mnuClearPicture_, &QAction::triggered, this, &SetupScreen::mnuClearPicture_Click);
+  connect(mnuPaste_, &QAction::triggered, this, &SetupScreen::mnuPaste_Click);
+  connect(gridLoad_, &QAction::triggered, this, &SetupScreen::gridLoad_Click);
+  connect(gridSave_, &QAction::triggered, this, &SetupScreen::gridSave_Click);
+  connect(grid_select_, &QPushButton::clicked, this, &SetupScreen::grid_select_Click);
+  connect(show_alignment_, &QPushButton::clicked, this, &SetupScreen::show_alignment_Click);
+  connect(btnShowAllBuoys_, &QPushButton::clicked, this, &SetupScreen::btnShowAllBuoys_Click);
+  connect(accuracy_, &AccuracyPanel::check_requested, this,
+          &SetupScreen::btnAccuracyCheck_Click);
+  connect(accuracy_, &AccuracyPanel::lattice_changed, this,
+          [this](const std::optional<AccuracyLattice>& lattice) {
+            drawing_ = Drawing{};
+            drawing_.lattice = lattice;
+            redraw();
+          });
+  connect(accuracy_, &AccuracyPanel::check_done, this, &SetupScreen::draw_gate_buoys);
+
+  // Every coordinate and jump box ends its change handling with the set-up reset.
+  connect(boxes_, &GatePointBoxes::edited, this, &SetupScreen::setup_reset);
+  connect(boxes_, &GatePointBoxes::mark_typed, this, &SetupScreen::move_marker);
+  connect(Setup_Cross_size_, &QScrollBar::valueChanged, this,
+          [this](int value) { state_.cross_size = value; });
+
+  const double steps[4][2] = {{0, -kStep}, {-kStep, 0}, {kStep, 0}, {0, kStep}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const double dx = steps[i][0], dy = steps[i][1];
+    connect(adjust_[i], &QToolButton::clicked, this, [this, dx, dy] { adjust_Click(dx, dy); });
+  }
+  connect(chkboxGridLock_, &QCheckBox::toggled, this, &SetupScreen::chkboxGridLock_Click);
+  connect(chkMagnifier_, &QCheckBox::toggled, this, &SetupScreen::show_magnifier);
+  connect(chkMagnify8_, &QCheckBox::toggled, this,
+          [this](bool eight) { magnifier_->set_power(eight ? 8 : 4); });
+  connect(magnifier_, &Magnifier::clicked, this, &SetupScreen::magnifier_Click);
+  magnifier_->set_marks(
+      [this](QPainter& painter, const Magnifier& loupe) { paint_loupe_marks(painter, loupe); });
+  // The loupe shows the picture under the pointer; off the picture there is nothing to
+  // show, and it stands aside until the pointer is back.
+  connect(canvas_, &DrawingCanvas::pointer_moved, this, [this](double x, double y) {
+    if (!magnifier_shown()) return;
+    const QImage& picture = canvas_->picture();
+    const bool on_picture = !picture.isNull() && x >= 0 && y >= 0 &&
+                            x < twips::from_pixels(picture.width()) &&
+                            y < twips::from_pixels(picture.height());
+    magnifier_->setVisible(on_picture);
+    if (!on_picture) return;
+    place_magnifier(x);
+    magnifier_->look_at(x, y);
+  });
+  connect(canvas_, &DrawingCanvas::pointer_left, this, [this] { magnifier_->hide(); });
+  CrossSizeLabel_->installEventFilter(this);
+  gridLockedLabel_->installEventFilter(this);
+  connect(camera_check_, &SetupCameraCheck::changed, this, &SetupScreen::redraw);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -577,6 +733,163 @@ void SetupScreen::check_view_ratios() {
   calibration_.front_ratio = r.front_ratio;
   calibration_.back_ratio = r.back_ratio;
   if (r.warning) show_message(*r.warning);
+}
+
+// ---------------------------------------------------------------------------------------
+// Setup data files and grid selection
+
+bool SetupScreen::working_folder_usable() {
+  // The folder the program works in: the program's own, or the per-user folder when the
+  // program's own cannot be written.
+  std::error_code ec;
+  if (std::filesystem::is_directory(state_.folders.working, ec)) return true;
+  show_message("Invalid path, change in configuration screen", DialogIcon::Exclamation);
+  return false;
+}
+
+void SetupScreen::fill_boxes(int grid) {
+  boxes_->show(calibration_);
+  show_descriptions(calibration_.grids[static_cast<std::size_t>(grid)]);
+}
+
+void SetupScreen::show_descriptions(const StoredGrid& grid) {
+  ipt_file_description_->setText(QString::fromStdString(grid.file_name));
+  ipt_file_description_2_->setText(QString::fromStdString(grid.description));
+  // Long file names and descriptions show their beginning.
+  ipt_file_description_->setCursorPosition(0);
+  ipt_file_description_2_->setCursorPosition(0);
+}
+
+void SetupScreen::gridLoad_Click() {
+  release_grid_lock();
+  calibration_.grid = 1;
+  if (!working_folder_usable()) return;
+  FileRequest request;
+  request.mode = FileDialogMode::Open;
+  request.title = "Load Setup Data File";
+  request.filter = "All Files (*.*)|*.*|Text Files (*.TXT)|*.TXT|Parameter Files (*.ipt)|*.ipt|";
+  request.filter_index = 3;
+  request.folder = state_.folders.working;
+  const std::optional<std::string> chosen = dialogs().choose_file(request);
+  if (!chosen) return;
+
+  // The whole file is read and checked before anything of the current set-up changes.
+  const SetupFileRead read = read_setup_file(*chosen);
+  if (!read.setup) {
+    show_message(read.error, DialogIcon::Exclamation, "Error Message");
+    return;
+  }
+  // The coefficients must be the mapping of the file's own points.
+  if (const std::optional<std::string> mismatch = coefficients_mismatch(*read.setup)) {
+    show_message("The setup file \"" + shown_file_name(*chosen) +
+                     "\" cannot be used: its coefficients do not match its points. " + *mismatch +
+                     " Nothing of the current set-up has changed.",
+                 DialogIcon::Exclamation, "Error Message");
+    return;
+  }
+  StoredGrid& grid = calibration_.grids[1];
+  grid = *read.setup;
+  grid.file_name = *chosen;
+  calibration_.restore_grid(1);
+  calibration_.mark_steps.fill(15);  // a file does not say how its marks were placed
+  fill_boxes(1);
+
+  append_setup_log(ScreenUnitWord::Twips);
+  clear_drawing();
+  check_view_ratios();
+  check_marks_fit(*chosen);
+  show_complete();
+  calibration_.grid1_set = true;
+  grid_select_->setText("Grid 1");
+  calibration_.complete = true;
+  camera_check_->check_loaded();
+  precision_->show_for(state_);
+  draw_gate_buoys();
+  emit setup_completed();
+}
+
+void SetupScreen::check_marks_fit(const std::string& file) {
+  const QImage& picture = canvas_->picture();
+  if (picture.isNull()) return;
+  const double width = twips::from_pixels(picture.width());
+  const double height = twips::from_pixels(picture.height());
+  for (GateBuoy b : kGateBuoys) {
+    const CalibrationPoint& p = calibration_.point(b);
+    if (p.screen_x >= 0 && p.screen_x <= width && p.screen_y >= 0 && p.screen_y <= height) {
+      continue;
+    }
+    show_message("The setup file \"" + shown_file_name(file) +
+                     "\" was made on a picture of another size: its gate buoys lie outside this " +
+                     std::to_string(picture.width()) + " x " + std::to_string(picture.height()) +
+                     " picture. Mark the buoys on this picture and press Complete, or load the "
+                     "setup file made for this camera.",
+                 DialogIcon::Exclamation, "Error Message");
+    return;
+  }
+}
+
+void SetupScreen::gridSave_Click() {
+  release_grid_lock();
+  if (!working_folder_usable()) return;
+  // The file holds the values of the boxes; text in a box would be saved as some other
+  // value.
+  if (const std::optional<std::string> refusal =
+          boxes_->refusal("The setup data file was not saved.", true)) {
+    show_message(*refusal, DialogIcon::Exclamation, "Error Message");
+    return;
+  }
+  FileRequest request;
+  request.mode = FileDialogMode::Save;
+  request.title = "Save Data Setup File";
+  request.filter = "All Files (*.*)|*.*|Text Files (*.TXT)|*.TXT|Parameter Files (*.IPT)|*.IPT|";
+  request.filter_index = 3;
+  request.folder = state_.folders.working;
+  const std::optional<std::string> chosen = dialogs().choose_file(request);
+  if (!chosen) return;
+  InputRequest ask;
+  ask.prompt = "Enter descriptive line about grid";
+  ask.title = "Grid Description";
+  std::string description = dialogs().input(ask).value_or("");
+  // The description is one line of the file.
+  std::replace_if(
+      description.begin(), description.end(), [](char ch) { return ch == '\r' || ch == '\n'; },
+      ' ');
+
+  const int g = calibration_.grid == 2 ? 2 : 1;
+  SetupFile file;
+  file.description = description;
+  file.points = calibration_.points;
+  file.coefficients = calibration_.coefficients;
+  file.jump_x = calibration_.jump_x;
+  file.jump_y = calibration_.jump_y;
+  file.last_values = {10, 2, static_cast<double>(g)};
+  file.lens = calibration_.lens;
+
+  // Only a file that was written becomes the grid's file; a failed save changes nothing.
+  const FileResult written = write_setup_file(*chosen, file);
+  if (!written.ok) {
+    show_message("The setup data file was not saved: " + written.error +
+                     ". Any earlier file of that name is unchanged.",
+                 DialogIcon::Exclamation, "Error Message");
+    return;
+  }
+  StoredGrid& grid = calibration_.grids[static_cast<std::size_t>(g)];
+  grid = file;
+  grid.file_name = *chosen;
+  show_descriptions(grid);
+}
+
+void SetupScreen::grid_select_Click() {
+  clear_drawing();
+  const int g = grid_select_->text() == "Grid 1" ? 2 : 1;
+  grid_select_->setText(g == 2 ? "Grid 2" : "Grid 1");
+  calibration_.grid = g;
+  calibration_.restore_grid(g);
+  fill_boxes(g);
+  if (g == 1 && calibration_.grid1_set) show_complete();
+  if (calibration_.grid1_set) calibration_.complete = true;
+  precision_->show_for(state_);
+  if (calibration_.complete) emit setup_completed();
 }
 
 // ---------------------------------------------------------------------------------------
