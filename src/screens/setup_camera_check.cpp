@@ -1,6 +1,7 @@
 #include "screens/setup_camera_check.h"
 
 #include <QPainter>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -97,9 +98,14 @@ SetupCameraCheck::SetupCameraCheck(QWidget* panel_parent, Calibration& calibrati
   connect(list_, &BuoyList::kept_changed, this, &SetupCameraCheck::keep);
 }
 
+SetupCameraCheck::~SetupCameraCheck() {
+  if (worker_) worker_->wait();
+}
+
 void SetupCameraCheck::set_capture(const CapturedFrame& capture) {
   capture_ = capture;
   warmth_ = cv::Mat();
+  if (searching_) forget();  // a search of the picture before stands for nothing now
 }
 
 const cv::Mat& SetupCameraCheck::warmth() {
@@ -128,6 +134,8 @@ void SetupCameraCheck::check_loaded() {
 }
 
 void SetupCameraCheck::forget() {
+  ++generation_;  // a search under way no longer stands for the set-up
+  searching_ = false;
   buoys_.clear();
   list_->clear_buoys("");
   list_->hide();
@@ -139,7 +147,44 @@ void SetupCameraCheck::search() {
   // The search goes by the marks' own mapping: the lens is what it is about to check.
   Calibration marks = calibration_;
   marks.set_lens(SetupLens{});
-  if (!warmth().empty()) buoys_ = find_course_buoys(warmth_, geometry_, marks);
+  const int generation = ++generation_;
+  searching_ = true;
+  list_->show_buoys({}, "Searching the surveyed buoys on the set-up frame...");
+  if (worker_) worker_->wait();
+  // The worker has copies of all it reads: the picture (shared, never written), the
+  // warmth picture if made already, and the calibration.
+  const CapturedFrame capture = capture_;
+  const cv::Mat known_warmth = warmth_;
+  worker_.reset(QThread::create([this, generation, capture, known_warmth, marks] {
+    const SearchPicture s = search_picture(capture);
+    cv::Mat warmth = known_warmth;
+    if (warmth.empty() && !s.image.isNull()) {
+      const vision::PixelBuffer buffer{s.image.constBits(), s.image.width(), s.image.height(),
+                                       s.image.bytesPerLine(), vision::PixelLayout::Bgrx32};
+      warmth = vision::warmth_picture(buffer);
+    }
+    std::vector<CheckedBuoy> buoys;
+    if (!warmth.empty()) buoys = find_course_buoys(warmth, s.geometry, marks);
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, warmth, geometry = s.geometry, buoys] {
+          searched(generation, warmth, geometry, buoys);
+        },
+        Qt::QueuedConnection);
+  }));
+  worker_->start();
+}
+
+void SetupCameraCheck::searched(int generation, cv::Mat warmth, CaptureOnFrame geometry,
+                                std::vector<CheckedBuoy> buoys) {
+  if (generation != generation_) return;
+  searching_ = false;
+  if (warmth_.empty() && !warmth.empty()) {
+    warmth_ = warmth;
+    geometry_ = geometry;
+  }
+  geometry_ = geometry;
+  buoys_ = std::move(buoys);
   refit();
 }
 

@@ -5,6 +5,7 @@
 // than a centimetre, taken into the calibration; and a click near a buoy snapped to the
 // buoy's found centre at the water line.
 #include <QObject>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "screens/camera_check.h"
 
 class QPainter;
+class QThread;
 
 namespace pathvane {
 
@@ -24,6 +26,8 @@ class SetupCameraCheck : public QObject {
  public:
   // The list is made on panel_parent; the check edits calibration.
   SetupCameraCheck(QWidget* panel_parent, Calibration& calibration);
+  // Waits for a search under way: it works on copies only.
+  ~SetupCameraCheck() override;
 
   BuoyList& list() { return *list_; }
 
@@ -42,6 +46,9 @@ class SetupCameraCheck : public QObject {
   std::optional<PicturePoint2> snap(double x_twips, double y_twips);
 
   const std::vector<CheckedBuoy>& buoys() const { return buoys_; }
+  // A search of the buoys is under way (it runs off the interface thread: on a 4K frame it
+  // takes longer than a frame of the interface may).
+  bool searching() const { return searching_; }
   // Each found buoy as a small circle at its centre, kept ones solid.
   void paint(QPainter& painter) const;
 
@@ -52,6 +59,9 @@ class SetupCameraCheck : public QObject {
  private:
   const cv::Mat& warmth();
   void search();
+  // The search's result, on the interface thread; one of an older search is dropped.
+  void searched(int generation, cv::Mat warmth, CaptureOnFrame geometry,
+                std::vector<CheckedBuoy> buoys);
   void keep(int index, bool kept);
   // A buoy's radius on the frame (pixels) at a picture point, from the calibration at
   // hand; nothing without a usable one.
@@ -67,6 +77,9 @@ class SetupCameraCheck : public QObject {
   cv::Mat warmth_;
   std::vector<CheckedBuoy> buoys_;
   bool from_file_ = false;  // the set-up came from a setup file
+  bool searching_ = false;
+  int generation_ = 0;      // of the latest search
+  std::unique_ptr<QThread> worker_;
   SetupLens file_lens_;     // and that file's lens
 };
 

@@ -103,6 +103,14 @@ class CameraCheckScreenTest : public ProgramTest {
       type(box.sy, b.y);
     }
     QTest::mouseClick(control<QPushButton>("Grid_Setup", "Load"), Qt::LeftButton);
+    wait_for_the_check();
+  }
+
+  // The buoys are searched off the interface thread; the lens line says when it is done.
+  void wait_for_the_check() {
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return lens_text().rfind("Searching", 0) == std::string::npos; }, 120000))
+        << lens_text();
   }
 
   void type(const char* name, double value) {
@@ -258,6 +266,7 @@ TEST_F(CameraCheckScreenTest, ASetupFileKeepsTheLensAndAnOldOneSaysItsLensWasNot
        {std::pair{old_file, "lens was not checked"}, std::pair{file, "The setup file's lens: k = "}}) {
     dialogs_->file_answers.push_back(path.string());
     setup().gridLoad_Click();
+    wait_for_the_check();
     ASSERT_TRUE(calibration().complete);
     EXPECT_NE(lens_text().find(lens_note), std::string::npos) << lens_text();
     // The buoys on this frame determine the lens again either way.
