@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 
+#include "core/picture_correction.h"
 #include "core/projective.h"
 #include "core/setup_file.h"
 
@@ -50,6 +51,18 @@ struct Calibration {
   // How much of the screen width the near and the far gate buoys of the last loaded set-up
   // span, in percent.
   double front_ratio = 0, back_ratio = 0;
+  // The lens as the check of the set-up left it, and the mapping of the undistorted marks
+  // while it is corrected.
+  SetupLens lens;
+  Coefficients lens_coefficients;
+  // The root mean square distance, twips, of the surveyed buoys found on the set-up frame
+  // from where the mapping in use puts them; nothing until buoys were found.
+  std::optional<double> buoy_rms_twips;
+  // The step each mark (points 1..4) was last placed in, twips: a whole capture pixel for
+  // a click on the picture, a typed value or a loaded file; finer for a click in the
+  // loupe (a pixel over its power), the loupe's fine steps or a mark snapped to a buoy's
+  // measured centre (an eighth of a pixel).
+  std::array<double, kCalibrationPoints + 1> mark_steps{15, 15, 15, 15, 15};
 
   bool operator==(const Calibration&) const = default;
 
@@ -60,6 +73,16 @@ struct Calibration {
   // where the mapping has no image.
   std::optional<MappedPoint> picture_to_course(double x_twips, double y_twips) const;
   std::optional<MappedPoint> course_to_picture(double course_x, double course_y) const;
+
+  // Takes the lens: a corrected lens solves the mapping of the undistorted marks, and is
+  // refused (the lens stays as it was) when that mapping has no solution.
+  bool set_lens(const SetupLens& new_lens);
+  bool lens_corrected() const { return lens.state == SetupLens::State::Corrected; }
+  // The lens as a correction of picture points (no shift); no bending when not corrected.
+  PictureCorrection lens_correction() const;
+
+  // The step the marks were placed in, twips: the coarsest of the four marks' steps.
+  double mark_step_twips() const;
 
   // +1 or -1: the sign of course y going from the far gate towards the near one; -1 when
   // the near (lower) gate buoys have a smaller survey y than the far (upper) ones.

@@ -130,6 +130,37 @@ std::string shown(std::string_view field) {
   return text;
 }
 
+// Line 20: the lens, or a lens not checked when the line is not one this program writes.
+SetupLens lens_of_line(std::string_view line) {
+  SetupLens lens;
+  line = trimmed(line);
+  if (line.substr(0, kSetupLensPrefix.size()) != kSetupLensPrefix) return lens;
+  std::string_view rest = trimmed(line.substr(kSetupLensPrefix.size()));
+  if (rest == "none") {
+    lens.state = SetupLens::State::NoCorrection;
+    return lens;
+  }
+  std::vector<double> values;
+  for (std::size_t comma = rest.find(','); ; comma = rest.find(',')) {
+    const std::optional<double> value = field_number(rest.substr(0, comma));
+    if (!value) return SetupLens{};
+    values.push_back(*value);
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  if (values.size() != 6 || !(values[1] >= 0) || !(values[4] > 0) || !(values[5] > 0)) {
+    return SetupLens{};
+  }
+  lens.state = SetupLens::State::Corrected;
+  lens.k = values[0];
+  lens.k_error = values[1];
+  lens.centre_x = values[2];
+  lens.centre_y = values[3];
+  lens.unit_x = values[4];
+  lens.unit_y = values[5];
+  return lens;
+}
+
 SetupFileRead refused(std::string error) {
   SetupFileRead result;
   result.error = std::move(error);
@@ -155,6 +186,14 @@ std::string format_setup_file(const SetupFile& setup) {
   line(number_field(setup.jump_x));
   line(number_field(setup.jump_y));
   for (double value : setup.last_values) line(number_field(value));
+  const SetupLens& lens = setup.lens;
+  if (lens.state == SetupLens::State::NoCorrection) line(std::string(kSetupLensPrefix) + "none");
+  if (lens.state == SetupLens::State::Corrected) {
+    std::string fields;
+    for (double v : {lens.k, lens.k_error, lens.centre_x, lens.centre_y, lens.unit_x, lens.unit_y})
+      fields += (fields.empty() ? "" : ",") + number_field(v);
+    line(std::string(kSetupLensPrefix) + fields);
+  }
   return text;
 }
 
@@ -216,6 +255,9 @@ SetupFileRead parse_setup_file(std::string_view text) {
   setup.jump_x = values[24];
   setup.jump_y = values[25];
   setup.last_values = {values[26], values[27], values[28]};
+  if (lines.size() > static_cast<std::size_t>(kSetupFileLines)) {
+    setup.lens = lens_of_line(lines[static_cast<std::size_t>(kSetupFileLines)]);
+  }
 
   SetupFileRead result;
   result.setup = std::move(setup);
@@ -270,6 +312,9 @@ FileResult write_setup_file(const std::filesystem::path& file, SetupFile setup) 
   }
   for (int i = 1; i <= 8; ++i) all_finite = all_finite && finite(setup.coefficients[i]);
   for (double v : setup.last_values) all_finite = all_finite && finite(v);
+  for (double v : {setup.lens.k, setup.lens.k_error, setup.lens.centre_x, setup.lens.centre_y,
+                   setup.lens.unit_x, setup.lens.unit_y})
+    all_finite = all_finite && finite(v);
   if (!all_finite) {
     return {false, "The set-up holds a value that is not a number; \"" + file.string() +
                        "\" was not written."};

@@ -10,13 +10,19 @@
 //   lines 7-14  coefficients c1..c8
 //   lines 15-16 jump point x and y (metres)
 //   lines 17-19 10, 2 and the grid number the file was saved from
+//   line 20     (optional) the lens as checked on the set-up frame: "Lens: none" when the
+//               check found nothing worth correcting, or "Lens: " and six number fields
+//               k, its standard error, the picture's centre x and y and its normalised
+//               unit across and down (twips): the division model the marks are seen
+//               through. A file of 19 lines is one whose lens was not checked.
 //
 // Every number is a number field (app/number_text.h).
 //
 // Reading. Line 1 must be present and is otherwise ignored. Line 2 is taken whole as the
 // description (blanks at both ends dropped), so a comma in it shifts nothing. Lines 3 to 6
 // must each hold four fields separated by commas, lines 7 to 19 one field each; lines
-// after the 19th are ignored. Blanks around a number are ignored; a field must be a whole
+// after the 20th are ignored, and a 20th line that is not a lens line as written reads as
+// a lens not checked (a reader that knows 19 lines only ignores it all the same). Blanks around a number are ignored; a field must be a whole
 // number in decimal or exponent form (leading sign and leading point allowed: "-.5",
 // " 1.5E+20 "). A file that ends before line 19, or that holds anything else where a
 // number belongs (text, an empty field, "-", ".", a value too large for a double such as
@@ -37,6 +43,18 @@ namespace pathvane {
 inline constexpr std::string_view kSetupFileFirstLine = "Initialization Points for file: ";
 inline constexpr int kSetupFileLines = 19;
 
+// The lens of the camera as the set-up's check left it.
+struct SetupLens {
+  enum class State { NotChecked, NoCorrection, Corrected };
+  State state = State::NotChecked;
+  double k = 0, k_error = 0;  // the division model and its standard error (Corrected)
+  // The picture frame the model is about, twips: its centre and normalised unit.
+  double centre_x = 0, centre_y = 0, unit_x = 1, unit_y = 1;
+  bool operator==(const SetupLens&) const = default;
+};
+
+inline constexpr std::string_view kSetupLensPrefix = "Lens: ";
+
 struct SetupFile {
   std::string file_name;    // line 1 after its fixed text (written; ignored when read)
   std::string description;  // line 2
@@ -45,11 +63,13 @@ struct SetupFile {
   double jump_x = 0;
   double jump_y = 0;
   std::array<double, 3> last_values{10, 2, 1};  // 10, 2, grid number
+  SetupLens lens;                               // line 20
   bool operator==(const SetupFile&) const = default;
 };
 
 // The exact text of the file, CR LF after every line. A line break inside the file name
-// or the description is written as a blank, so the file always has 19 lines.
+// or the description is written as a blank, so the file always has 19 lines, and a 20th
+// when the lens was checked.
 std::string format_setup_file(const SetupFile& setup);
 
 struct SetupFileRead {

@@ -109,6 +109,51 @@ double calibration_part(const MoveEffects& effects, const std::array<double, kBu
   return std::sqrt(squares);
 }
 
+// (e): how each buoy's mean moves when the lens's k moves by its standard error, the
+// larger of the two senses: shift[sense][buoy index]; no change without a corrected lens
+// or with an exact one. Nothing when the readings cannot be mapped through it.
+std::optional<MoveEffect> lens_effect(const std::array<CalibrationPoint, 5>& gate,
+                                      const std::array<BuoyReadings, kBuoyCount>& readings,
+                                      const SetupLens& lens) {
+  MoveEffect effect;
+  if (lens.state != SetupLens::State::Corrected || lens.k_error == 0) return effect;
+  auto mean_through = [&](double k, std::size_t b) -> std::optional<double> {
+    Calibration c;
+    c.points = gate;
+    SetupLens moved = lens;
+    moved.k = k;
+    if (!c.set_lens(moved)) return std::nullopt;
+    double sum = 0;
+    for (const PicturePoint& p : readings[b].points) {
+      const auto mapped = c.picture_to_course(p.x, p.y);
+      if (!mapped) return std::nullopt;
+      sum += mapped->x;
+    }
+    return sum / static_cast<double>(readings[b].points.size());
+  };
+  for (std::size_t b = 0; b < kBuoyCount; ++b) {
+    if (readings[b].points.empty()) continue;
+    const auto base = mean_through(lens.k, b);
+    for (int sense = 0; sense < 2; ++sense) {
+      const auto moved = mean_through(lens.k + (sense == 0 ? 1 : -1) * lens.k_error, b);
+      if (!base || !moved) return std::nullopt;
+      effect.shift[static_cast<std::size_t>(sense)][b] = *moved - *base;
+    }
+  }
+  return effect;
+}
+
+// The larger change of a signed sum of buoy figures over the two senses of one move.
+double larger_change(const MoveEffect& effect, const std::array<double, kBuoyCount>& weights) {
+  double largest = 0;
+  for (const auto& shift : effect.shift) {
+    double change = 0;
+    for (std::size_t b = 0; b < kBuoyCount; ++b) change += weights[b] * shift[b];
+    largest = std::max(largest, std::fabs(change));
+  }
+  return largest;
+}
+
 bool usable(double metres) {
   return std::isfinite(metres) && metres >= 0 && metres < kLargestUsable;
 }
@@ -141,15 +186,22 @@ std::optional<double> lateral_span(const Coefficients& c, double course_x, doubl
 PassUncertainty pass_uncertainty(const std::array<CalibrationPoint, 5>& gate,
                                  const Coefficients& in_use,
                                  const std::array<BuoyReadings, kBuoyCount>& readings,
-                                 bool towards_camera, double step_twips) {
+                                 bool towards_camera, double step_twips,
+                                 const CalibrationEvidence& evidence) {
   PassUncertainty result;
-  const auto effects = move_effects(gate, readings, step_twips / 2);
+  const double mark_step = evidence.mark_step_twips > 0 ? evidence.mark_step_twips : step_twips;
+  const double mark_move = std::hypot(mark_step / 2, evidence.buoy_rms_twips.value_or(0));
+  const auto effects = move_effects(gate, readings, mark_move);
+  const auto lens = lens_effect(gate, readings, evidence.lens);
+  const bool lens_known = lens.has_value();
 
   // Each buoy on its own.
   for (int b = 1; b <= kBuoyCount; ++b) {
     const BuoyReadings& r = readings[index(b)];
     BuoyUncertainty& u = result.buoys[index(b)];
-    if (r.points.empty() || r.stored.empty() || !effects || !effects->mapped[index(b)]) continue;
+    if (r.points.empty() || r.stored.empty() || !effects || !effects->mapped[index(b)] ||
+        !lens_known)
+      continue;
     double placing = 0;
     bool mapped = true;
     for (const PicturePoint& p : r.points) {
@@ -167,7 +219,8 @@ PassUncertainty pass_uncertainty(const std::array<CalibrationPoint, 5>& gate,
     u.calibration = calibration_part(*effects, only);
     u.rounding = kRounding;
     u.spread = spread_of(r.stored);
-    u.total = u.placing + u.calibration + u.rounding + u.spread;
+    u.lens = lens ? larger_change(*lens, only) : 0;
+    u.total = u.placing + u.calibration + u.rounding + u.spread + u.lens;
     u.known = usable(u.total);
   }
 
@@ -186,7 +239,8 @@ PassUncertainty pass_uncertainty(const std::array<CalibrationPoint, 5>& gate,
       independent_squares += own * own;
     }
     if (!all_known) continue;
-    const double total = std::sqrt(independent_squares) + calibration_part(*effects, weights);
+    const double total = std::sqrt(independent_squares) + calibration_part(*effects, weights) +
+                         (lens ? larger_change(*lens, weights) : 0);
     if (usable(total))
       result.cumulative[index(b)] = total;
     else
@@ -207,8 +261,12 @@ PassUncertainty pass_uncertainty(const RunState& state, double step_twips) {
     BuoyReadings& r = readings[index(b)];
     for (int c = 1; c <= state.buoys.count(b); ++c) r.stored.push_back(state.buoys.deviation(b, c));
   }
+  CalibrationEvidence evidence;
+  evidence.mark_step_twips = state.calibration.mark_step_twips();
+  evidence.buoy_rms_twips = state.calibration.buoy_rms_twips;
+  evidence.lens = state.calibration.lens;
   return pass_uncertainty(state.calibration.points, state.calibration.coefficients, readings,
-                          state.details.towards_camera, step_twips);
+                          state.details.towards_camera, step_twips, evidence);
 }
 
 std::optional<long long> uncertainty_mm(double metres) {

@@ -18,7 +18,13 @@
 //      the millimetre: 5.5 mm;
 //  (d) spread: the standard error of the mean of the stored samples, with three samples
 //      or more.
-// The four are added: (a) to (c) are limits that hold in every frame of the buoy alike,
+// When the set-up's check measured its camera, (b) moves each mark by what was measured
+// instead: half the step the marks were placed in (an eighth of a pixel with the loupe's
+// fine steps or a mark snapped to a buoy), combined with the root mean square residual of
+// the surveyed buoys found on the set-up frame; and a fifth part is added:
+//  (e) lens: the lens correction's k moved by its standard error both ways, the buoy's
+//      recorded points mapped again through it; the larger change of the buoy's mean.
+// The parts are added: (a) to (c) are limits that hold in every frame of the buoy alike,
 // and an official needs a figure the error stays within, not a typical error.
 //
 // The cumulative deviation cum(b) adds the signed buoy figures dev(1) .. dev(b). The
@@ -62,7 +68,8 @@ struct BuoyUncertainty {
   double calibration = 0;  // (b)
   double rounding = 0;     // (c)
   double spread = 0;       // (d)
-  double total = 0;        // (a) + (b) + (c) + (d)
+  double lens = 0;         // (e)
+  double total = 0;        // (a) + (b) + (c) + (d) + (e)
 };
 
 struct PassUncertainty {
@@ -81,6 +88,14 @@ std::optional<double> half_step_span(const Coefficients& c, PicturePoint p, doub
 std::optional<double> lateral_span(const Coefficients& c, double course_x, double course_y,
                                    double width_twips);
 
+// What the set-up's check measured of its calibration. Left as made, (b) is worked from
+// half the line's step, as for marks placed by whole pixels with nothing measured.
+struct CalibrationEvidence {
+  double mark_step_twips = 0;            // the step the marks were placed in; 0: the line's
+  std::optional<double> buoy_rms_twips;  // the found buoys' residual, root mean square
+  SetupLens lens;                        // the lens the readings are mapped through
+};
+
 // The uncertainty of every buoy and of the cumulative deviation. The gate marks and
 // survey values are points 1..4 (index 0 unused); in_use are the coefficients the
 // readings were taken with; towards_camera gives the sign of each buoy in the cumulative
@@ -88,10 +103,11 @@ std::optional<double> lateral_span(const Coefficients& c, double course_x, doubl
 PassUncertainty pass_uncertainty(const std::array<CalibrationPoint, 5>& gate,
                                  const Coefficients& in_use,
                                  const std::array<BuoyReadings, kBuoyCount>& readings,
-                                 bool towards_camera, double step_twips);
+                                 bool towards_camera, double step_twips,
+                                 const CalibrationEvidence& evidence = {});
 
 // The same for a measured pass: the readings of each buoy are the recorded samples filed
-// under it, with the stored deviations of the buoy.
+// under it, with the stored deviations of the buoy; the evidence is the calibration's.
 PassUncertainty pass_uncertainty(const RunState& state, double step_twips);
 
 // An uncertainty as the report prints it and the verdict uses it: rounded up to whole

@@ -65,6 +65,9 @@ constexpr std::array kPlaces{
     Place{"Load", 7200, 2640, 1455, 375, Anchor::Right, 2000},
     Place{"chkMagnifier", 6360, 3090, 1815, 255, Anchor::Right, 2400},
     Place{"chkMagnify8", 6360, 3345, 1815, 255, Anchor::Right, 2400},
+    Place{"chkSnap", 6360, 3585, 900, 255, Anchor::Right, 2400},
+    // The buoys found on the set-up frame and the lens, left of the accuracy frames.
+    Place{"fmCameraCheck", 2400, 6600, 4200, 2700, Anchor::RightBottom, 6700, 2900},
     Place{"grid_select", 7200, 5160, 1455, 375, Anchor::Right, 2000},
     Place{"show_alignment", 7200, 5640, 1455, 375, Anchor::Right, 2000},
     Place{"btnShowAllBuoys", 7200, 6120, 1455, 375, Anchor::Right, 2000},

@@ -35,6 +35,7 @@
 #include "screens/drawing_canvas.h"
 #include "screens/gate_point_boxes.h"
 #include "screens/magnifier.h"
+#include "screens/setup_camera_check.h"
 #include "screens/setup_layout.h"
 
 namespace pathvane {
@@ -45,7 +46,8 @@ const QColor kMagenta(255, 0, 255);
 const QColor kFrameGrey(240, 240, 240);
 constexpr const char* kNotComplete = "msgbox03.ico";
 constexpr const char* kComplete = "face02.ico";
-constexpr double kStep = 15;  // one pixel of the capture picture, twips
+constexpr double kPixelTwips = 15;  // one pixel of the capture picture
+constexpr double kStep = kPixelTwips;  // a step of the micro-adjust arrows, twips
 
 std::string text_of(const QLineEdit* box) {
   return box->text().toStdString();
@@ -98,6 +100,7 @@ void SetupScreen::build_controls() {
   build_side_controls(canvas_);
   accuracy_->make_controls(canvas_);
   precision_ = new CameraPrecisionLabel(canvas_);  // under the picture, placed at load
+  camera_check_ = new SetupCameraCheck(canvas_, calibration_);
 }
 
 void SetupScreen::build_side_controls(QWidget* c) {
@@ -141,7 +144,10 @@ void SetupScreen::build_side_controls(QWidget* c) {
   set_colours(chkboxGridLock_, Qt::black, kWhite);
   chkMagnifier_ = make_named<QCheckBox>(c, "chkMagnifier", "Magnifier (M)");
   chkMagnify8_ = make_named<QCheckBox>(c, "chkMagnify8", "8 times");
-  for (QCheckBox* box : {chkMagnifier_, chkMagnify8_}) set_colours(box, Qt::black, kWhite);
+  chkSnap_ = make_named<QCheckBox>(c, "chkSnap", "Snap");
+  chkSnap_->setToolTip("A click near a buoy places the mark on its centre at the water line");
+  chkSnap_->setChecked(true);
+  for (QCheckBox* box : {chkMagnifier_, chkMagnify8_, chkSnap_}) set_colours(box, Qt::black, kWhite);
   magnifier_ = new Magnifier(c);
   gridLockedLabel_ = make_named<QLabel>(c, "gridLockedLabel", "GRID LOCKED!");
   QFont locked_font = gridLockedLabel_->font();
@@ -209,6 +215,7 @@ void SetupScreen::connect_controls() {
   connect(canvas_, &DrawingCanvas::pointer_left, this, [this] { magnifier_->hide(); });
   CrossSizeLabel_->installEventFilter(this);
   gridLockedLabel_->installEventFilter(this);
+  connect(camera_check_, &SetupCameraCheck::changed, this, &SetupScreen::redraw);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -252,6 +259,7 @@ void SetupScreen::Form_Load() {
   set_colours(CrossSizeLabel_, kWhite, Qt::black);
   // The captured setup frame handed to the screen before its first showing.
   if (!capture_.picture.isNull()) canvas_->set_picture(capture_.picture);
+  camera_check_->set_capture(capture_);
   const int picture_height = capture_.picture.isNull() ? 600 : capture_.picture.height();
   precision_->move(twips::nearest_pixel(120), picture_height + 4);
   anchor_setup_controls(*this, room);
@@ -260,6 +268,7 @@ void SetupScreen::Form_Load() {
 
 void SetupScreen::set_capture(const CapturedFrame& capture) {
   capture_ = capture;
+  camera_check_->set_capture(capture_);
   if (!loaded_) return;  // the load steps show it
   if (!capture_.picture.isNull()) canvas_->set_picture(capture_.picture);
   precision_->move(twips::nearest_pixel(120),
@@ -281,6 +290,7 @@ void SetupScreen::show_setup_state() {
 
 void SetupScreen::show_opened_setup(const CapturedFrame& setup_picture) {
   capture_ = setup_picture;
+  camera_check_->set_capture(capture_);
   keep_setup_at_load_ = true;
   if (loaded_) show_setup_of_state();
 }
@@ -328,6 +338,7 @@ void SetupScreen::paint_drawing(QPainter& painter) const {
     const CalibrationPoint& p = calibration_.point(b);
     if (arm) overlay.cross(p.screen_x, p.screen_y, *arm);
   }
+  camera_check_->paint(painter);
   if (drawing_.leaving_frame) {
     for (GateBuoy b : kGateBuoys) {
       const CalibrationPoint& p = calibration_.point(b);
@@ -420,25 +431,37 @@ void SetupScreen::btnShowAllBuoys_Click() {
 // Picking and the marker update
 
 void SetupScreen::canvas_MouseDown(double x_twips, double y_twips) {
-  place_chosen_mark(x_twips, y_twips);
+  place_chosen_mark(x_twips, y_twips, kPixelTwips);
 }
 
 void SetupScreen::magnifier_Click(double x_twips, double y_twips) {
-  place_chosen_mark(x_twips, y_twips);
+  place_chosen_mark(x_twips, y_twips, kPixelTwips / magnifier_->power());
 }
 
-void SetupScreen::place_chosen_mark(double x_twips, double y_twips) {
+void SetupScreen::place_chosen_mark(double x_twips, double y_twips, double step_twips) {
   const std::optional<GateBuoy> chosen = boxes_->chosen();
   if (!chosen) return;
+  // Near a buoy the mark goes on its found centre, which the loupe then shows.
+  if (chkSnap_->isChecked()) {
+    if (const std::optional<PicturePoint2> centre = camera_check_->snap(x_twips, y_twips)) {
+      x_twips = centre->x;
+      y_twips = centre->y;
+      step_twips = kPixelTwips / 8;
+      if (magnifier_shown()) magnifier_->look_at(x_twips, y_twips);
+    }
+  }
   const double dx = x_twips - calibration_.point(*chosen).screen_x;
   const double dy = y_twips - calibration_.point(*chosen).screen_y;
   const bool locked = chkboxGridLock_->isChecked();
   for (GateBuoy b : kGateBuoys) {
     const CalibrationPoint& p = calibration_.point(b);
+    double& step = calibration_.mark_steps[static_cast<std::size_t>(point_number(b))];
     if (b == *chosen) {
       marker_update(b, x_twips, y_twips);
+      step = step_twips;
     } else if (locked) {
       marker_update(b, p.screen_x + dx, p.screen_y + dy);
+      step = std::max(step, step_twips);
     }
   }
 }
@@ -451,9 +474,12 @@ void SetupScreen::adjust_Click(double dx, double dy) {
   }
   const bool locked = chkboxGridLock_->isChecked();
   const std::optional<GateBuoy> chosen = boxes_->chosen();
+  const double step = std::max(std::abs(dx), std::abs(dy));
   for (GateBuoy b : kGateBuoys) {
     const CalibrationPoint& p = calibration_.point(b);
-    if (locked || chosen == b) marker_update(b, p.screen_x + dx, p.screen_y + dy);
+    if (!locked && chosen != b) continue;
+    marker_update(b, p.screen_x + dx, p.screen_y + dy);
+    calibration_.mark_steps[static_cast<std::size_t>(point_number(b))] = step;
   }
 }
 
@@ -465,6 +491,8 @@ void SetupScreen::marker_update(GateBuoy buoy, double x, double y) {
 void SetupScreen::move_marker(GateBuoy buoy, double x, double y) {
   calibration_.point(buoy).screen_x = x;
   calibration_.point(buoy).screen_y = y;
+  // A typed mark stands to a whole pixel; a placing that did better says so after this.
+  calibration_.mark_steps[static_cast<std::size_t>(point_number(buoy))] = kPixelTwips;
   drawing_.crosses[static_cast<std::size_t>(buoy)] = cross_size();
   redraw();
 }
@@ -484,6 +512,7 @@ void SetupScreen::show_state_icon(const char* file_name) {
 }
 
 void SetupScreen::setup_reset() {
+  camera_check_->forget();
   show_state_icon(kNotComplete);
   accuracy_->hide_controls();
   calibration_.complete = false;
@@ -552,6 +581,7 @@ void SetupScreen::Load_Click() {
     hand_marked = name_completed_setup();
     calibration_.store_grid(1);
     calibration_.complete = true;
+    camera_check_->check_completed();
     precision_->show_for(state_);
   }
   append_setup_log(ScreenUnitWord::Pixels);
@@ -761,6 +791,7 @@ void SetupScreen::gridLoad_Click() {
   grid = *read.setup;
   grid.file_name = *chosen;
   calibration_.restore_grid(1);
+  calibration_.mark_steps.fill(15);  // a file does not say how its marks were placed
   fill_boxes(1);
 
   append_setup_log(ScreenUnitWord::Twips);
@@ -771,6 +802,7 @@ void SetupScreen::gridLoad_Click() {
   calibration_.grid1_set = true;
   grid_select_->setText("Grid 1");
   calibration_.complete = true;
+  camera_check_->check_loaded();
   precision_->show_for(state_);
   draw_gate_buoys();
   emit setup_completed();
@@ -831,6 +863,7 @@ void SetupScreen::gridSave_Click() {
   file.jump_x = calibration_.jump_x;
   file.jump_y = calibration_.jump_y;
   file.last_values = {10, 2, static_cast<double>(g)};
+  file.lens = calibration_.lens;
 
   // Only a file that was written becomes the grid's file; a failed save changes nothing.
   const FileResult written = write_setup_file(*chosen, file);

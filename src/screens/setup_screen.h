@@ -37,6 +37,7 @@ class CameraPrecisionLabel;
 class DrawingCanvas;
 class GatePointBoxes;
 class Magnifier;
+class SetupCameraCheck;
 
 class SetupScreen : public QMainWindow {
   Q_OBJECT
@@ -123,8 +124,9 @@ class SetupScreen : public QMainWindow {
   void paint_drawing(QPainter& painter) const;
   void paint_loupe_marks(QPainter& painter, const Magnifier& loupe) const;
   void place_magnifier(double x_twips);
-  // Moves the chosen buoy's mark (and every mark while the grid is locked) to a point.
-  void place_chosen_mark(double x_twips, double y_twips);
+  // Moves the chosen buoy's mark (and every mark while the grid is locked) to a point
+  // placed in a step of step_twips (or to the buoy's found centre near it, when snapping).
+  void place_chosen_mark(double x_twips, double y_twips, double step_twips);
   void redraw();
 
   void build_controls();
@@ -198,6 +200,9 @@ class SetupScreen : public QMainWindow {
 
   // The camera's precision, shown once the set-up is complete.
   CameraPrecisionLabel* precision_ = nullptr;
+  // Every surveyed buoy found on the set-up frame, the lens, and snapping the marks.
+  SetupCameraCheck* camera_check_ = nullptr;
+  QCheckBox* chkSnap_ = nullptr;
 };
 
 }  // namespace pathvane

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 
+#include "core/picture_correction.h"
 #include "support/temp_folder.h"
 
 namespace pathvane {
@@ -320,6 +321,69 @@ TEST(SetupFile, WritesThroughAFileAndReadsItBack) {
   const SetupFileRead missing = read_setup_file(folder / "none.ipt");
   EXPECT_FALSE(missing.setup);
   EXPECT_NE(missing.error.find("none.ipt"), std::string::npos) << missing.error;
+}
+
+}  // namespace
+}  // namespace pathvane
+
+namespace pathvane {
+namespace {
+
+SetupLens barrel_lens() {
+  SetupLens lens;
+  lens.state = SetupLens::State::Corrected;
+  lens.k = -0.0512345678901234;
+  lens.k_error = 0.0031;
+  const PictureFrame frame = PictureFrame::of_capture_twips(4.0 / 3.0);
+  lens.centre_x = frame.centre_x;
+  lens.centre_y = frame.centre_y;
+  lens.unit_x = frame.unit_x;
+  lens.unit_y = frame.unit_y;
+  return lens;
+}
+
+TEST(SetupFileLens, ALensTravelsOnATwentiethLineAndComesBackWhole) {
+  for (SetupLens::State state : {SetupLens::State::NoCorrection, SetupLens::State::Corrected}) {
+    SetupFile s = tower_setup();
+    s.lens = state == SetupLens::State::Corrected ? barrel_lens() : SetupLens{state};
+    const std::vector<std::string> lines = lines_of(format_setup_file(s));
+    ASSERT_EQ(lines.size(), 20u);
+    EXPECT_EQ(lines[19].rfind(std::string(kSetupLensPrefix), 0), 0u) << lines[19];
+    const SetupFileRead read = parse_setup_file(format_setup_file(s));
+    ASSERT_TRUE(read.setup) << read.error;
+    EXPECT_EQ(read.setup->lens, s.lens);
+    // The first 19 lines are those of the same set-up without a lens: what a reader of 19
+    // lines takes from the file is unchanged, coefficients included.
+    SetupFile plain = s;
+    plain.lens = {};
+    EXPECT_EQ(joined(lines, 19, "\r\n"), format_setup_file(plain));
+    EXPECT_FALSE(coefficients_mismatch(*read.setup));
+  }
+}
+
+TEST(SetupFileLens, AFileWithoutOrWithAStrangeTwentiethLineReadsAsLensNotChecked) {
+  SetupFile s = tower_setup();
+  s.lens = barrel_lens();
+  const std::vector<std::string> lines = lines_of(format_setup_file(s));
+  const std::string lens_line = lines[19];
+  const std::string k_field = lens_line.substr(kSetupLensPrefix.size());
+  for (const std::string& twentieth :
+       {std::string(), std::string("some note of the official"), std::string("Lens: nothing"),
+        std::string("Lens: -0.05 , 0.003"), "Lens: " + k_field + ",7", std::string("Lens: x")}) {
+    const std::string text = joined(lines, 19, "\r\n") + twentieth + (twentieth.empty() ? "" : "\r\n");
+    const SetupFileRead read = parse_setup_file(text);
+    ASSERT_TRUE(read.setup) << twentieth << ": " << read.error;
+    EXPECT_EQ(read.setup->lens.state, SetupLens::State::NotChecked) << twentieth;
+    EXPECT_EQ(read.setup->points, s.points);
+  }
+}
+
+TEST(SetupFileLens, ALensThatIsNotANumberIsNotWritten) {
+  SetupFile s = tower_setup();
+  s.lens = barrel_lens();
+  s.lens.k = std::nan("");
+  testing::TempFolder folder;
+  EXPECT_FALSE(write_setup_file(folder.path() / "lens.ipt", s).ok);
 }
 
 }  // namespace

@@ -278,3 +278,107 @@ TEST(UncertaintyTest, RunStateReadingsAreTheSamplesFiledUnderEachBuoy) {
 
 }  // namespace
 }  // namespace pathvane
+
+namespace pathvane {
+namespace {
+
+// One buoy read three times near the far gate of the camera behind the near gate.
+std::array<BuoyReadings, kBuoyCount> far_readings() {
+  std::array<BuoyReadings, kBuoyCount> readings;
+  readings[0].points = {{5200, 2600}, {5215, 2600}, {5200, 2615}};
+  readings[0].stored = {0.10, 0.11, 0.10};
+  return readings;
+}
+
+TEST(UncertaintyEvidence, TheCalibrationPartFollowsTheMarkStepAndTheMeasuredResiduals) {
+  const auto readings = far_readings();
+  const double worst_case =
+      pass_uncertainty(kTrapezoid, solved(kTrapezoid), readings, true, 15).buoys[0].calibration;
+  ASSERT_GT(worst_case, 0);
+  const struct {
+    const char* what;
+    double mark_step;
+    std::optional<double> rms;
+    int against_worst_case;  // -1 smaller, 0 the same, +1 larger
+  } cases[] = {
+      {"nothing measured", 0, std::nullopt, 0},
+      {"whole-pixel marks, no buoy found", 15, std::nullopt, 0},
+      {"loupe marks on a clean capture, buoys within 0.08 px", 15.0 / 8, 0.08 * 15, -1},
+      {"loupe marks, no buoy found", 15.0 / 8, std::nullopt, -1},
+      {"whole-pixel marks, buoys 2 px off", 15, 2.0 * 15, +1},
+      {"loupe marks, buoys 1 px off", 15.0 / 8, 1.0 * 15, +1},
+  };
+  for (const auto& c : cases) {
+    CalibrationEvidence evidence;
+    evidence.mark_step_twips = c.mark_step;
+    evidence.buoy_rms_twips = c.rms;
+    const BuoyUncertainty u =
+        pass_uncertainty(kTrapezoid, solved(kTrapezoid), readings, true, 15, evidence).buoys[0];
+    ASSERT_TRUE(u.known) << c.what;
+    // Each mark's error is half its step and the residual together; the part scales with it.
+    const double move = std::hypot((c.mark_step > 0 ? c.mark_step : 15) / 2, c.rms.value_or(0));
+    EXPECT_NEAR(u.calibration, worst_case * move / 7.5, worst_case * move / 7.5 * 0.01) << c.what;
+    if (c.against_worst_case < 0) {
+      EXPECT_LT(u.calibration, 0.5 * worst_case) << c.what;
+    } else if (c.against_worst_case == 0) {
+      EXPECT_NEAR(u.calibration, worst_case, 1e-12) << c.what;
+    } else {
+      EXPECT_GT(u.calibration, worst_case) << c.what;
+    }
+    EXPECT_EQ(u.lens, 0) << c.what;
+    // The placing of the line keeps its own step.
+    EXPECT_NEAR(u.total, u.placing + u.calibration + u.rounding + u.spread, 1e-12) << c.what;
+  }
+}
+
+TEST(UncertaintyEvidence, ALensAddsTheEffectOfItsStandardErrorAndNothingWithoutOne) {
+  const auto readings = far_readings();
+  const PictureFrame frame = PictureFrame::of_capture_twips(4.0 / 3.0);
+  auto with_lens = [&](SetupLens::State state, double k_error) {
+    CalibrationEvidence evidence;
+    evidence.lens = {state, -0.05, k_error, frame.centre_x, frame.centre_y, frame.unit_x,
+                     frame.unit_y};
+    return pass_uncertainty(kTrapezoid, solved(kTrapezoid), readings, true, 15, evidence);
+  };
+  const PassUncertainty none = with_lens(SetupLens::State::NoCorrection, 0.003);
+  const PassUncertainty sure = with_lens(SetupLens::State::Corrected, 0);
+  const PassUncertainty one = with_lens(SetupLens::State::Corrected, 0.003);
+  const PassUncertainty two = with_lens(SetupLens::State::Corrected, 0.006);
+  ASSERT_TRUE(none.buoys[0].known && sure.buoys[0].known && one.buoys[0].known &&
+              two.buoys[0].known);
+  EXPECT_EQ(none.buoys[0].lens, 0);
+  EXPECT_EQ(sure.buoys[0].lens, 0);
+  EXPECT_GT(one.buoys[0].lens, 1e-5);  // the lens moves the buoy against the marks
+  EXPECT_NEAR(two.buoys[0].lens, 2 * one.buoys[0].lens, 0.1 * one.buoys[0].lens);
+  EXPECT_NEAR(one.buoys[0].total - none.buoys[0].total, one.buoys[0].lens, 0.002);
+  ASSERT_TRUE(one.cumulative[0] && none.cumulative[0]);
+  EXPECT_GT(*one.cumulative[0], *none.cumulative[0]);
+}
+
+TEST(UncertaintyEvidence, AMeasuredPassTakesItsEvidenceFromTheCalibration) {
+  RunState state;
+  state.calibration.points = kTrapezoid;
+  state.calibration.coefficients = solved(state.calibration.points);
+  state.samples.push_back({});
+  Sample& s = state.samples.back();
+  s.buoy = 1;
+  s.line_x = 5200;
+  s.guide_y = 2600;
+  state.buoys.add(1, 0.1, 129.5);
+  const double whole = pass_uncertainty(state, 15).buoys[0].calibration;
+  // Every mark placed with the loupe's fine steps.
+  state.calibration.mark_steps = {15, 15.0 / 8, 15.0 / 8, 15.0 / 8, 15.0 / 8};
+  const double fine = pass_uncertainty(state, 15).buoys[0].calibration;
+  EXPECT_LT(fine, 0.5 * whole);
+  state.calibration.buoy_rms_twips = 30;
+  EXPECT_GT(pass_uncertainty(state, 15).buoys[0].calibration, whole);
+  // A lens corrected with a standard error adds its part.
+  const PictureFrame frame = PictureFrame::of_capture_twips(4.0 / 3.0);
+  ASSERT_TRUE(state.calibration.set_lens(
+      {SetupLens::State::Corrected, -0.05, 0.003, frame.centre_x, frame.centre_y, frame.unit_x,
+       frame.unit_y}));
+  EXPECT_GT(pass_uncertainty(state, 15).buoys[0].lens, 0);
+}
+
+}  // namespace
+}  // namespace pathvane

@@ -46,6 +46,8 @@ class SamplePassSetupTest : public ProgramTest {
     program_->video_screen().hide();
     program_->setup_screen().set_capture({capture, shown, {}, frame});
     program_->setup_screen().show();
+    // The buoys are picked by hand on the pixels that hold them, as without snapping.
+    control<QCheckBox>("Grid_Setup", "chkSnap")->setChecked(false);
     return program_->setup_screen();
   }
 
