@@ -17,8 +17,11 @@
 //  (c) rounding: every sample is stored to the whole centimetre and the mean printed to
 //      the millimetre: 5.5 mm;
 //  (d) spread: the standard error of the mean of the stored samples, with three samples
-//      or more.
-// The four are added: (a) to (c) are limits that hold in every frame of the buoy alike,
+//      or more;
+//  (e) sway: where the camera's move was measured on a frame and the line read through
+//      it, twice the move's standard error (about 95 in 100 moves lie within it) in
+//      metres through the calibration at the point read; the largest over the frames.
+// The five are added: (a) to (c) are limits that hold in every frame of the buoy alike,
 // and an official needs a figure the error stays within, not a typical error.
 //
 // The cumulative deviation cum(b) adds the signed buoy figures dev(1) .. dev(b). The
@@ -53,7 +56,13 @@ struct PicturePoint {
 struct BuoyReadings {
   std::vector<PicturePoint> points;  // where the line crossed the guide line in each frame
   std::vector<double> stored;        // the stored deviations the mean is made of, metres
+  // The standard error of the camera's move at each point, twips (none, or 0: the move
+  // was not measured there).
+  std::vector<double> sway_twips;
 };
+
+// The share of the camera's move's standard error that bounds it: about 95 in 100.
+inline constexpr double kSwayErrorFactor = 2.0;
 
 // The uncertainty of one buoy's mean deviation and its parts, metres.
 struct BuoyUncertainty {
@@ -62,7 +71,8 @@ struct BuoyUncertainty {
   double calibration = 0;  // (b)
   double rounding = 0;     // (c)
   double spread = 0;       // (d)
-  double total = 0;        // (a) + (b) + (c) + (d)
+  double sway = 0;         // (e)
+  double total = 0;        // (a) + (b) + (c) + (d) + (e)
 };
 
 struct PassUncertainty {
