@@ -39,6 +39,7 @@ MeasuringCycle::MeasuringCycle(RunState& state, MeasureScreen& measure, CycleVid
   connect(&measure, &MeasureScreen::recorded, this, &MeasuringCycle::on_recorded);
   connect(&measure, &MeasureScreen::back_requested, this, &MeasuringCycle::on_back);
   connect(&measure, &MeasureScreen::abandon_requested, this, &MeasuringCycle::on_abandoned);
+  connect(&suggester_, &LineSuggester::suggested, this, &MeasuringCycle::on_suggested);
 }
 
 MeasuringCycle::~MeasuringCycle() {
@@ -134,6 +135,17 @@ bool MeasuringCycle::begin(const std::vector<Sample>& done, const std::vector<lo
   refile_samples();
   skipped_ = skipped;
   capture_ = CapturedFrame{};
+  shift_.reset();
+  // The sway is measured against the set-up frame of this video.
+  sway_.clear();
+  if (sway_correction_ && state_.frames.setup &&
+      setup_frame_.frame_number == *state_.frames.setup) {
+    sway_.set_reference(setup_frame_, state_.calibration);
+  }
+  measure_->set_camera_correction(std::nullopt, {});
+  suggester_.reset();
+  suggestion_asked_ = 0;
+  measure_->set_suggestion_text({});
   running_ = true;
   listing_failed_ = false;
   if (!full_path_) {
@@ -315,14 +327,29 @@ void MeasuringCycle::present(std::size_t index) {
   }
   capture_ = std::move(*captured);
   if (!measure_) return;
+  if (!check_sway(index)) return;
 
   measure_->show_frame(capture_);
   if (!full_path_) measure_->set_sample_text(QString::number(step.sample));
   const auto shown = video_.frame_on_screen();
   measure_->set_frame_text(QString::number(shown ? *shown : step.frame));
   measure_->set_distance_text(qtext(distance_text(step.distance)));
-  measure_->guide_line().set_ends(step.guide.x - kGuideHalfLength, step.guide.y,
-                                  step.guide.x + kGuideHalfLength, step.guide.y);
+  // The guide line stands where the moved camera shows the boat's place.
+  PicturePoint2 guide{step.guide.x, step.guide.y};
+  if (shift_) {
+    const PictureCorrection correction{CameraSwayCheck::capture_frame(capture_), {},
+                                       CameraSwayCheck::to_twips(*shift_, capture_)};
+    if (const auto seen = correction.to_seen(guide)) guide = *seen;
+    measure_->set_camera_correction(correction, qtext(camera_shift_text(*shift_)));
+  } else {
+    measure_->set_camera_correction(
+        std::nullopt, sway_.unavailable().empty() || !sway_correction_
+                          ? QString()
+                          : qtext("Camera shift: not measured (" + sway_.unavailable() + ")"));
+  }
+  measure_->guide_line().set_ends(guide.x - kGuideHalfLength, guide.y, guide.x + kGuideHalfLength,
+                                  guide.y);
+  ask_suggestion(step, guide.y);
   // The measurement screen stays up from the first frame to the last: each frame only
   // repaints its picture, lines and fields.
   if (!measure_->isVisible()) {
@@ -336,6 +363,90 @@ void MeasuringCycle::present(std::size_t index) {
   measure_->allow_back(!samples_.empty());
   measure_->announce_sample_ready();
   write_pending_listing();
+}
+
+bool MeasuringCycle::check_sway(std::size_t index) {
+  shift_.reset();
+  if (!sway_.ready()) return true;
+  const SwayReading reading = sway_.measure(capture_);
+  if (reading.measured()) {
+    shift_ = reading.shift;
+    return true;
+  }
+  // Still parts of the set-up frame that match on no frame at all (water round the buoys,
+  // a picture without a shore) measure nothing: the frames are read as they stand, and the
+  // screen says so. Once a shift was measured, a frame without one stops the cycle.
+  if (reading.status == SwayReading::Status::NotMeasurable && !sway_.measured_once()) {
+    sway_.give_up("the set-up frame's still parts were not found on frame " +
+                  std::to_string(steps_[index].frame));
+    return true;
+  }
+  write_pending_listing();
+  const long long frame = steps_[index].frame;
+  const DialogAnswer answer = ask_abort_retry_ignore(
+      "The camera's move on frame " + std::to_string(frame) +
+          " of the plan could not be measured against the set-up frame, so it cannot be "
+          "measured: " +
+          reading.reason +
+          ".\n\nRetry shows the frame again, Ignore goes on without a sample for this frame, "
+          "Abort abandons the measurement and keeps the previous results.",
+      DialogIcon::Exclamation);
+  if (!running_) return false;
+  if (answer == DialogAnswer::Abort) {
+    finish(false);
+  } else if (answer == DialogAnswer::Ignore) {
+    skipped_.push_back(frame);
+    present_from(index + 1);
+  } else {
+    present_from(index);
+  }
+  return false;
+}
+
+void MeasuringCycle::ask_suggestion(const Step& step, double guide_y) {
+  suggestion_asked_ = 0;
+  line_when_shown_ = measure_->measure_line().x1();
+  if (!measure_->suggestions_wanted() || !suggester_.can_suggest()) {
+    measure_->set_suggestion_text({});
+    return;
+  }
+  measure_->set_suggestion_text("Looking for the boat...");
+  suggestion_asked_ =
+      suggester_.request(capture_, step.frame, guide_y, state_.calibration.coefficients);
+}
+
+void MeasuringCycle::on_suggested(const LineSuggestion& s) {
+  // Only the answer for the frame on show counts, and only while the operator works it.
+  if (!running_ || !awaiting_operator_ || !measure_ || s.request != suggestion_asked_ ||
+      s.frame != steps_[current_].frame) {
+    return;
+  }
+  suggestion_asked_ = 0;
+  if (!measure_->suggestions_wanted()) {
+    measure_->set_suggestion_text({});
+    return;
+  }
+  const QString confidence = QString::number(s.confidence, 'f', 2);
+  switch (s.kind) {
+    case LineSuggestion::Kind::NotFound:
+      measure_->set_suggestion_text("No suggestion: the boat was not found");
+      return;
+    case LineSuggestion::Kind::Weak:
+      measure_->set_suggestion_text("Weak suggestion (confidence " + confidence +
+                                    "): check the line");
+      return;
+    case LineSuggestion::Kind::Found:
+      break;
+  }
+  MeasureLine& line = measure_->measure_line();
+  if (line.x1() != line_when_shown_) {
+    // The operator's own move is never undone.
+    measure_->set_suggestion_text("Suggested (confidence " + confidence +
+                                  "), not applied: the line was moved");
+    return;
+  }
+  line.set_ends(s.line_x, line.y1(), s.line_x, line.y2());
+  measure_->set_suggestion_text("Suggested (confidence " + confidence + ")");
 }
 
 void MeasuringCycle::on_recorded() {
@@ -355,6 +466,11 @@ void MeasuringCycle::on_recorded() {
   sample.course_y = reading->course_y;
   sample.deviation_exact = reading->course_x - course::kReferenceLineX;
   sample.deviation = stored_deviation(reading->course_x);
+  sample.camera_shift = shift_;
+  // Record confirms the line as it stands: the pylon's look there is learnt.
+  suggestion_asked_ = 0;
+  suggester_.confirm(capture_, step.frame, sample.line_x, sample.guide_y,
+                     state_.calibration.coefficients);
   if (full_path_) {
     results_.sample_deviation.set(static_cast<int>(step.frame), sample.deviation);
     measured_frames_.push_back(static_cast<int>(step.frame));
@@ -383,6 +499,7 @@ void MeasuringCycle::on_back() {
   awaiting_operator_ = false;
   measure_->allow_back(false);
   samples_.pop_back();
+  suggester_.forget_placement(removed.frame);
   // The samples and skipped frames before that step are its first steps: the frames
   // skipped after it are dropped, and offered again when the cycle comes to them.
   skipped_.resize(index - samples_.size());

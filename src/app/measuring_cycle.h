@@ -24,6 +24,18 @@
 // measurement started (or removes it when there was none), so the previous results stay.
 // A listing that cannot be written is told once per measurement and never stops it.
 //
+// The camera's sway: with the set-up frame handed in, each frame shown is registered on it
+// by its still parts, and the line is read (and the course drawn) through the calibration
+// moved by the shift found; each sample keeps its shift. A frame whose shift cannot be
+// measured, or is too large to correct, stops the cycle on it as a frame that cannot be
+// shown does: Retry shows it again, Ignore goes on without a sample, Abort abandons.
+//
+// Suggestions: once the operator has recorded a frame, each frame shown is searched for
+// the pylon off the interface thread while it is shown, and the measurement line moved
+// onto it when the match is strong and the operator has not moved the line meanwhile. A
+// weak match, or none, leaves the line where it stands and says so. Each Record teaches
+// the look of the pylon as the operator placed the line.
+//
 // A measurement that was stopped (the program ended, the machine went down) goes on with
 // resume(): given the samples recorded and the frames skipped so far, it makes the same
 // checks as start(), takes them as recorded and shows the next planned frame.
@@ -33,6 +45,8 @@
 #include <string>
 #include <vector>
 
+#include "app/camera_sway_check.h"
+#include "app/line_suggester.h"
 #include "core/pass_record.h"
 #include "core/run_state.h"
 #include "core/sequence_logic.h"
@@ -78,6 +92,15 @@ class MeasuringCycle : public QObject {
   bool resume(const std::vector<Sample>& samples, const std::vector<long long>& skipped_frames);
   bool running() const { return running_; }
 
+  // The set-up frame as captured (with its decoded frame): the reference of the camera's
+  // sway in the measurements that follow.
+  void set_setup_frame(const CapturedFrame& setup) { setup_frame_ = setup; }
+  // Whether the sway is measured and corrected (on by default); off reads every frame as
+  // if the camera stood as at the set-up frame.
+  void set_sway_correction(bool on) { sway_correction_ = on; }
+  // The shift of the frame on show; nothing when the sway is not measured.
+  const std::optional<MeasuredShift>& camera_shift() const { return shift_; }
+
   // The measurement so far: the samples recorded, the frames skipped, and the picture of
   // the frame on show.
   const std::vector<Sample>& samples() const { return samples_; }
@@ -110,6 +133,11 @@ class MeasuringCycle : public QObject {
   void present(std::size_t index);
   enum class Landing { Shown, Skipped, Abandoned };
   Landing land_on(long long frame);
+  // The sway of the frame on show: true when measured (or not measured at all), false when
+  // the operator was asked and the cycle has gone on as answered.
+  bool check_sway(std::size_t index);
+  void ask_suggestion(const Step& step, double guide_y);
+  void on_suggested(const LineSuggestion& suggestion);
   void on_recorded();
   void on_back();
   // Files samples_ again, in order, into a copy of the results the measurement began with.
@@ -149,6 +177,13 @@ class MeasuringCycle : public QObject {
   bool listing_pending_ = false;  // a Record or Back changed the listing since it was written
   std::vector<Sample> samples_;
   CapturedFrame capture_;  // the frame on show
+  CapturedFrame setup_frame_;
+  bool sway_correction_ = true;
+  CameraSwayCheck sway_;
+  std::optional<MeasuredShift> shift_;  // of the frame on show
+  LineSuggester suggester_;
+  int suggestion_asked_ = 0;    // the request of the frame on show; 0 for none
+  double line_when_shown_ = 0;  // the line's x when the frame was shown
 };
 
 }  // namespace pathvane

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/camera_sway_check.h"
 #include "core/course_geometry.h"
 #include "core/course_overlay.h"
 #include "core/line_keys.h"
@@ -587,6 +588,23 @@ void buoy_pages(Sheet& s, const Dossier& d) {
 }
 
 // Lays out every page; returns the number of pages.
+// The camera's move on each sample's frame, by which its line was read.
+void sway_pages(Sheet& s, const Dossier& d) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (const Sample& sample : d.record.samples) {
+    if (!sample.camera_shift) continue;
+    const std::string shift = camera_shift_text(*sample.camera_shift);
+    rows.push_back({"Frame " + std::to_string(sample.frame) +
+                        (sample.number > 0 ? " (sample " + std::to_string(sample.number) + ")" : ""),
+                    shift.substr(shift.find(": ") + 2) + "; error " +
+                        fixed(sample.camera_shift->error, 2) + " px"});
+  }
+  if (rows.empty()) return;
+  s.new_page();
+  s.heading("The camera's move since the setup frame, sample by sample (video pixels)");
+  s.table(rows, 140);
+}
+
 int lay_out(QPdfWriter& writer, QPainter* painter, int total, const Dossier& d) {
   const PassDetails& details = d.record.details;
   const QString header =
@@ -601,6 +619,7 @@ int lay_out(QPdfWriter& writer, QPainter* painter, int total, const Dossier& d) 
   graph_page(sheet, d);
   setup_page(sheet, d);
   buoy_pages(sheet, d);
+  sway_pages(sheet, d);
   sheet.finish_page();
   return sheet.page;
 }

@@ -240,6 +240,8 @@ void Program::show_setup(const CapturedFrame& setup_frame) {
                                   {setup_frame.picture.width(), setup_frame.picture.height()});
   SetupScreen& setup = setup_screen();
   setup.set_capture(setup_frame);
+  // The camera's sway on the measured frames is measured against this frame.
+  cycle().set_setup_frame(setup_frame);
   bring_up(setup);
 }
 

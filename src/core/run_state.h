@@ -65,6 +65,16 @@ struct FrameSelection {
   bool operator==(const FrameSelection&) const = default;
 };
 
+// The camera's move on a measured frame since the set-up frame, as the still parts of the
+// picture showed it: video pixels (right and down positive) and radians (clockwise), with
+// the standard error of the shift in video pixels and the same across the capture, twips.
+struct MeasuredShift {
+  double dx = 0, dy = 0, roll = 0;
+  double error = 0;
+  double error_twips = 0;
+  bool operator==(const MeasuredShift&) const = default;
+};
+
 // One recorded sample of a measurement, with the exact values behind what is stored.
 struct Sample {
   int number = 0;          // sample number k of a record-path run; 0 in a full-path run
@@ -76,6 +86,9 @@ struct Sample {
   double deviation_exact = 0;  // course x - 1.25
   double deviation = 0;        // as stored: whole centimetres, halves up
   int buoy = 0;  // the buoy it is filed under; 0 for none (full path, no buoy yet, refused)
+  // The camera's move on this frame, by which the line was read; nothing when it was not
+  // measured (no still parts in the set-up frame, or a pass measured before it was).
+  std::optional<MeasuredShift> camera_shift;
   bool operator==(const Sample&) const = default;
 };
 

@@ -202,15 +202,18 @@ PassUncertainty pass_uncertainty(const std::array<CalibrationPoint, 5>& gate,
     if (r.points.empty() || r.stored.empty() || !effects || !effects->mapped[index(b)] ||
         !lens_known)
       continue;
-    double placing = 0;
+    double placing = 0, sway = 0;
     bool mapped = true;
-    for (const PicturePoint& p : r.points) {
+    for (std::size_t i = 0; i < r.points.size() && mapped; ++i) {
+      const PicturePoint& p = r.points[i];
       const auto span = half_step_span(in_use, p, step_twips);
-      if (!span) {
-        mapped = false;
-        break;
-      }
+      const double error = i < r.sway_twips.size() ? r.sway_twips[i] : 0.0;
+      const auto moved =
+          error > 0 ? half_step_span(in_use, p, 2 * kSwayErrorFactor * error) : 0.0;
+      mapped = span && moved;
+      if (!mapped) break;
       placing = std::max(placing, *span);
+      sway = std::max(sway, *moved);
     }
     if (!mapped) continue;
     std::array<double, kBuoyCount> only{};
@@ -220,7 +223,8 @@ PassUncertainty pass_uncertainty(const std::array<CalibrationPoint, 5>& gate,
     u.rounding = kRounding;
     u.spread = spread_of(r.stored);
     u.lens = lens ? larger_change(*lens, only) : 0;
-    u.total = u.placing + u.calibration + u.rounding + u.spread + u.lens;
+    u.sway = sway;
+    u.total = u.placing + u.calibration + u.rounding + u.spread + u.lens + u.sway;
     u.known = usable(u.total);
   }
 
@@ -235,7 +239,7 @@ PassUncertainty pass_uncertainty(const std::array<CalibrationPoint, 5>& gate,
     if (has_readings) {
       if (!u.known) all_known = false;
       weights[index(b)] = towards_buoy_sign(b, towards_camera);
-      const double own = u.placing + u.rounding + u.spread;
+      const double own = u.placing + u.rounding + u.spread + u.sway;
       independent_squares += own * own;
     }
     if (!all_known) continue;
@@ -254,6 +258,8 @@ PassUncertainty pass_uncertainty(const RunState& state, double step_twips) {
   for (const Sample& s : state.samples) {
     if (s.buoy < 1 || s.buoy > kBuoyCount) continue;
     readings[index(s.buoy)].points.push_back({s.line_x, s.guide_y});
+    readings[index(s.buoy)].sway_twips.push_back(s.camera_shift ? s.camera_shift->error_twips
+                                                                : 0.0);
   }
   // Stored values without recorded points (or the reverse) cannot be weighed: that
   // buoy's uncertainty stays unknown.

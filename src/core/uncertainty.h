@@ -24,6 +24,10 @@
 // the surveyed buoys found on the set-up frame; and a fifth part is added:
 //  (e) lens: the lens correction's k moved by its standard error both ways, the buoy's
 //      recorded points mapped again through it; the larger change of the buoy's mean.
+// And where the camera's move was measured on each frame:
+//  (f) sway: where the camera's move was measured on a frame and the line read through
+//      it, twice the move's standard error (about 95 in 100 moves lie within it) in
+//      metres through the calibration at the point read; the largest over the frames.
 // The parts are added: (a) to (c) are limits that hold in every frame of the buoy alike,
 // and an official needs a figure the error stays within, not a typical error.
 //
@@ -59,7 +63,13 @@ struct PicturePoint {
 struct BuoyReadings {
   std::vector<PicturePoint> points;  // where the line crossed the guide line in each frame
   std::vector<double> stored;        // the stored deviations the mean is made of, metres
+  // The standard error of the camera's move at each point, twips (none, or 0: the move
+  // was not measured there).
+  std::vector<double> sway_twips;
 };
+
+// The share of the camera's move's standard error that bounds it: about 95 in 100.
+inline constexpr double kSwayErrorFactor = 2.0;
 
 // The uncertainty of one buoy's mean deviation and its parts, metres.
 struct BuoyUncertainty {
@@ -69,7 +79,8 @@ struct BuoyUncertainty {
   double rounding = 0;     // (c)
   double spread = 0;       // (d)
   double lens = 0;         // (e)
-  double total = 0;        // (a) + (b) + (c) + (d) + (e)
+  double sway = 0;         // (f)
+  double total = 0;        // (a) + (b) + (c) + (d) + (e) + (f)
 };
 
 struct PassUncertainty {

@@ -177,6 +177,17 @@ QJsonObject sample_json(const Sample& s, std::size_t i) {
   o["deviation_exact_m"] = number(s.deviation_exact, f + ".deviation_exact_m");
   o["deviation_m"] = number(s.deviation, f + ".deviation_m");
   o["buoy"] = s.buoy;
+  // The camera's move on the frame, when it was measured (files without it still load).
+  if (s.camera_shift) {
+    const MeasuredShift& m = *s.camera_shift;
+    QJsonObject shift;
+    shift["dx_px"] = number(m.dx, f + ".camera_shift.dx_px");
+    shift["dy_px"] = number(m.dy, f + ".camera_shift.dy_px");
+    shift["roll_rad"] = number(m.roll, f + ".camera_shift.roll_rad");
+    shift["error_px"] = number(m.error, f + ".camera_shift.error_px");
+    shift["error_twips"] = number(m.error_twips, f + ".camera_shift.error_twips");
+    o["camera_shift"] = shift;
+  }
   return o;
 }
 
@@ -309,6 +320,9 @@ class Fields {
     if (it == object_.constEnd()) refuse("the field " + quoted(name(key)) + " is missing");
     return *it;
   }
+
+  // Whether the object holds the field (one that older files lack).
+  bool has(const char* key) const { return object_.contains(QLatin1String(key)); }
 
   std::string text(const char* key) { return text_value(take(key), name(key)); }
 
@@ -581,6 +595,17 @@ Sample read_sample(Fields f) {
   s.deviation_exact = f.num("deviation_exact_m");
   s.deviation = f.num("deviation_m");
   s.buoy = static_cast<int>(f.whole("buoy", 0, kBuoyCount));
+  if (f.has("camera_shift")) {
+    Fields shift = f.object("camera_shift");
+    MeasuredShift m;
+    m.dx = shift.num("dx_px");
+    m.dy = shift.num("dy_px");
+    m.roll = shift.num("roll_rad");
+    m.error = shift.num("error_px");
+    m.error_twips = shift.num("error_twips");
+    shift.done();
+    s.camera_shift = m;
+  }
   f.done();
   return s;
 }

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QStyleOption>
 #include <QTimer>
+#include <QTransform>
 #include <QWindow>
 #include <algorithm>
 #include <array>
@@ -104,6 +105,22 @@ QLabel* make_label(const char* name, const char* caption, QWidget* parent) {
   return label;
 }
 
+// The picture's move as a drawing transform, pixels of the window: the shift and roll of
+// the correction, which is affine on the picture.
+QTransform shift_transform(const PictureCorrection& c) {
+  constexpr double kSpan = 1500;  // twips
+  const PicturePoint2 o = c.shift.apply(c.frame, {0, 0});
+  const PicturePoint2 ex = c.shift.apply(c.frame, {kSpan, 0});
+  const PicturePoint2 ey = c.shift.apply(c.frame, {0, kSpan});
+  const double m11 = (ex.x - o.x) / kSpan, m12 = (ex.y - o.y) / kSpan;
+  const double m21 = (ey.x - o.x) / kSpan, m22 = (ey.y - o.y) / kSpan;
+  // Twips t are drawn at pixel t / 15 + 0.5.
+  const double dx = o.x / 15 + 0.5 - (m11 * 0.5 + m21 * 0.5);
+  const double dy = o.y / 15 + 0.5 - (m12 * 0.5 + m22 * 0.5);
+  if (!std::isfinite(dx) || !std::isfinite(dy)) return {};
+  return QTransform(m11, m12, m21, m22, dx, dy);
+}
+
 std::int64_t steady_ms() {
   static QElapsedTimer clock = [] {
     QElapsedTimer t;
@@ -148,6 +165,12 @@ MeasureScreen::MeasureScreen(const RunState& state) : state_(state) {
                        "the boat and then Record Deviation",
                        this);
   Label5_->setWordWrap(true);
+  lblCameraShift_ = make_label("lblCameraShift", "", this);
+  lblSuggestion_ = make_label("lblSuggestion", "", this);
+  chkSuggest_ = new QCheckBox("Suggest the line", this);
+  chkSuggest_->setObjectName("chkSuggest");
+  chkSuggest_->setChecked(true);
+  chkSuggest_->setFocusPolicy(Qt::NoFocus);
   Command1_ = new QPushButton("Record Deviation", this);
   Command1_->setObjectName("Command1");
   Command1_->setFocusPolicy(Qt::NoFocus);  // the arrow keys belong to the line
@@ -233,6 +256,10 @@ void MeasureScreen::place_controls() {
     }
     Label5_->setGeometry(left, top, kColumn, 60);
     top += 68;
+    lblCameraShift_->setGeometry(left, top, kColumn, 20);
+    lblSuggestion_->setGeometry(left, top + 22, kColumn, 20);
+    chkSuggest_->setGeometry(left, top + 44, kColumn, 22);
+    top += 72;
     Command1_->setGeometry(left, top, kRecordWidth, 36);
     cmdBack_->setGeometry(left + kRecordWidth + kButtonGap, top, kColumn - kRecordWidth - kButtonGap,
                           36);
@@ -259,9 +286,12 @@ void MeasureScreen::place_controls() {
   chkMagnifier_->setGeometry(left + kColumn + kGap, top + 6, 140, 22);
   chkMagnify8_->setGeometry(left + kColumn + kGap, top + 30, 140, 22);
   Label5_->setGeometry(kGap, top + 54, 4 * kCell + kColumn, 40);
+  lblCameraShift_->setGeometry(kGap, top + 96, 2 * kCell, 20);
+  lblSuggestion_->setGeometry(kGap + 2 * kCell, top + 96, 2 * kCell, 20);
+  chkSuggest_->setGeometry(kGap + 4 * kCell, top + 96, kColumn, 22);
   // The loupe stands over the picture's top right corner.
   magnifier_->move(std::max(0, picture_width - Magnifier::kSidePixels), 0);
-  resize(std::max(picture_width, left + kColumn + kGap), top + 100);
+  resize(std::max(picture_width, left + kColumn + kGap), top + 122);
 }
 
 int MeasureScreen::cross_size() const {
@@ -299,7 +329,10 @@ void MeasureScreen::Timer1_Timer() {
   LineReading r;
   r.line_x = lnMeasure_->x1();
   r.guide_y = lnHorizPos_->y1();
-  const auto course = state_.calibration.picture_to_course(r.line_x, r.guide_y);
+  const auto course =
+      correction_ ? corrected_picture_to_course(state_.calibration.coefficients, *correction_,
+                                                {r.line_x, r.guide_y})
+                  : state_.calibration.picture_to_course(r.line_x, r.guide_y);
   if (!course) {
     // The set-up has no image for this point: nothing to show and nothing to record.
     reading_.reset();
@@ -488,15 +521,35 @@ void MeasureScreen::paintEvent(QPaintEvent* event) {
   }
   if (!picture_.isNull()) painter.drawImage(QPointF(0, 0), picture_);
   const int s = cross_size();
+  // The course drawn where the moved camera shows it.
+  painter.save();
+  if (correction_) painter.setTransform(shift_transform(*correction_), true);
   CourseOverlayPainter overlay(painter, QColor(0xFF, 0xFF, 0xFF));
   overlay.gate_circles(state_.calibration, 2.0 * s);
   overlay.course_crosses(state_.calibration, measurement_crosses(), s);
+  painter.restore();
 
   for (const MeasureLine* line : {lnMeasure_, lnHorizPos_}) {
     if (!line->visible()) continue;
     if (!drawable(line->x1(), line->y1()) || !drawable(line->x2(), line->y2())) continue;
     draw_line(painter, *line);
   }
+}
+
+void MeasureScreen::set_camera_correction(std::optional<PictureCorrection> correction,
+                                          const QString& text) {
+  correction_ = correction;
+  lblCameraShift_->setText(text);
+  update();
+  Timer1_Timer();  // the deviation shown follows at once
+}
+
+void MeasureScreen::set_suggestion_text(const QString& text) {
+  lblSuggestion_->setText(text);
+}
+
+bool MeasureScreen::suggestions_wanted() const {
+  return chkSuggest_->isChecked();
 }
 
 }  // namespace pathvane

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "core/line_keys.h"
+#include "core/picture_correction.h"
 #include "platform/captured_frame.h"
 
 class QCheckBox;
@@ -77,6 +78,15 @@ class MeasureScreen : public QWidget {
   // Tells whoever drives the screen that a frame is on it and the operator may work.
   void announce_sample_ready() { emit sample_ready(); }
   const QImage& picture() const { return picture_; }
+  // The camera's move on the frame shown: the line is read, and the course drawn, through
+  // the calibration moved by it; nothing reads and draws them as the set-up frame stood.
+  // text goes to lblCameraShift.
+  void set_camera_correction(std::optional<PictureCorrection> correction, const QString& text);
+  const std::optional<PictureCorrection>& camera_correction() const { return correction_; }
+  // What the program proposes for the line on this frame (lblSuggestion), and whether the
+  // operator wants proposals (chkSuggest, on at start).
+  void set_suggestion_text(const QString& text);
+  bool suggestions_wanted() const;
   int cross_size() const;
 
   // Milliseconds of a steady clock for the key motion (tests give a simulated clock; an
@@ -123,6 +133,10 @@ class MeasureScreen : public QWidget {
   QLabel* Label4_;
   QLineEdit* txtDeviation_;
   QLabel* Label5_;
+  QLabel* lblCameraShift_;
+  QLabel* lblSuggestion_;
+  QCheckBox* chkSuggest_;
+  std::optional<PictureCorrection> correction_;
   QPushButton* Command1_;
   QPushButton* cmdBack_;
   QCheckBox* chkMagnifier_;

@@ -130,6 +130,40 @@ TEST(UncertaintyTest, PlacingTakesTheCoarsestPointOfTheBuoy) {
   EXPECT_NEAR(u.buoys[0].placing, 0.009375, 1e-12);
 }
 
+// A line read through the camera's measured move is as uncertain as that move: twice its
+// standard error, across the course at the point read, the largest over the buoy's
+// frames; it adds to the total and to the cumulative figure. Frames read without a
+// measured move add nothing.
+TEST(UncertaintyTest, TheCameraMovesErrorIsAPartOfTheBuoy) {
+  const Coefficients trapezoid = solved(kTrapezoid);
+  const struct {
+    const char* what;
+    std::vector<double> sway_twips;
+    double expected;
+  } cases[] = {
+      {"no move measured", {}, 0},
+      {"moves measured without error", {0, 0}, 0},
+      // 2 x 3 twips either side at sy 4000: 6 x 0.0025 / 5 metres.
+      {"the larger error counts", {1.5, 3}, 0.003},
+      {"one frame with a move", {0, 1}, 0.001},
+  };
+  for (const auto& c : cases) {
+    std::array<BuoyReadings, kBuoyCount> readings;
+    readings[1].points = {{5000, 4000}, {5000, 4000}};
+    readings[1].stored = {0.1, 0.1};
+    readings[1].sway_twips = c.sway_twips;
+    std::array<BuoyReadings, kBuoyCount> still = readings;
+    still[1].sway_twips.clear();
+    const PassUncertainty u = pass_uncertainty(kTrapezoid, trapezoid, readings, true, 15);
+    const PassUncertainty without = pass_uncertainty(kTrapezoid, trapezoid, still, true, 15);
+    ASSERT_TRUE(u.buoys[1].known) << c.what;
+    EXPECT_NEAR(u.buoys[1].sway, c.expected, 1e-12) << c.what;
+    EXPECT_NEAR(u.buoys[1].total, without.buoys[1].total + c.expected, 1e-12) << c.what;
+    ASSERT_TRUE(u.cumulative[1] && without.cumulative[1]) << c.what;
+    EXPECT_NEAR(*u.cumulative[1], *without.cumulative[1] + c.expected, 1e-12) << c.what;
+  }
+}
+
 TEST(UncertaintyTest, CalibrationMovesAreWorkedFromTheMarksNotFromLoadedCoefficients) {
   // Coefficients loaded with a set-up need not be the marks' own; the calibration part
   // compares the moved marks with the marks, not with them.

@@ -69,6 +69,56 @@ TEST(PassFile, ARecordReadsBackAsItWasAndWritesTheSameBytes) {
   }
 }
 
+// The camera's move measured on a sample's frame is kept with the sample; samples read
+// without one stay without.
+TEST(PassFile, TheCameraShiftOfEachSampleReadsBack) {
+  PassRecord record = sample_pass_record(true);
+  record.samples[0].camera_shift = MeasuredShift{1.4375, -0.71875, 0.000625, 0.0234, 0.4875};
+  record.samples[2].camera_shift = MeasuredShift{-0.25, 0.125, 0, 0.015, 0.3125};
+  const std::string text = text_of(record);
+  const PassFileRead read = parse_pass_file(text);
+  ASSERT_TRUE(read.record.has_value()) << read.error;
+  EXPECT_EQ(*read.record, record);
+  EXPECT_EQ(read.record->samples[0].camera_shift, record.samples[0].camera_shift);
+  EXPECT_FALSE(read.record->samples[1].camera_shift.has_value());
+  const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+  const QJsonObject shift = o["samples"].toArray()[0].toObject()["camera_shift"].toObject();
+  EXPECT_EQ(shift["dx_px"].toDouble(), 1.4375);
+  EXPECT_EQ(shift["dy_px"].toDouble(), -0.71875);
+  EXPECT_FALSE(o["samples"].toArray()[1].toObject().contains("camera_shift"));
+}
+
+// A pass file written before samples kept the camera's move opens as it did; a move that
+// is there must be whole.
+TEST(PassFile, AFileWithoutCameraShiftsStillOpens) {
+  PassRecord record = sample_pass_record(true);
+  record.samples[0].camera_shift = MeasuredShift{1, 2, 0, 0.02, 0.4};
+  const std::string older = sealed_edit(text_of(record), [](QJsonObject& o) {
+    QJsonArray samples = o["samples"].toArray();
+    QJsonObject s = samples[0].toObject();
+    s.remove("camera_shift");
+    samples[0] = s;
+    o["samples"] = samples;
+  });
+  const PassFileRead read = parse_pass_file(older);
+  ASSERT_TRUE(read.record.has_value()) << read.error;
+  EXPECT_FALSE(read.record->samples[0].camera_shift.has_value());
+  record.samples[0].camera_shift.reset();
+  EXPECT_EQ(*read.record, record);
+
+  const std::string broken = sealed_edit(text_of(sample_pass_record(true)), [](QJsonObject& o) {
+    QJsonArray samples = o["samples"].toArray();
+    QJsonObject s = samples[0].toObject();
+    s["camera_shift"] = QJsonObject{{"dx_px", 1.0}, {"dy_px", 0.5}, {"roll_rad", 0.0}};
+    samples[0] = s;
+    o["samples"] = samples;
+  });
+  const PassFileRead refused = parse_pass_file(broken);
+  EXPECT_FALSE(refused.record.has_value());
+  EXPECT_NE(refused.error.find("samples[0].camera_shift.error_px"), std::string::npos)
+      << refused.error;
+}
+
 TEST(PassFile, HoldsItsFieldsByName) {
   const std::string text = text_of(sample_pass_record());
   const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();

@@ -21,9 +21,11 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -34,11 +36,15 @@
 #include "core/line_keys.h"
 #include "core/projective.h"
 #include "core/setup_file.h"
+#include "core/uncertainty.h"
 #include "core/verdict.h"
 #include "media/video_decoder.h"
+#include "app/measuring_cycle.h"
+#include "screens/measure_line.h"
 #include "screens/measure_screen.h"
 #include "platform/player_widget.h"
 #include "render_pass/output.h"
+#include "render_pass/pass.h"
 #include "screens/report_text_box.h"
 #include "support/arrow_key_operator.h"
 #include "support/pass_truth.h"
@@ -391,6 +397,9 @@ class WholePassTest : public ProgramTest {
     const int frame = c<QLineEdit>("Measure", "txtFrame")->text().toInt();
     const FrameTruth& truth = truth_.frame(frame);
     measured_frames_.push_back(frame);
+    if (auto* shift = c<QLabel>("Measure", "lblCameraShift")) {
+      shift_texts_[frame] = shift->text().toStdString();
+    }
     const double x = fine_steps_ ? hand_->move_line_finely_to(truth.twips_x)
                                  : hand_->move_line_to(truth.twips_x);
     EXPECT_LE(std::fabs(x - truth.twips_x),
@@ -693,6 +702,7 @@ class WholePassTest : public ProgramTest {
   std::string precision_on_load_;  // the setup screen's precision after loading a file
   std::string precision_;          // and after Complete
   std::array<CalibrationPoint, 5> marked_{};
+  std::map<int, std::string> shift_texts_;  // lblCameraShift on each frame measured
 };
 
 // The sample pass beside the program: coming toward the camera on line 11.25, set up by
@@ -1158,6 +1168,287 @@ TEST_F(WholePassTest, UltraHdHevcPassReachesTheSetupScreenWithTheFrameItself) {
   }
   EXPECT_GT(other_total, total);
   EXPECT_TRUE(dialogs_->message_texts().empty()) << dialogs_->message_texts().at(0);
+}
+
+// A 720 x 480 pass from an end-course tower that sways by up to sway_x, sway_y video
+// pixels after the first frame, rendered into the test's folder.
+namespace r = pathvane::render;
+r::PassOptions swaying_tower(const fs::path& output, double sway_x, double sway_y) {
+  r::PassOptions options;
+  options.output = output;
+  fs::create_directories(output.parent_path());
+  options.camera = r::kTowerCamera;
+  options.aim = r::kTowerAim;
+  options.fov_degrees = r::kTowerFov;
+  options.lead_out = 5;
+  options.motion.sway_x = sway_x;
+  options.motion.sway_y = sway_y;
+  return options;
+}
+
+// The gate buoys where the swaying camera shows them on a frame, twips of the capture:
+// where a careful official marks them on that frame.
+std::array<CalibrationPoint, 5> gate_seen_on(const r::PassOptions& options, int frame) {
+  const r::Pass pass(options);
+  const r::Camera camera = r::make_camera(options);
+  const r::CameraMotion motion = r::make_motion(pass, camera);
+  std::array<CalibrationPoint, 5> gate = r::standard_setup(options, "tower.ipt").points;
+  for (std::size_t k = 1; k <= 4; ++k) {
+    const auto seen = motion.seen(frame, camera.video_x_of_twips(gate[k].screen_x),
+                                  camera.video_y_of_twips(gate[k].screen_y));
+    EXPECT_TRUE(seen.has_value());
+    if (!seen) continue;
+    const r::Twips t = camera.to_twips(seen->x, seen->y);
+    gate[k].screen_x = t.x;
+    gate[k].screen_y = t.y;
+  }
+  return gate;
+}
+
+// "Camera shift: 1.4 px right, 0.7 px down" read back as the shift it says.
+std::optional<std::pair<double, double>> shift_of_text(const std::string& text) {
+  const std::regex form(R"(Camera shift: ([0-9]+\.[0-9]) px (right|left), ([0-9]+\.[0-9]) px (down|up))");
+  std::smatch m;
+  if (!std::regex_match(text, m, form)) return std::nullopt;
+  return std::pair{std::stod(m[1]) * (m[2] == "left" ? -1 : 1),
+                   std::stod(m[3]) * (m[4] == "up" ? -1 : 1)};
+}
+
+// The tower sways by a pixel and a half across and most of a pixel down after the set-up
+// frame; the official marks the gate buoys in the magnifier on the set-up frame and puts
+// the line on the boat as each frame shows it. Read through the camera's measured move,
+// every buoy is within half a capture pixel's span and 1 cm of the truth and the verdict
+// is the truth's; the same lines read as if the camera had stood still miss.
+TEST_F(WholePassTest, TowerSwayingAfterTheSetupFrameIsMeasuredAndCorrected) {
+  const r::PassOptions options = swaying_tower(folder_ / "passes" / "sway.avi", 1.5, 0.8);
+  const r::RenderResult rendered = r::render_pass(options);
+  ASSERT_TRUE(rendered.ok) << rendered.error;
+  Road road;
+  road.video = options.output;
+  road.line_option = "Option6";
+  road.line_caption = "11.25";
+  road.towards = true;
+  road.mark_in_loupe = true;
+  road.fine_steps = true;
+  road.setup_messages = {kTowerBackRatio};
+  to_the_setup_screen(road);
+  ASSERT_FALSE(HasFatalFailure());
+  const int setup_frame = c<QLineEdit>("fSelect", "txtSetupFrame")->text().toInt();
+  road.gate = gate_seen_on(options, setup_frame);
+  const std::string report = from_the_setup_screen(road);
+  const ReportFigures figures = check_report(report, road);
+  check_frames_measured();
+  EXPECT_EQ(figures.verdict, true_verdict());
+
+  // The shift shown on each frame is the camera's move since the set-up frame, and the
+  // sample keeps it.
+  const r::Pass pass(options);
+  const r::CameraMotion motion = r::make_motion(pass, r::make_camera(options));
+  const CameraShift at_setup = motion.shift_at(setup_frame);
+  const RunState& state = program_->state();
+  ASSERT_EQ(state.samples.size(), measured_frames_.size());
+  double largest = 0;
+  for (const Sample& sample : state.samples) {
+    const int f = static_cast<int>(sample.frame);
+    const CameraShift truth = motion.shift_at(f);
+    const double dx = truth.dx - at_setup.dx, dy = truth.dy - at_setup.dy;
+    largest = std::max(largest, std::hypot(dx, dy));
+    ASSERT_TRUE(sample.camera_shift.has_value()) << "frame " << f;
+    EXPECT_NEAR(sample.camera_shift->dx, dx, 0.05) << "frame " << f;
+    EXPECT_NEAR(sample.camera_shift->dy, dy, 0.05) << "frame " << f;
+    const auto shown = shift_of_text(shift_texts_[f]);
+    ASSERT_TRUE(shown.has_value()) << shift_texts_[f];
+    EXPECT_NEAR(shown->first, dx, 0.05 + 0.05 + 1e-9) << shift_texts_[f];
+    EXPECT_NEAR(shown->second, dy, 0.05 + 0.05 + 1e-9) << shift_texts_[f];
+  }
+  EXPECT_GT(largest, 1.0) << "the pass should sway by more than a pixel";
+
+  // The same lines read as if the camera stood as at the set-up frame: some buoy misses.
+  bool missed = false;
+  for (const BuoyTruth& b : truth_.buoys) {
+    double sum = 0;
+    int n = 0;
+    for (const Sample& sample : state.samples) {
+      if (sample.buoy != b.buoy) continue;
+      const double guide_y = sample.guide_y - sample.camera_shift->dy * 600.0 / 480.0 * 15.0;
+      const auto plain = state.calibration.picture_to_course(sample.line_x, guide_y);
+      ASSERT_TRUE(plain.has_value());
+      sum += plain->x - 1.25;
+      ++n;
+    }
+    ASSERT_GT(n, 0);
+    const double towards = b.buoy_x > 1.25 ? 1.0 : -1.0;
+    const double limit = span_metres(b.buoy_y, kEighthPixelTwips) + 0.01;
+    std::printf("Buoy %d read without the camera's move: %+.3f m, true %+.3f m\n", b.buoy,
+                towards * sum / n, b.deviation_m);
+    missed = missed || std::fabs(towards * sum / n - b.deviation_m) > limit;
+  }
+  EXPECT_TRUE(missed) << "read without the correction, the pass should miss";
+}
+
+// A tower that sways by up to 10 pixels (at least 5 from the lead-in's end on): the first frame to measure moved more than the program
+// can correct. The cycle stops on it and asks; Retry asks again on the same frame, Abort
+// abandons the measurement.
+TEST_F(WholePassTest, ASwayTooLargeStopsOnTheFrameWithRetrySkipOrAbandon) {
+  const r::PassOptions options = swaying_tower(folder_ / "passes" / "large.avi", 10, 0);
+  const r::RenderResult rendered = r::render_pass(options);
+  ASSERT_TRUE(rendered.ok) << rendered.error;
+  Road road;
+  road.video = options.output;
+  road.line_option = "Option6";
+  road.line_caption = "11.25";
+  road.towards = true;
+  road.mark_in_loupe = true;
+  road.setup_messages = {kTowerBackRatio};
+  to_the_setup_screen(road);
+  ASSERT_FALSE(HasFatalFailure());
+  const int setup_frame = c<QLineEdit>("fSelect", "txtSetupFrame")->text().toInt();
+  mark_gate_buoys_in_loupe(gate_seen_on(options, setup_frame));
+  click("Grid_Setup", "Load");  // Complete
+  ASSERT_TRUE(program_->state().calibration.complete);
+  trigger("Grid_Setup", "gridExit");
+  const std::size_t before = dialogs_->questions.size();
+  dialogs_->message_answers = {DialogAnswer::Retry, DialogAnswer::Abort};
+  bool shown = false;
+  const auto connection = QObject::connect(&program_->measure_screen(), &MeasureScreen::sample_ready,
+                                           [&] { shown = true; });
+  click("fSelect", "btnGoToMeasure");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !program_->cycle().running(); }, 600000));
+  QObject::disconnect(connection);
+  const std::vector<std::string> asked = messages_since(before);
+  ASSERT_EQ(asked.size(), 2u);
+  const std::string first_frame = std::to_string(truth_.buoys[0].first_frame);
+  for (const std::string& text : asked) {
+    EXPECT_NE(text.find("frame " + first_frame + " of the plan could not be measured"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("the camera moved more than the measurement allows"), std::string::npos)
+        << text;
+  }
+  EXPECT_FALSE(shown) << "no frame is shown to measure through a camera moved that far";
+  EXPECT_TRUE(program_->state().samples.empty());
+  EXPECT_FALSE(program_->state().pass_measured);
+}
+
+// The operator records the first two frames of a tower pass by hand; from then on each
+// frame comes with the line already on the pylon when the tracker finds it. No line is
+// ever moved anywhere but onto the pylon, spray or not, and a line the operator moved
+// before the suggestion came stays where the operator put it.
+TEST_F(WholePassTest, TheLineIsSuggestedFromTheFramesRecordedAndTheOperatorKeepsTheSay) {
+  r::PassOptions options = swaying_tower(folder_ / "passes" / "spray.avi", 0, 0);
+  // A spray period that leaves the first three planned frames clear and covers some after.
+  const auto plan = r::buoy_truth(r::Pass(options));
+  std::vector<int> planned;
+  for (const r::BuoyTruth& b : plan) {
+    for (int f = b.first_frame; f <= b.last_frame; ++f) planned.push_back(f);
+  }
+  ASSERT_GT(planned.size(), 10u);
+  for (int every : {7, 9, 11, 13, 17}) {
+    auto sprayed = [every](int f) { return f % every == every / 2; };
+    if (!sprayed(planned[0]) && !sprayed(planned[1]) && !sprayed(planned[2])) {
+      options.spray = every;
+      break;
+    }
+  }
+  ASSERT_GT(options.spray, 0);
+  const r::RenderResult rendered = r::render_pass(options);
+  ASSERT_TRUE(rendered.ok) << rendered.error;
+  auto sprayed = [&options](int f) { return f % options.spray == options.spray / 2; };
+
+  Road road;
+  road.video = options.output;
+  road.line_option = "Option6";
+  road.line_caption = "11.25";
+  road.towards = true;
+  road.mark_in_loupe = true;
+  road.setup_messages = {kTowerBackRatio};
+  road.gate = r::standard_setup(options, "tower.ipt").points;
+  to_the_setup_screen(road);
+  ASSERT_FALSE(HasFatalFailure());
+  mark_gate_buoys_in_loupe(road.gate);
+  click("Grid_Setup", "Load");  // Complete
+  ASSERT_TRUE(program_->state().calibration.complete);
+  trigger("Grid_Setup", "gridExit");
+
+  MeasureScreen& measure = program_->measure_screen();
+  auto* suggestion = c<QLabel>("Measure", "lblSuggestion");
+  ASSERT_NE(suggestion, nullptr);
+  EXPECT_TRUE(c<QCheckBox>("Measure", "chkSuggest")->isChecked());
+  ArrowKeyOperator hand(measure);
+  constexpr std::size_t kNudged = 5;  // the frame (counted from 0) the operator nudges at once
+  std::vector<int> shown;
+  std::vector<double> suggestion_errors;  // capture pixels, on the frames suggested
+  int spray_frames_checked = 0, spray_frames_seen_through = 0;
+  double nudged_to = 0;
+  const auto ready = QObject::connect(&measure, &MeasureScreen::sample_ready, &measure, [&] {
+    shown.push_back(c<QLineEdit>("Measure", "txtFrame")->text().toInt());
+    const double at_show = measure.measure_line().x1();
+    // A nudge before the event loop runs again: before any suggestion can come.
+    if (shown.size() - 1 == kNudged) {
+      measure.measure_line().shift_x(LineKeys::kStepTwips);
+      nudged_to = measure.measure_line().x1();
+    }
+    QTimer::singleShot(0, &measure, [&, at_show] {
+      const std::size_t index = shown.size() - 1;
+      const int frame = shown.back();
+      const FrameTruth& truth = truth_.frame(frame);
+      // Every frame after the first is looked at; the operator waits for the answer.
+      if (index >= 1) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return suggestion->text() != "Looking for the boat..."; }, 600000));
+      }
+      const std::string said = suggestion->text().toStdString();
+      const double line = measure.measure_line().x1();
+      if (index == kNudged) {
+        EXPECT_EQ(line, nudged_to) << "frame " << frame << ": " << said;
+        EXPECT_TRUE(said.rfind("No suggestion", 0) == 0 || said.rfind("Weak", 0) == 0 ||
+                    said.find("not applied: the line was moved") != std::string::npos)
+            << said;
+      } else if (said.rfind("Suggested (confidence ", 0) == 0) {
+        // A line moved by a suggestion stands on the pylon: within a quarter of a pixel on
+        // every frame, an eighth on most (the median below).
+        EXPECT_LE(std::fabs(line - truth.twips_x), 2 * kEighthPixelTwips) << "frame " << frame;
+        suggestion_errors.push_back(std::fabs(line - truth.twips_x) / kPixelTwips);
+        if (sprayed(frame)) ++spray_frames_seen_through;
+      } else {
+        // Weak, or not found: the line stays where it was.
+        EXPECT_EQ(line, at_show) << "frame " << frame << ": " << said;
+        if (index >= 2) {
+          EXPECT_TRUE(said == "No suggestion: the boat was not found" ||
+                      said.rfind("Weak suggestion (confidence ", 0) == 0)
+              << said;
+        }
+      }
+      if (index >= 2 && sprayed(frame)) ++spray_frames_checked;
+      if (index == 2) {
+        EXPECT_EQ(said.rfind("Suggested (confidence ", 0), 0u) << said;
+        EXPECT_LE(std::fabs(line - truth.twips_x), kEighthPixelTwips)
+            << "frame " << frame << ": the suggested line against the pylon";
+      }
+      hand.move_line_finely_to(truth.twips_x);
+      click("Measure", "Command1");  // Record Deviation: the line confirmed
+    });
+  });
+  // The camera stands still here: the frames are read as they stand.
+  program_->cycle().set_sway_correction(false);
+  click("fSelect", "btnGoToMeasure");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !program_->cycle().running(); }, 1200000));
+  QObject::disconnect(ready);
+  for (const std::string& text : dialogs_->message_texts()) std::printf("asked: %s\n", text.c_str());
+  std::printf("%d frames under spray, %d of them suggested through it\n", spray_frames_checked,
+              spray_frames_seen_through);
+  EXPECT_EQ(shown, planned);
+  EXPECT_GT(spray_frames_checked, 0);
+  std::sort(suggestion_errors.begin(), suggestion_errors.end());
+  ASSERT_FALSE(suggestion_errors.empty());
+  std::printf("%zu of %zu frames suggested; error median %.3f px, 95th percentile %.3f px\n",
+              suggestion_errors.size(), planned.size(),
+              suggestion_errors[suggestion_errors.size() / 2],
+              suggestion_errors[std::min(suggestion_errors.size() - 1,
+                                         suggestion_errors.size() * 95 / 100)]);
+  EXPECT_LE(suggestion_errors[suggestion_errors.size() / 2], 0.125);
+  EXPECT_GE(suggestion_errors.size(), planned.size() / 2);
+  EXPECT_TRUE(program_->state().pass_measured);
 }
 
 }  // namespace
