@@ -143,6 +143,43 @@ QJsonObject grid_json(const StoredGrid& g, const std::string& field) {
   return o;
 }
 
+const char* lens_state_text(SetupLens::State state) {
+  switch (state) {
+    case SetupLens::State::NoCorrection: return "none";
+    case SetupLens::State::Corrected: return "corrected";
+    case SetupLens::State::NotChecked: break;
+  }
+  return "not checked";
+}
+
+// What the set-up's check of its camera left in the calibration: the lens, the found
+// buoys' residual and the step each mark was placed in. Written only when there is any, so
+// a pass set up without the check reads as it always did; without it a resumed pass would
+// map its later lines without the lens its first lines were read through.
+std::optional<QJsonObject> camera_check_json(const Calibration& c) {
+  const Calibration plain;
+  if (c.lens == plain.lens && !c.buoy_rms_twips && c.mark_steps == plain.mark_steps)
+    return std::nullopt;
+  QJsonObject lens;
+  lens["state"] = lens_state_text(c.lens.state);
+  lens["k"] = number(c.lens.k, "setup.camera_check.lens.k");
+  lens["k_error"] = number(c.lens.k_error, "setup.camera_check.lens.k_error");
+  lens["centre_x_twips"] = number(c.lens.centre_x, "setup.camera_check.lens.centre_x_twips");
+  lens["centre_y_twips"] = number(c.lens.centre_y, "setup.camera_check.lens.centre_y_twips");
+  lens["unit_x_twips"] = number(c.lens.unit_x, "setup.camera_check.lens.unit_x_twips");
+  lens["unit_y_twips"] = number(c.lens.unit_y, "setup.camera_check.lens.unit_y_twips");
+  QJsonObject o;
+  o["lens"] = lens;
+  o["buoy_rms_twips"] = c.buoy_rms_twips
+                            ? number(*c.buoy_rms_twips, "setup.camera_check.buoy_rms_twips")
+                            : QJsonValue(QJsonValue::Null);
+  QJsonArray steps;
+  for (std::size_t k = 1; k <= std::size_t{kCalibrationPoints}; ++k)
+    steps.append(number(c.mark_steps[k], "setup.camera_check.mark_steps_twips"));
+  o["mark_steps_twips"] = steps;
+  return o;
+}
+
 QJsonObject setup_json(const Calibration& c, int cross_size) {
   QJsonObject o;
   o["complete"] = c.complete;
@@ -161,6 +198,7 @@ QJsonObject setup_json(const Calibration& c, int cross_size) {
     grids.append(grid_json(c.grids[g], "setup.grids[" + std::to_string(g - 1) + "]"));
   }
   o["grids"] = grids;
+  if (const std::optional<QJsonObject> check = camera_check_json(c)) o["camera_check"] = *check;
   return o;
 }
 
@@ -562,6 +600,41 @@ void read_plan(Fields f, PassRecord& r) {
   f.done();
 }
 
+void read_camera_check(Fields f, Calibration& c) {
+  Fields l = f.object("lens");
+  SetupLens lens;
+  const std::string state = l.text("state");
+  if (state == "corrected")
+    lens.state = SetupLens::State::Corrected;
+  else if (state == "none")
+    lens.state = SetupLens::State::NoCorrection;
+  else if (state != "not checked")
+    refuse(quoted(l.name("state")) + " must be \"corrected\", \"none\" or \"not checked\"");
+  lens.k = l.num("k");
+  lens.k_error = l.num("k_error");
+  lens.centre_x = l.num("centre_x_twips");
+  lens.centre_y = l.num("centre_y_twips");
+  lens.unit_x = l.num("unit_x_twips");
+  lens.unit_y = l.num("unit_y_twips");
+  if (lens.unit_x <= 0 || lens.unit_y <= 0)
+    refuse(quoted(l.name("unit_x_twips")) + " and the unit down must be above 0");
+  l.done();
+  if (!c.set_lens(lens))
+    refuse(quoted(f.name("lens")) + " gives the gate marks no mapping");
+  c.buoy_rms_twips = f.num_or_null("buoy_rms_twips");
+  if (c.buoy_rms_twips && *c.buoy_rms_twips < 0)
+    refuse(quoted(f.name("buoy_rms_twips")) + " must not be below 0");
+  const QJsonArray steps = f.array("mark_steps_twips", kCalibrationPoints);
+  if (steps.size() != kCalibrationPoints)
+    refuse(quoted(f.name("mark_steps_twips")) + " must hold the 4 marks' steps");
+  for (qsizetype k = 0; k < steps.size(); ++k) {
+    const double step = Fields::number_value(steps[k], element(f.name("mark_steps_twips"), k));
+    if (step <= 0) refuse(quoted(f.name("mark_steps_twips")) + " must be above 0");
+    c.mark_steps[static_cast<std::size_t>(k) + 1] = step;
+  }
+  f.done();
+}
+
 void read_setup(Fields f, PassRecord& r) {
   Calibration& c = r.calibration;
   c.complete = f.flag("complete");
@@ -580,6 +653,7 @@ void read_setup(Fields f, PassRecord& r) {
   for (qsizetype g = 0; g < kGridCount; ++g) {
     c.grids[static_cast<std::size_t>(g) + 1] = read_grid(element_object(grids, g, f.name("grids")));
   }
+  if (f.has("camera_check")) read_camera_check(f.object("camera_check"), c);
   f.done();
 }
 

@@ -88,6 +88,55 @@ TEST(PassFile, TheCameraShiftOfEachSampleReadsBack) {
   EXPECT_FALSE(o["samples"].toArray()[1].toObject().contains("camera_shift"));
 }
 
+// The set-up's check of its camera travels with the pass: a pass resumed from its file
+// reads its later lines through the same lens as its first. A pass set up without the
+// check is written as before.
+TEST(PassFile, TheCameraCheckOfTheSetUpReadsBack) {
+  PassRecord record = sample_pass_record(true);
+  const std::string plain = text_of(record);
+  EXPECT_FALSE(QJsonDocument::fromJson(QByteArray::fromStdString(plain))
+                   .object()["setup"]
+                   .toObject()
+                   .contains("camera_check"));
+
+  SetupLens lens;
+  lens.state = SetupLens::State::Corrected;
+  lens.k = -0.05;
+  lens.k_error = 0.003;
+  lens.centre_x = 6000;
+  lens.centre_y = 4500;
+  lens.unit_x = 7500;
+  lens.unit_y = 7500;
+  ASSERT_TRUE(record.calibration.set_lens(lens));
+  record.calibration.buoy_rms_twips = 2.25;
+  record.calibration.mark_steps = {15, 1.875, 1.875, 15, 1.875};
+  const PassFileRead read = parse_pass_file(text_of(record));
+  ASSERT_TRUE(read.record.has_value()) << read.error;
+  EXPECT_EQ(read.record->calibration.lens, lens);
+  EXPECT_EQ(read.record->calibration.lens_coefficients, record.calibration.lens_coefficients);
+  EXPECT_EQ(read.record->calibration.buoy_rms_twips, 2.25);
+  EXPECT_EQ(*read.record, record);
+  // A point maps through the lens after reading, as before writing.
+  const auto before = record.calibration.picture_to_course(1500, 1200);
+  const auto after = read.record->calibration.picture_to_course(1500, 1200);
+  ASSERT_TRUE(before && after);
+  EXPECT_EQ(before->x, after->x);
+  EXPECT_EQ(before->y, after->y);
+
+  const std::string unknown = sealed_edit(text_of(record), [](QJsonObject& o) {
+    QJsonObject setup = o["setup"].toObject();
+    QJsonObject check = setup["camera_check"].toObject();
+    QJsonObject l = check["lens"].toObject();
+    l["state"] = "bent";
+    check["lens"] = l;
+    setup["camera_check"] = check;
+    o["setup"] = setup;
+  });
+  const PassFileRead refused = parse_pass_file(unknown);
+  EXPECT_FALSE(refused.record.has_value());
+  EXPECT_NE(refused.error.find("setup.camera_check.lens.state"), std::string::npos) << refused.error;
+}
+
 // A pass file written before samples kept the camera's move opens as it did; a move that
 // is there must be whole.
 TEST(PassFile, AFileWithoutCameraShiftsStillOpens) {
