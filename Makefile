@@ -1,11 +1,15 @@
 # The two commands of the README.
 #   make run   install what is missing, build (Release), start the program
 #   make test  install what is missing, build (Debug, sanitisers), run every test
+# And for the release:
+#   make package            the Release build made into a Debian package (build/release/*.deb)
+#   make test-package       the package built, unpacked and checked, its program started
+#   make test-windows-core  the plain-C++ core and its tests built for Windows, run under Wine
 BUILD_RELEASE := build/release
 BUILD_TEST := build/test
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build-release build-test clean
+.PHONY: run test deps build-release build-test clean package test-package test-windows-core
 
 deps:
 	@scripts/install-deps
@@ -27,6 +31,16 @@ build-test: deps
 
 test: build-test
 	cd $(BUILD_TEST) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+package: build-release
+	cd $(BUILD_RELEASE) && cpack -G DEB
+
+test-package: package
+	scripts/check-package $$(ls -t $(BUILD_RELEASE)/pathvane_*.deb | head -n 1)
+
+test-windows-core:
+	@scripts/install-deps --windows
+	JOBS=$(JOBS) scripts/test-windows-core
 
 clean:
 	rm -rf build

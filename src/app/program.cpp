@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTimer>
 #include <system_error>
 
@@ -13,6 +12,7 @@
 #include "core/pass_csv.h"
 #include "core/pass_opening.h"
 #include "core/text_file.h"
+#include "platform/app_folders.h"
 #include "platform/file_hasher.h"
 #include "platform/operator_dialogs.h"
 #include "platform/pass_file.h"
@@ -132,17 +132,19 @@ void Program::start() {
 }
 
 void Program::choose_working_folder() {
+  // Logs, listings and pass files go to the per-user folder, wherever the program is
+  // installed; a temporary folder stands in when that one cannot be written.
   Folders& folders = state_.folders;
-  if (folder_is_writable(folders.program)) {
-    folders.working = folders.program;
-    return;
-  }
   std::error_code ec;
   std::filesystem::create_directories(user_data_folder_, ec);
   folders.working = user_data_folder_;
-  show_message("The program folder \"" + folders.program +
+  if (folder_is_writable(folders.working)) return;
+  const std::filesystem::path spare = std::filesystem::temp_directory_path(ec) / "pathvane";
+  std::filesystem::create_directories(spare, ec);
+  folders.working = spare.string();
+  show_message("The folder \"" + user_data_folder_ +
                    "\" cannot be written. Logs, listings and setup files go to \"" +
-                   user_data_folder_ + "\" instead.",
+                   folders.working + "\" instead.",
                DialogIcon::Information);
 }
 
@@ -735,13 +737,9 @@ void set_user_data_folder(const std::string& folder) { user_data_folder_override
 Program& start_program() {
   stop_program();
   std::string folder = program_folder_override();
-  if (folder.empty()) folder = QCoreApplication::applicationDirPath().toStdString();
+  if (folder.empty()) folder = program_files_folder();
   std::string user_folder = user_data_folder_override();
-  if (user_folder.empty()) {
-    user_folder =
-        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString();
-    if (user_folder.empty()) user_folder = (std::filesystem::temp_directory_path() / "pathvane").string();
-  }
+  if (user_folder.empty()) user_folder = user_data_folder();
   the_program() = std::make_unique<Program>(folder, user_folder);
   the_program()->start();
   return *the_program();

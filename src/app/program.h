@@ -190,11 +190,11 @@ class Program : public QObject {
   std::optional<PendingCheck> pending_;
 };
 
-// Sets the program folder for the next start_program(); by default it is the folder of
-// the executable.
+// Sets the program folder for the next start_program(); by default the folder that holds
+// the program's files: the executable's, or <prefix>/share/pathvane once installed.
 void set_program_folder(const std::string& folder);
-// Sets the per-user folder used when the program folder cannot be written; by default
-// the platform's application data folder.
+// Sets the per-user folder of the working files; by default PATHVANE_DATA_DIR, else the
+// platform's per-user data folder.
 void set_user_data_folder(const std::string& folder);
 
 // Starts the program (start screen shown, its load run) and returns it.

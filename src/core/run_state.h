@@ -123,7 +123,7 @@ struct PassPictures {
 // Where the program finds its own files and writes its logs and listings.
 struct Folders {
   std::string program;  // the program's files: icons, the standard setup file, the sample
-  std::string working;  // logs and listings: the program folder, or a per-user folder
+  std::string working;  // logs, listings and pass files: the per-user folder
   std::filesystem::path program_file(const std::string& name) const {
     return std::filesystem::path(program) / name;
   }

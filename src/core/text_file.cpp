@@ -1,9 +1,24 @@
 #include "core/text_file.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -16,7 +31,7 @@ namespace pathvane {
 namespace {
 
 std::string describe(const std::filesystem::path& file, const char* action) {
-  if (errno == ENAMETOOLONG) return too_long_name_message(file);
+  if (errno == ENAMETOOLONG || file_name_too_long(file)) return too_long_name_message(file);
   return std::string("could not ") + action + " \"" + file.string() + "\": " +
          std::strerror(errno);
 }
@@ -87,12 +102,32 @@ void remove_stale_temporaries(const std::filesystem::path& file) {
 
 namespace {
 
+// The few calls on a file descriptor a replacement needs, with errno set on failure.
+#ifdef _WIN32
+int open_new_file(const std::filesystem::path& file) {
+  return ::_wopen(file.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                  _S_IREAD | _S_IWRITE);
+}
+long long write_some(int fd, const char* at, std::size_t size) {
+  return ::_write(fd, at, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
+}
+int flush_to_disk(int fd) { return ::_commit(fd); }
+int close_file(int fd) { return ::_close(fd); }
+#else
+int open_new_file(const std::filesystem::path& file) {
+  return ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+long long write_some(int fd, const char* at, std::size_t size) { return ::write(fd, at, size); }
+int flush_to_disk(int fd) { return ::fsync(fd); }
+int close_file(int fd) { return ::close(fd); }
+#endif
+
 // Writes all of text to the open descriptor and flushes it to the disk.
 bool write_all_and_sync(int fd, const std::string& text) {
   const char* at = text.data();
   std::size_t left = text.size();
   while (left > 0) {
-    const ssize_t n = ::write(fd, at, left);
+    const long long n = write_some(fd, at, left);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -100,18 +135,33 @@ bool write_all_and_sync(int fd, const std::string& text) {
     at += n;
     left -= static_cast<std::size_t>(n);
   }
-  return ::fsync(fd) == 0;
+  return flush_to_disk(fd) == 0;
 }
 
-// Flushes the folder itself, so that a rename in it survives a power cut. Some file
-// systems cannot flush a folder; the data of the file itself is on the disk already.
-void sync_folder(const std::filesystem::path& file) {
+// Gives the temporary file the file's name, replacing what stood there, so that the new
+// name survives a power cut. Linux: a rename, then the folder flushed (some file systems
+// cannot flush a folder; the data of the file itself is on the disk already). Windows: a
+// move that returns once the new name is written through to the disk.
+std::error_code take_name(const std::filesystem::path& temporary, const std::filesystem::path& file) {
+#ifdef _WIN32
+  if (::MoveFileExW(temporary.c_str(), file.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return {};
+  }
+  return std::error_code(static_cast<int>(::GetLastError()), std::system_category());
+#else
+  std::error_code ec;
+  std::filesystem::rename(temporary, file, ec);
+  if (ec) return ec;
   const std::filesystem::path folder =
       file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+  return {};
+#endif
 }
 
 }  // namespace
@@ -137,13 +187,13 @@ FileResult replace_text(const std::filesystem::path& file, const std::string& te
   for (int attempt = 0; attempt < 10 && fd < 0; ++attempt) {
     temporary = temporary_beside(file);
     errno = 0;
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = open_new_file(temporary);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return {false, describe(file, "create a new")};
   const bool written = write_all_and_sync(fd, text);
   const int write_errno = errno;
-  const bool closed = ::close(fd) == 0;
+  const bool closed = close_file(fd) == 0;
   if (!written || !closed) {
     errno = written ? errno : write_errno;
     FileResult failed{false, describe(file, "write")};
@@ -151,14 +201,12 @@ FileResult replace_text(const std::filesystem::path& file, const std::string& te
     std::filesystem::remove(temporary, ignored);
     return failed;
   }
-  std::error_code ec;
-  std::filesystem::rename(temporary, file, ec);
+  const std::error_code ec = take_name(temporary, file);
   if (ec) {
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
     return {false, "could not replace \"" + file.string() + "\": " + ec.message()};
   }
-  sync_folder(file);
   return {};
 }
 
@@ -169,6 +217,14 @@ FileResult replace_lines(const std::filesystem::path& file, const std::vector<st
 bool read_text(const std::filesystem::path& file, std::string& text, std::string* error,
                std::size_t limit) {
   errno = 0;
+  // A folder: Linux opens it and refuses the read, Windows refuses the opening; both say
+  // the same.
+  std::error_code folder_ec;
+  if (std::filesystem::is_directory(file, folder_ec)) {
+    errno = EISDIR;
+    if (error) *error = describe(file, "read");
+    return false;
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     if (error) *error = describe(file, "open");
@@ -224,6 +280,11 @@ std::string shown_file_name(const std::filesystem::path& file) {
 }
 
 bool file_name_too_long(const std::filesystem::path& file) {
+  // One name of the path longer than every system takes (Windows says only that such a
+  // file is not found), or a path the system itself refuses.
+  for (const std::filesystem::path& part : file) {
+    if (part.native().size() > kLongestName) return true;
+  }
   std::error_code ec;
   (void)std::filesystem::symlink_status(file, ec);
   return ec == std::errc::filename_too_long;

@@ -62,7 +62,7 @@ upright is captured upright, in its own shape. The operating procedure is:
 
 SETUP SCREEN
 The setup frame is shown. Load the supplied standard setup file "SlalomOK.ipt" (in the
-"samples" folder next to the program) from the menu "Load Setup Data File": it gives the
+"samples" folder of the program's files: /usr/share/pathvane/samples once installed) from the menu "Load Setup Data File": it gives the
 survey values of the gate buoys and completes the set-up for the camera it was made for,
 and a smiling face appears. Press Show Course: if the white crosses fall on the
 boat-guide buoys, the set-up fits this camera. If they do not, mark the buoys yourself:
@@ -112,6 +112,13 @@ wherever a limit is exceeded. The graph shows the measured path inside a box tha
 20 cm to each side of the course centre. A path that leaves the box on the side of a
 buoy has too great a deviation at that buoy. A path that leans towards the buoys at most
 of the buoys may break the cumulative limit even while it stays inside the box.
+
+WHERE THE FILES GO
+The logs, listings and pass files are written to your own data folder,
+~/.local/share/pathvane on Linux, or to the folder named by the environment variable
+PATHVANE_DATA_DIR when it is set. The program's own files (the sample pass, the standard
+setup file, the icons) are only read: in /usr/share/pathvane once installed. Setup files,
+PDF and CSV exports go where you save them; the data folder is proposed.
 )";
 }
 

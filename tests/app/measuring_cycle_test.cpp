@@ -193,7 +193,7 @@ TEST_F(MeasuringCycleTest, RecordPathFilesSamplesByBandAndWritesTheListing) {
   EXPECT_EQ(s.samples[3].buoy, 4);
   ASSERT_EQ(dialogs_->message_texts().size(), 1u);
   EXPECT_EQ(dialogs_->message_texts()[0], "Measurement Complete - See Results on Results Screen");
-  const std::string listing = file_bytes(folder_ / "deviation.txt");
+  const std::string listing = file_bytes(working_file("deviation.txt"));
   EXPECT_EQ(listing.substr(0, 36), "Buoy 1 Sample 1 Deviation 0.08 Boat ");
   EXPECT_NE(listing.find("Buoy 4 Sample 1 Deviation 0 Boat pos: 13"), std::string::npos);
   EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 4);
@@ -290,7 +290,7 @@ TEST_F(MeasuringCycleTest, AbandoningKeepsThePreviousMeasurement) {
   EXPECT_DOUBLE_EQ(s.sample_deviation[1], 0.44);
   EXPECT_FALSE(s.pass_measured);
   EXPECT_TRUE(s.samples.empty());
-  EXPECT_FALSE(std::filesystem::exists(folder_ / "deviation.txt"));
+  EXPECT_FALSE(std::filesystem::exists(working_file("deviation.txt")));
   EXPECT_FALSE(measure_->isVisible());
   EXPECT_TRUE(video_.widget.isVisible());
   EXPECT_EQ(dialogs_->questions.size(), 2u);  // the two questions, no completion message
@@ -340,7 +340,7 @@ TEST_F(MeasuringCycleTest, FullPathEverySixthFrameWritesTheSummary) {
   EXPECT_DOUBLE_EQ(s.sample_deviation[595], 0.1);
   EXPECT_EQ(s.buoys.count(1), 0);
   EXPECT_TRUE(dialogs_->questions.empty());
-  EXPECT_EQ(file_bytes(folder_ / "boatpath.txt"),
+  EXPECT_EQ(file_bytes(working_file("boatpath.txt")),
             "Boat Path Deviation\r\nMean Absolute Deviation: 0.104\r\n"
             "Max deviation of 0.5 at frame 13\r\n");
 }
@@ -354,7 +354,7 @@ TEST_F(MeasuringCycleTest, LimitsAreRefusedBeforeTheCycle) {
   EXPECT_TRUE(video_.positioned.empty());
   ASSERT_EQ(dialogs_->message_texts().size(), 1u);
   EXPECT_NE(dialogs_->message_texts()[0].find("700"), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(folder_ / "boatpath.txt"));
+  EXPECT_FALSE(std::filesystem::exists(working_file("boatpath.txt")));
 }
 
 TEST_F(MeasuringCycleTest, NoImageAtTheGuideLineIsRefused) {
@@ -573,7 +573,7 @@ TEST_F(MeasuringCycleTest, AFrameThatCannotBeShownIsRetriedOrSkippedAsTheOperato
   EXPECT_EQ(dialogs_->questions[3].message.text,
             "Measurement Complete - See Results on Results Screen\n\nFrame 202 could not be "
             "shown and has no sample.");
-  const std::string listing = file_bytes(folder_ / "deviation.txt");
+  const std::string listing = file_bytes(working_file("deviation.txt"));
   EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 3);
 }
 
@@ -593,7 +593,7 @@ TEST_F(MeasuringCycleTest, AbortOnAFrameThatCannotBeShownKeepsThePreviousResults
   EXPECT_EQ(dialogs_->questions[0].message.buttons, DialogButtons::AbortRetryIgnore);
   EXPECT_EQ(s.buoys.count(3), 1);
   EXPECT_EQ(s.buoys.count(1), 0);
-  EXPECT_FALSE(std::filesystem::exists(folder_ / "deviation.txt"));
+  EXPECT_FALSE(std::filesystem::exists(working_file("deviation.txt")));
   EXPECT_FALSE(measure_->isVisible());
   EXPECT_TRUE(video_.widget.isVisible());
 }
@@ -614,7 +614,7 @@ TEST_F(MeasuringCycleTest, FullPathLeavesASkippedFrameOutOfTheSummary) {
   EXPECT_EQ(dialogs_->message_texts()[1],
             "The boat path summary leaves out the frames that were skipped. Frame 7 could not "
             "be shown and has no sample.");
-  EXPECT_EQ(file_bytes(folder_ / "boatpath.txt"),
+  EXPECT_EQ(file_bytes(working_file("boatpath.txt")),
             "Boat Path Deviation\r\nMean Absolute Deviation: 0.2\r\n"
             "Max deviation of 0.3 at frame 1\r\n");
 
@@ -627,7 +627,7 @@ TEST_F(MeasuringCycleTest, FullPathLeavesASkippedFrameOutOfTheSummary) {
   EXPECT_EQ(dialogs_->message_texts()[3],
             "No frame of the boat path could be shown, so no summary was written. 3 frames could "
             "not be shown and have no sample: 1, 7, 13.");
-  EXPECT_EQ(split_lines(file_bytes(folder_ / "boatpath.txt")).size(), 3u);
+  EXPECT_EQ(split_lines(file_bytes(working_file("boatpath.txt"))).size(), 3u);
 }
 
 // A video cut short while it is open: the frames past the cut cannot be shown. The
@@ -784,7 +784,7 @@ class MeasuringCycleBackTest : public MeasuringCycleTest {
   void click_back() {
     QTest::mouseClick(measure_->findChild<QPushButton*>("cmdBack"), Qt::LeftButton);
   }
-  std::string listing() const { return file_bytes(folder_ / "deviation.txt"); }
+  std::string listing() const { return file_bytes(working_file("deviation.txt")); }
   bool back_enabled() const { return measure_->findChild<QPushButton*>("cmdBack")->isEnabled(); }
   QString sample_field() const { return measure_->findChild<QLineEdit*>("txtSample")->text(); }
   static std::size_t lines(const std::string& text) { return split_lines(text).size(); }
@@ -955,10 +955,10 @@ TEST_F(MeasuringCycleBackTest, FullPathBackTakesTheFrameOutOfTheSummary) {
   EXPECT_EQ(s.samples[1].frame, 7);
   EXPECT_DOUBLE_EQ(s.sample_deviation[7], 0.1);
   // Frames 1, 7, 13 at 0.3, 0.1, 0.1; frame 7 counted twice would give 0.15.
-  EXPECT_EQ(file_bytes(folder_ / "boatpath.txt"),
+  EXPECT_EQ(file_bytes(working_file("boatpath.txt")),
             "Boat Path Deviation\r\nMean Absolute Deviation: 0.166666666666667\r\n"
             "Max deviation of 0.3 at frame 1\r\n");
-  EXPECT_FALSE(std::filesystem::exists(folder_ / "deviation.txt"));
+  EXPECT_FALSE(std::filesystem::exists(working_file("deviation.txt")));
 }
 
 // deviation.txt follows the measurement, but an abandoned measurement leaves the previous
@@ -971,9 +971,9 @@ TEST_F(MeasuringCycleBackTest, AbandoningAfterBackPutsBackThePreviousListing) {
   for (const bool had_listing : {true, false}) {
     SCOPED_TRACE(had_listing ? "a previous listing" : "no previous listing");
     const std::string previous = "Buoy 3 Sample 1 Deviation 0.44 Boat pos: 100\r\n";
-    std::filesystem::remove(folder_ / "deviation.txt");
+    std::filesystem::remove(working_file("deviation.txt"));
     if (had_listing) {
-      ASSERT_TRUE(replace_text(folder_ / "deviation.txt", previous).ok);
+      ASSERT_TRUE(replace_text(working_file("deviation.txt"), previous).ok);
     }
     dialogs_->message_answers = {DialogAnswer::Yes};
     frames_shown_ = 0;
@@ -998,7 +998,7 @@ TEST_F(MeasuringCycleBackTest, AbandoningAfterBackPutsBackThePreviousListing) {
     if (had_listing) {
       EXPECT_EQ(listing(), previous);
     } else {
-      EXPECT_FALSE(std::filesystem::exists(folder_ / "deviation.txt"));
+      EXPECT_FALSE(std::filesystem::exists(working_file("deviation.txt")));
     }
   }
 }
@@ -1007,7 +1007,7 @@ TEST_F(MeasuringCycleBackTest, AbandoningAfterBackPutsBackThePreviousListing) {
 TEST_F(MeasuringCycleBackTest, AListingThatCannotBeWrittenIsToldOnce) {
   calibrate();
   plan({{200, 30}, {201, 31}, {202, 32}});
-  std::filesystem::create_directory(folder_ / "deviation.txt");  // no file can go there
+  std::filesystem::create_directory(working_file("deviation.txt"));  // no file can go there
   operate = [&](int n) {
     if (n == 3) {
       click_back();
@@ -1024,7 +1024,7 @@ TEST_F(MeasuringCycleBackTest, AListingThatCannotBeWrittenIsToldOnce) {
   EXPECT_EQ(texts[1], "Measurement Complete - See Results on Results Screen");
   EXPECT_TRUE(program_->state().pass_measured);
   EXPECT_EQ(program_->state().samples.size(), 3u);
-  EXPECT_TRUE(std::filesystem::is_directory(folder_ / "deviation.txt"));
+  EXPECT_TRUE(std::filesystem::is_directory(working_file("deviation.txt")));
 }
 
 }  // namespace

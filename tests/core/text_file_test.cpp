@@ -1,8 +1,10 @@
 #include "core/text_file.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <dlfcn.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <fstream>
@@ -10,6 +12,7 @@
 
 #include "support/temp_folder.h"
 
+#ifndef _WIN32
 namespace {
 // While set, the name each file flushed to disk has at that moment.
 std::vector<std::string>* flushed_names = nullptr;
@@ -28,6 +31,7 @@ extern "C" int fsync(int fd) {
   }
   return system_fsync(fd);
 }
+#endif
 
 namespace pathvane {
 namespace {
@@ -151,6 +155,8 @@ TEST(TextFile, ReadingAFolderFailsWithAMessage) {
   EXPECT_NE(error.find("could not read \"" + named.string() + "\""), std::string::npos) << error;
 }
 
+#ifndef _WIN32
+// Linux only: the test's own fsync is put between the program and the system's.
 // A replacement is flushed to disk while it still has its temporary name, that is before
 // the rename, and the folder is flushed after it, so that a power cut leaves the old file
 // or the new one, never an empty one.
@@ -171,6 +177,8 @@ TEST(TextFile, AReplacementIsOnTheDiskBeforeItTakesTheName) {
   EXPECT_EQ(std::filesystem::path(names[1]), real_folder);
   EXPECT_EQ(file_bytes(file), "new\r\n");
 }
+
+#endif
 
 }  // namespace
 }  // namespace pathvane

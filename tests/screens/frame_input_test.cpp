@@ -129,7 +129,7 @@ TEST_F(FrameInputTest, SelectButtonsTakeOnlyFramesOfTheOpenVideo) {
   ASSERT_EQ(state.pass_frame_count, 141);
   const double samples = state.sample_count;
   const double first_frame = state.sample_frame[1];
-  const std::string steps = file_bytes(folder_ / "steps.txt");
+  const std::string steps = file_bytes(working_file("steps.txt"));
 
   const struct {
     const char* button;
@@ -154,7 +154,7 @@ TEST_F(FrameInputTest, SelectButtonsTakeOnlyFramesOfTheOpenVideo) {
       EXPECT_EQ(state.pass_frame_count, 141);
       EXPECT_EQ(state.sample_count, samples);
       EXPECT_EQ(state.sample_frame[1], first_frame);
-      EXPECT_EQ(file_bytes(folder_ / "steps.txt"), steps);
+      EXPECT_EQ(file_bytes(working_file("steps.txt")), steps);
     }
   }
 
@@ -185,7 +185,7 @@ TEST_F(FrameInputTest, MeasuringFramesPastTheEndOfTheVideoIsRefused) {
             "the start and end frames of the pass in this video again.");
   EXPECT_EQ(frames_measured_, 0);
   EXPECT_TRUE(screen.isVisible());
-  EXPECT_FALSE(std::filesystem::exists(folder_ / "boatpath.txt"));
+  EXPECT_FALSE(std::filesystem::exists(working_file("boatpath.txt")));
 }
 
 // A video that fails to open (a zero-byte file) after the frames were selected in
@@ -222,7 +222,7 @@ TEST_F(FrameInputTest, NoVideoOpenRefusesSetupAndMeasurement) {
       << dialogs_->message_texts()[2];
   EXPECT_EQ(frames_measured_, 0);
   EXPECT_FALSE(program_->state().pass_measured);
-  EXPECT_FALSE(std::filesystem::exists(folder_ / "deviation.txt"));
+  EXPECT_FALSE(std::filesystem::exists(working_file("deviation.txt")));
 
   // Nor can frames be selected while no video is open.
   select("12", "btnSelectStart");

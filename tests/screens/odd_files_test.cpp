@@ -25,7 +25,7 @@ TEST_F(OddFilesTest, ACaptureLogThatCannotBeWrittenNeverStopsACapture) {
   options.frames = 10;
   const FixtureVideo video = write_fixture_video(folder_ / "small.avi", options);
   // A folder stands where the log belongs: no line can be added to it.
-  std::filesystem::create_directories(folder_ / "qxvidcapclipdebug.txt");
+  std::filesystem::create_directories(working_file("qxvidcapclipdebug.txt"));
   VideoScreen& screen = open_video_screen(video.path.string());
   dialogs_->questions.clear();
   ASSERT_TRUE(screen.player().land_on(3));

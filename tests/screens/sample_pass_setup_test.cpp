@@ -145,7 +145,7 @@ TEST_F(SamplePassSetupTest, StandardFileShowsTheCourseChecksAccuracyAndSavesAgai
               k % 7 == 3)
         << k;
   }
-  const std::vector<std::string> report = split_lines(file_bytes(folder_ / "acc0307.txt"));
+  const std::vector<std::string> report = split_lines(file_bytes(working_file("acc0307.txt")));
   EXPECT_EQ(report.size(), 2u * (22 + 49));
 
   // Saved under a new name and loaded again: the same calibration.

@@ -117,7 +117,7 @@ TEST_F(SetupFilesTest, SaveThenLoadReproducesTheSetUp) {
   type("ul_survey_x", "7");
   type("jump_x", "9");
   ASSERT_EQ(state().calibration.complete, false);
-  const std::size_t log_size = file_bytes(folder_ / "results_file.txt").size();
+  const std::size_t log_size = file_bytes(working_file("results_file.txt")).size();
   load(file);
   ASSERT_EQ(dialogs_->questions.back().kind, RecordedQuestion::Kind::File);
   const FileRequest& open = dialogs_->questions.back().file;
@@ -152,7 +152,7 @@ TEST_F(SetupFilesTest, SaveThenLoadReproducesTheSetUp) {
   EXPECT_EQ(state().calibration.point(GateBuoy::UpperLeft).screen_x, 4560.0);
   // The gate circles are drawn at the markers.
   EXPECT_EQ(layer_at_twips(4560 + 180, 2400), kWhite);
-  const std::string log = file_bytes(folder_ / "results_file.txt").substr(log_size);
+  const std::string log = file_bytes(working_file("results_file.txt")).substr(log_size);
   EXPECT_EQ(count(log, "\r\n"), 19u);
   EXPECT_NE(log.find("Upper Left X,Y Twips:  4560   2400\r\n"), std::string::npos);
   EXPECT_NE(log.find("Jump X,Y Survey:  1.25  -20\r\n"), std::string::npos);
@@ -196,7 +196,7 @@ TEST_F(SetupFilesTest, HandWrittenFileLoadsIntoGridOneWhateverLineNineteenSays) 
 TEST_F(SetupFilesTest, BadFilesAreRefusedAndChangeNothing) {
   complete_gate();
   const Snapshot before = snapshot();
-  const std::size_t log_size = file_bytes(folder_ / "results_file.txt").size();
+  const std::size_t log_size = file_bytes(working_file("results_file.txt")).size();
   struct Case {
     const char* name;
     std::string text;
@@ -233,7 +233,7 @@ TEST_F(SetupFilesTest, BadFilesAreRefusedAndChangeNothing) {
     expect_same(snapshot(), before);
     EXPECT_EQ(icon(), "face02.ico");
   }
-  EXPECT_EQ(file_bytes(folder_ / "results_file.txt").size(), log_size);
+  EXPECT_EQ(file_bytes(working_file("results_file.txt")).size(), log_size);
 }
 
 TEST_F(SetupFilesTest, BackRatioWarningAfterLoad) {
@@ -357,7 +357,7 @@ TEST_F(SetupFilesTest, AccuracyAdvancedDistanceAndDetail) {
   control<QRadioButton>("Grid_Setup", "optDisplayDistance")->setChecked(true);
   press("btnAccuracyCheck");
   EXPECT_TRUE(dialogs_->questions.empty());
-  const std::string report = file_bytes(folder_ / "acc0307.txt");
+  const std::string report = file_bytes(working_file("acc0307.txt"));
   const std::vector<std::string> lines = split_lines(report);
   ASSERT_EQ(lines.size(), 22u + 49u);
   EXPECT_EQ(lines[0], "03-07-2026  09:05:00 Accuracy Check");
@@ -380,7 +380,7 @@ TEST_F(SetupFilesTest, AccuracyAdvancedDistanceAndDetail) {
   control<QRadioButton>("Grid_Setup", "optDetailMeasurement")->setChecked(true);
   press("btnAccuracyCheck");
   EXPECT_EQ(corner->text().toStdString(), rounded_text(m->delta, 2));
-  EXPECT_EQ(split_lines(file_bytes(folder_ / "acc0307.txt")).size(), 2u * (22 + 49));
+  EXPECT_EQ(split_lines(file_bytes(working_file("acc0307.txt"))).size(), 2u * (22 + 49));
 
   press("btnClearAccuracy");
   EXPECT_FALSE(visible("btnClearAccuracy"));
@@ -427,7 +427,7 @@ TEST_F(SetupFilesTest, AccuracyStandardLineQuestionCanBeCancelled) {
     EXPECT_FALSE(visible(("AccuracyIndicator_" + std::to_string(k)).c_str())) << k;
   for (int j = 0; j < 7; ++j) EXPECT_FALSE(visible(("LineLabel_" + std::to_string(j)).c_str()));
   EXPECT_TRUE(visible("btnClearAccuracy"));
-  EXPECT_EQ(split_lines(file_bytes(folder_ / "acc0307.txt")).size(), 22u + 49u);
+  EXPECT_EQ(split_lines(file_bytes(working_file("acc0307.txt"))).size(), 22u + 49u);
 }
 
 // A file whose coefficients do not map its own four points onto their survey positions
@@ -435,7 +435,7 @@ TEST_F(SetupFilesTest, AccuracyStandardLineQuestionCanBeCancelled) {
 TEST_F(SetupFilesTest, AFileWhoseCoefficientsDoNotMatchItsPointsIsRefused) {
   complete_gate();
   const Snapshot before = snapshot();
-  const std::size_t log_size = file_bytes(folder_ / "results_file.txt").size();
+  const std::size_t log_size = file_bytes(working_file("results_file.txt")).size();
   SetupFile good;
   good.description = "north end";
   good.points = state().calibration.points;
@@ -474,7 +474,7 @@ TEST_F(SetupFilesTest, AFileWhoseCoefficientsDoNotMatchItsPointsIsRefused) {
     expect_same(snapshot(), before);
     EXPECT_EQ(icon(), "face02.ico");
   }
-  EXPECT_EQ(file_bytes(folder_ / "results_file.txt").size(), log_size);
+  EXPECT_EQ(file_bytes(working_file("results_file.txt")).size(), log_size);
 
   // Coefficients a little off, so that no point moves by half a pixel, still load.
   SetupFile near = good;

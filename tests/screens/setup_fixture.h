@@ -86,7 +86,7 @@ class SetupScreenTest : public ProgramTest {
     type("lr_survey_x", lr_x);
     type("lr_survey_y", lr_y);
   }
-  std::string log() { return file_bytes(folder_ / "results_file.txt"); }
+  std::string log() { return file_bytes(working_file("results_file.txt")); }
   Calibration& calibration() { return state().calibration; }
   Coefficients coefficients() { return calibration().coefficients; }
 

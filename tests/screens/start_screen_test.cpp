@@ -33,7 +33,7 @@ TEST_F(StartScreenTest, OpensWithItsCaptionAndDefaults) {
   EXPECT_EQ(program.state().details.effective_line_length, 12.5);
   EXPECT_FALSE(program.state().pass_measured);
   EXPECT_EQ(program.state().folders.program, folder_.str());
-  EXPECT_EQ(program.state().folders.working, folder_.str());
+  EXPECT_EQ(program.state().folders.working, user_folder_.str());
   EXPECT_GT(program.state().screen_width_px, 0);
   // The measurement screen is loaded, hidden.
   QWidget* measure = screen("Measure");
@@ -225,21 +225,20 @@ TEST_F(StartScreenTest, ExitEndsTheProgram) {
   EXPECT_TRUE(program.ended());
 }
 
-class UnwritableProgramFolderTest : public ProgramTest {
+class InstalledProgramTest : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    // A program folder that cannot take files (here: one that does not exist).
+    // An installed program's folder, which cannot take files (here: one that does not exist).
     set_program_folder((folder_ / "installed" / "bin").string());
   }
 };
 
-TEST_F(UnwritableProgramFolderTest, LogsGoToTheUserFolderAndTheOperatorIsToldOnce) {
+TEST_F(InstalledProgramTest, LogsGoToThePerUserFolderWithoutAQuestion) {
   Program& program = start();
   EXPECT_EQ(program.state().folders.working, user_folder_.str());
   EXPECT_EQ(program.working_file("RecordLog.txt"), user_folder_.path() / "RecordLog.txt");
-  ASSERT_EQ(dialogs_->questions.size(), 1u);
-  EXPECT_NE(dialogs_->questions[0].message.text.find(user_folder_.str()), std::string::npos);
+  EXPECT_TRUE(dialogs_->questions.empty());
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST_F(VideoPassTest, StepsSelectsPlansAndHandsTheSetupFrameOver) {
   click("btnSelectLast");
   ASSERT_TRUE(dialogs_->questions.empty()) << dialogs_->questions[0].message.text;
   EXPECT_EQ(program_->state().pass_frame_count, 129);
-  const std::vector<std::string> steps = split_lines(file_bytes(folder_ / "steps.txt"));
+  const std::vector<std::string> steps = split_lines(file_bytes(working_file("steps.txt")));
   ASSERT_EQ(steps.size(), static_cast<std::size_t>(program_->state().sample_count));
   EXPECT_EQ(steps[0].substr(0, 3), " 1 ");
 
@@ -143,7 +143,7 @@ TEST_F(VideoPassTest, StepsSelectsPlansAndHandsTheSetupFrameOver) {
   const QImage picture = QApplication::clipboard()->image();
   EXPECT_EQ(picture.size(), QSize(800, 600));
   EXPECT_EQ(number_in(picture), 5);
-  const std::vector<std::string> log = split_lines(file_bytes(folder_ / "qxvidcapclipdebug.txt"));
+  const std::vector<std::string> log = split_lines(file_bytes(working_file("qxvidcapclipdebug.txt")));
   ASSERT_EQ(log.size(), 15u);
   // The crop: at the player's place, the video's size without the control strip.
   EXPECT_EQ(log[7], " 120 " + std::string(9, ' ') + " 20 " + std::string(10, ' ') + " 64 " +

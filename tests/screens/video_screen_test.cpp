@@ -192,12 +192,12 @@ TEST_F(VideoScreenTest, StartBannerInTheRunLogOncePerProgramStart) {
       "Video Slalom Pathvane - Starting Session\r\n"
       "03-07-2026  09:05:00\r\n \r\n"
       "Skier Name, Start Frame, Filename\r\n";
-  EXPECT_EQ(file_bytes(folder_ / "RecordLog.txt"), banner);
+  EXPECT_EQ(file_bytes(working_file("RecordLog.txt")), banner);
   // Back to the start screen and in again: no second banner.
   click("cmdExit");
   QTest::mouseClick(control<QPushButton>("Form1", "Command1"), Qt::LeftButton);
   EXPECT_TRUE(program_->video_screen().isVisible());
-  EXPECT_EQ(file_bytes(folder_ / "RecordLog.txt"), banner);
+  EXPECT_EQ(file_bytes(working_file("RecordLog.txt")), banner);
 }
 
 TEST_F(VideoScreenTest, TheRevealWordShowsTheExtraControlsExactlyAsTyped) {
@@ -383,7 +383,7 @@ TEST_F(VideoScreenTest, StartEndRule) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.selections.front().first + std::string(" ") + k.selections.front().second);
     TearDown();
-    std::filesystem::remove(folder_ / "steps.txt");
+    std::filesystem::remove(working_file("steps.txt"));
     SetUp();
     open_long_video();
     for (const auto& [frame, button] : k.selections) select_frame(frame, button);
@@ -410,7 +410,7 @@ TEST_F(VideoScreenTest, StartEndRule) {
       EXPECT_EQ(std::to_string(*frames.end), k.last);
     }
     EXPECT_EQ(program_->state().pass_frame_count, k.pass_frame_count);
-    EXPECT_EQ(std::filesystem::exists(folder_ / "steps.txt"), k.pass_frame_count > 0);
+    EXPECT_EQ(std::filesystem::exists(working_file("steps.txt")), k.pass_frame_count > 0);
   }
 }
 
@@ -424,7 +424,7 @@ TEST_F(VideoScreenTest, AValidPassIsPlannedAndATooLongOneRefused) {
   EXPECT_EQ(state.sample_count, 54);
   EXPECT_EQ(state.sample_frame[1], 1068);
   EXPECT_EQ(state.sample_frame[54], 1456);
-  const std::string steps = file_bytes(folder_ / "steps.txt");
+  const std::string steps = file_bytes(working_file("steps.txt"));
   EXPECT_EQ(steps.substr(0, 48), " 1             1068          37.1708327207684 \r\n");
   EXPECT_EQ(state.frames.start, 1000);
   EXPECT_EQ(state.frames.end, 1479);
@@ -439,7 +439,7 @@ TEST_F(VideoScreenTest, AValidPassIsPlannedAndATooLongOneRefused) {
   EXPECT_EQ(text("txtLastFrame"), "");
   EXPECT_EQ(state.pass_frame_count, 480);
   EXPECT_EQ(state.sample_count, 54);
-  EXPECT_EQ(file_bytes(folder_ / "steps.txt"), steps);
+  EXPECT_EQ(file_bytes(working_file("steps.txt")), steps);
 }
 
 TEST_F(VideoScreenTest, ProceedToSetupNeedsASetupFrame) {
@@ -509,7 +509,7 @@ TEST_F(VideoScreenTest, CaptureCutsTheFrameItselfAndLogsTheBlock) {
                            "\r\n \r\nClip Size after stretch stretch-x,stretch-y,w,h\r\n";
   const std::string block1 = head + zone(" 320 ") + zone(" 240 ") + zone(" 320 ") + " 240 \r\n \r\n";
   const std::string block2 = head + zone(" 640 ") + zone(" 480 ") + zone(" 320 ") + " 240 \r\n \r\n";
-  EXPECT_EQ(file_bytes(folder_ / "qxvidcapclipdebug.txt"), block1 + block2);
+  EXPECT_EQ(file_bytes(working_file("qxvidcapclipdebug.txt")), block1 + block2);
 }
 
 // Without a frame, or with the crop wholly off the frame, a capture fails and says why;

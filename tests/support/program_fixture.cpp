@@ -1,6 +1,7 @@
 #include "support/program_fixture.h"
 
 #include "app/measuring_cycle.h"
+#include "platform/app_folders.h"
 #include "screens/video_screen.h"
 
 #include <QLineEdit>
@@ -12,13 +13,15 @@ namespace pathvane::testing {
 void ProgramTest::SetUp() {
   set_clock([] { return fixed_time(); });
   set_program_folder(folder_.str());
-  set_user_data_folder(user_folder_.str());
+  // The working files go where the environment says, as for an operator who sets it.
+  qputenv(kDataFolderVariable, QByteArray::fromStdString(user_folder_.str()));
 }
 
 void ProgramTest::TearDown() {
   stop_program();
   set_program_folder("");
   set_user_data_folder("");
+  qunsetenv(kDataFolderVariable);
   set_clock(nullptr);
   QApplication::processEvents();
 }

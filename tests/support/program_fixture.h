@@ -1,6 +1,6 @@
 #pragma once
-// Starts the whole program in a fresh program folder with recording dialogs and a fixed
-// clock, and stops it afterwards.
+// Starts the whole program in a fresh program folder and a fresh per-user folder, with
+// recording dialogs and a fixed clock, and stops it afterwards.
 #include <QApplication>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -43,10 +43,14 @@ class ProgramTest : public ::testing::Test {
     return c;
   }
 
+  // A working file (log, listing, pass file) as the program writes it: in the per-user
+  // folder, never in the program folder.
+  std::filesystem::path working_file(const std::string& name) const { return user_folder_ / name; }
+
   static LocalTime fixed_time() { return {2026, 3, 7, 9, 5, 0}; }
 
-  TempFolder folder_;
-  TempFolder user_folder_;
+  TempFolder folder_;       // the program folder: the program's files, the test's videos
+  TempFolder user_folder_;  // the per-user folder: the working files
   ScopedRecordingDialogs dialogs_;
   Program* program_ = nullptr;
 };

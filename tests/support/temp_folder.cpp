@@ -1,16 +1,29 @@
 #include "support/temp_folder.h"
 
-#include <cstdlib>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace pathvane::testing {
 
+// A folder of a new random name, made by this object alone (on every system).
 TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "pathvane-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  static std::mt19937_64 random_source{std::random_device{}()};
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[40];
+    std::snprintf(name, sizeof name, "pathvane-test-%012llx",
+                  static_cast<unsigned long long>(random_source() & 0xFFFFFFFFFFFFull));
+    std::error_code ec;
+    if (std::filesystem::create_directory(base / name, ec)) {
+      path_ = base / name;
+      return;
+    }
+    if (ec) throw std::runtime_error("no temporary folder in " + base.string() + ": " + ec.message());
+  }
+  throw std::runtime_error("no free temporary folder name in " + base.string());
 }
 
 TempFolder::~TempFolder() {

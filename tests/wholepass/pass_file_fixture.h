@@ -68,7 +68,7 @@ class PassFileTest : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     truth_ = read_pass_truth(kSamples / "SamplePass.avi");
-    pass_file_ = folder_.path() / "SamplePass.pvpass";
+    pass_file_ = working_file("SamplePass.pvpass");
   }
   void TearDown() override {
     hand_.reset();

@@ -28,7 +28,7 @@ TEST_F(PassFileTest, AnotherVideoOfTheSameNameGetsAPassFileOfItsOwn) {
   record_then_abandon(1);
   const PassRecord kept = read_back(pass_file_);
   EXPECT_EQ(kept, other);
-  const fs::path own = folder_.path() / "SamplePass (2).pvpass";
+  const fs::path own = working_file("SamplePass (2).pvpass");
   EXPECT_EQ(program_->pass_file(), own);
   const PassRecord measured = read_back(own);
   EXPECT_EQ(measured.video.file, video.string());
@@ -57,7 +57,7 @@ TEST_F(PassFileTest, AbandoningAMeasurementInALaterSessionKeepsTheCompletePass) 
                            "measurement is put back"),
             std::string::npos)
       << *question;
-  EXPECT_FALSE(fs::exists(folder_.path() / "SamplePass (complete).pvpass"));
+  EXPECT_FALSE(fs::exists(working_file("SamplePass (complete).pvpass")));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "core/pass_csv.h"
 #include "pass_file_fixture.h"
+#include "support/scoped_variable.h"
 
 namespace pathvane::testing {
 namespace {
@@ -187,13 +188,16 @@ TEST_F(PassFileTest, AFinishedPassReopensWithoutItsVideoWithTheSameReportAndPrin
 TEST_F(PassFileTest, APassFileThatCannotBeWrittenIsReportedOnceAndTheMeasurementGoesOn) {
   // A folder stands where the pass file belongs: no file can replace it.
   fs::create_directories(pass_file_ / "in the way");
+  // The spare folder lies in the temporary folder.
+  const TempFolder temporary;
+  const ScopedVariable tmp("TMPDIR", temporary.str());
   prepare_pass();
   operate();
   click("fSelect", "btnGoToMeasure");
   wait_for_measurement();
   const std::vector<std::string> messages = dialogs_->message_texts();
   ASSERT_EQ(messages.size(), 2u);
-  const fs::path spare = user_folder_.path() / "SamplePass.pvpass";
+  const fs::path spare = temporary.path() / "Pathvane" / "SamplePass.pvpass";
   EXPECT_EQ(messages[0].rfind("The pass file \"" + pass_file_.string() + "\" could not be written: ", 0),
             0u)
       << messages[0];
@@ -275,7 +279,7 @@ TEST_F(PassFileTest, BackTakesTheSampleOutOfThePassFileAndTheEndIsAsWithoutBack)
   wait_for_measurement();
   const PassRecord straight = read_back(pass_file_);
   ASSERT_TRUE(straight.complete());
-  const std::string straight_listing = file_bytes(folder_.path() / "deviation.txt");
+  const std::string straight_listing = file_bytes(working_file("deviation.txt"));
 
   // Again: three samples recorded (the third one pixel off), Back three times, then every
   // frame recorded on the truth.
@@ -293,7 +297,7 @@ TEST_F(PassFileTest, BackTakesTheSampleOutOfThePassFileAndTheEndIsAsWithoutBack)
       if (seen <= 7) {
         const PassRecord now = read_back(pass_file_);
         in_file.push_back(now.samples.size());
-        listed.push_back(split_lines(file_bytes(folder_.path() / "deviation.txt")).size());
+        listed.push_back(split_lines(file_bytes(working_file("deviation.txt"))).size());
         has_pictures.push_back(std::any_of(now.pictures.buoys.begin(), now.pictures.buoys.end(),
                                            [](const StoredPicture& p) { return !p.empty(); }));
       }
@@ -322,7 +326,7 @@ TEST_F(PassFileTest, BackTakesTheSampleOutOfThePassFileAndTheEndIsAsWithoutBack)
   EXPECT_EQ(after.samples, straight.samples);
   EXPECT_EQ(after.results, straight.results);
   EXPECT_EQ(after.pictures.buoys, straight.pictures.buoys);
-  EXPECT_EQ(file_bytes(folder_.path() / "deviation.txt"), straight_listing);
+  EXPECT_EQ(file_bytes(working_file("deviation.txt")), straight_listing);
   EXPECT_EQ(program_->state().samples, straight.samples);
 }
 

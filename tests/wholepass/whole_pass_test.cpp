@@ -528,14 +528,14 @@ class WholePassTest : public ProgramTest {
   }
 
   void check_run_log() {
-    EXPECT_EQ(file_bytes(folder_ / "RecordLog.txt"),
+    EXPECT_EQ(file_bytes(working_file("RecordLog.txt")),
               " \r\n" + std::string(37, '*') +
                   "\r\n \r\nVideo Slalom Pathvane - Starting Session\r\n03-07-2026  09:05:00\r\n"
                   " \r\nSkier Name, Start Frame, Filename\r\n");
   }
 
   void check_steps_listing() {
-    const Lines steps = crlf_lines(file_bytes(folder_ / "steps.txt"));
+    const Lines steps = crlf_lines(file_bytes(working_file("steps.txt")));
     EXPECT_TRUE(steps.crlf);
     ASSERT_EQ(steps.lines.size(), measured_frames_.size());
     const double start = truth_.buoys[0].start_frame;
@@ -557,7 +557,7 @@ class WholePassTest : public ProgramTest {
   }
 
   void check_capture_log(int captures) {
-    const Lines log = crlf_lines(file_bytes(folder_ / "qxvidcapclipdebug.txt"));
+    const Lines log = crlf_lines(file_bytes(working_file("qxvidcapclipdebug.txt")));
     EXPECT_TRUE(log.crlf);
     ASSERT_EQ(log.lines.size(), 15u * static_cast<std::size_t>(captures));
     PlayerWidget& player = program_->video_screen().player();
@@ -591,7 +591,7 @@ class WholePassTest : public ProgramTest {
   }
 
   void check_deviation_listing() {
-    const Lines listing = crlf_lines(file_bytes(folder_ / "deviation.txt"));
+    const Lines listing = crlf_lines(file_bytes(working_file("deviation.txt")));
     EXPECT_TRUE(listing.crlf);
     ASSERT_EQ(listing.lines.size(), measured_frames_.size());
     const std::regex form(
@@ -640,7 +640,7 @@ class WholePassTest : public ProgramTest {
 
   // The set-up log holds exactly the given entries, in order.
   void check_setup_log(const std::vector<std::vector<std::string>>& entries) {
-    const Lines log = crlf_lines(file_bytes(folder_ / "results_file.txt"));
+    const Lines log = crlf_lines(file_bytes(working_file("results_file.txt")));
     EXPECT_TRUE(log.crlf);
     std::vector<std::string> expected;
     for (const auto& e : entries) expected.insert(expected.end(), e.begin(), e.end());
