@@ -61,7 +61,7 @@ struct Calibration {
   // The step each mark (points 1..4) was last placed in, twips: a whole capture pixel for
   // a click on the picture, a typed value or a loaded file; finer for a click in the
   // loupe (a pixel over its power), the loupe's fine steps or a mark snapped to a buoy's
-  // measured centre (an eighth of a pixel).
+  // measured centre (half a pixel: the finder's centre on a large buoy may be that far off).
   std::array<double, kCalibrationPoints + 1> mark_steps{15, 15, 15, 15, 15};
 
   bool operator==(const Calibration&) const = default;

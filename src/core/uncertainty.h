@@ -20,7 +20,7 @@
 //      or more.
 // When the set-up's check measured its camera, (b) moves each mark by what was measured
 // instead: half the step the marks were placed in (an eighth of a pixel with the loupe's
-// fine steps or a mark snapped to a buoy), combined with the root mean square residual of
+// fine steps, half a pixel for a mark snapped to a buoy), combined with the root mean square residual of
 // the surveyed buoys found on the set-up frame; and a fifth part is added:
 //  (e) lens: the lens correction's k moved by its standard error both ways, the buoy's
 //      recorded points mapped again through it; the larger change of the buoy's mean.

@@ -431,22 +431,27 @@ void SetupScreen::btnShowAllBuoys_Click() {
 // Picking and the marker update
 
 void SetupScreen::canvas_MouseDown(double x_twips, double y_twips) {
-  place_chosen_mark(x_twips, y_twips, kPixelTwips);
+  place_chosen_mark(x_twips, y_twips, kPixelTwips, chkSnap_->isChecked());
 }
 
+// A click in the loupe is the official's own placing to a fraction of a pixel: it is
+// never moved onto a found centre.
 void SetupScreen::magnifier_Click(double x_twips, double y_twips) {
-  place_chosen_mark(x_twips, y_twips, kPixelTwips / magnifier_->power());
+  place_chosen_mark(x_twips, y_twips, kPixelTwips / magnifier_->power(), false);
 }
 
-void SetupScreen::place_chosen_mark(double x_twips, double y_twips, double step_twips) {
+void SetupScreen::place_chosen_mark(double x_twips, double y_twips, double step_twips,
+                                    bool snap) {
   const std::optional<GateBuoy> chosen = boxes_->chosen();
   if (!chosen) return;
-  // Near a buoy the mark goes on its found centre, which the loupe then shows.
-  if (chkSnap_->isChecked()) {
+  // Near a buoy the mark goes on its found centre, which the loupe then shows. The found
+  // centre is counted as half a pixel's step: on the large near buoys the finder's centre
+  // was seen up to half a pixel off, so an eighth would claim more than it holds.
+  if (snap) {
     if (const std::optional<PicturePoint2> centre = camera_check_->snap(x_twips, y_twips)) {
       x_twips = centre->x;
       y_twips = centre->y;
-      step_twips = kPixelTwips / 8;
+      step_twips = kPixelTwips / 2;
       if (magnifier_shown()) magnifier_->look_at(x_twips, y_twips);
     }
   }

@@ -126,7 +126,7 @@ class SetupScreen : public QMainWindow {
   void place_magnifier(double x_twips);
   // Moves the chosen buoy's mark (and every mark while the grid is locked) to a point
   // placed in a step of step_twips (or to the buoy's found centre near it, when snapping).
-  void place_chosen_mark(double x_twips, double y_twips, double step_twips);
+  void place_chosen_mark(double x_twips, double y_twips, double step_twips, bool snap);
   void redraw();
 
   void build_controls();

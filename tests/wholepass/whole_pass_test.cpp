@@ -375,9 +375,11 @@ class WholePassTest : public ProgramTest {
     return report ? report->text().toStdString() : std::string();
   }
 
+  // Marks each gate buoy by hand on the pixel nearest its true centre, snapping off.
   void mark_gate_buoys(const std::array<CalibrationPoint, 5>& gate) {
     auto* canvas = c<DrawingCanvas>("Grid_Setup", "picture_area");
     ASSERT_NE(canvas, nullptr);
+    c<QCheckBox>("Grid_Setup", "chkSnap")->setChecked(false);
     for (const GateMarking& b : kGateMarkings) {
       const CalibrationPoint& p = gate[static_cast<std::size_t>(b.point)];
       // The pixel whose twips lie nearest the buoy's true centre.
