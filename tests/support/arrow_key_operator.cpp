@@ -1,5 +1,6 @@
 #include "support/arrow_key_operator.h"
 
+#include <QCheckBox>
 #include <QTest>
 #include <cmath>
 #include <cstdlib>
@@ -10,8 +11,12 @@
 
 namespace pathvane::testing {
 
-ArrowKeyOperator::ArrowKeyOperator(MeasureScreen& screen) : screen_(screen) {
+ArrowKeyOperator::ArrowKeyOperator(MeasureScreen& screen, bool keep_suggestions)
+    : screen_(screen) {
   screen_.set_key_clock([this] { return now_ms_; });
+  if (!keep_suggestions) {
+    if (auto* suggest = screen_.findChild<QCheckBox*>("chkSuggest")) suggest->setChecked(false);
+  }
 }
 
 ArrowKeyOperator::~ArrowKeyOperator() {

@@ -13,7 +13,10 @@ namespace pathvane::testing {
 class ArrowKeyOperator {
  public:
   // Gives the screen this operator's clock for as long as the operator lives.
-  explicit ArrowKeyOperator(MeasureScreen& screen);
+  // An operator who places every line by hand works with the screen's suggestions off:
+  // where the line starts (a suggestion may or may not have come yet) would otherwise
+  // change where the whole-pixel steps end. keep_suggestions leaves them as they are.
+  explicit ArrowKeyOperator(MeasureScreen& screen, bool keep_suggestions = false);
   ~ArrowKeyOperator();
   ArrowKeyOperator(const ArrowKeyOperator&) = delete;
   ArrowKeyOperator& operator=(const ArrowKeyOperator&) = delete;

@@ -1376,7 +1376,7 @@ TEST_F(WholePassTest, TheLineIsSuggestedFromTheFramesRecordedAndTheOperatorKeeps
   auto* suggestion = c<QLabel>("Measure", "lblSuggestion");
   ASSERT_NE(suggestion, nullptr);
   EXPECT_TRUE(c<QCheckBox>("Measure", "chkSuggest")->isChecked());
-  ArrowKeyOperator hand(measure);
+  ArrowKeyOperator hand(measure, true);
   constexpr std::size_t kNudged = 5;  // the frame (counted from 0) the operator nudges at once
   std::vector<int> shown;
   std::vector<double> suggestion_errors;  // capture pixels, on the frames suggested
