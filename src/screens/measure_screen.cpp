@@ -167,6 +167,11 @@ MeasureScreen::MeasureScreen(const RunState& state) : state_(state) {
   Label5_->setWordWrap(true);
   lblCameraShift_ = make_label("lblCameraShift", "", this);
   lblSuggestion_ = make_label("lblSuggestion", "", this);
+  // Their reasons run to a sentence: wrapped, never cut off.
+  for (QLabel* label : {lblCameraShift_, lblSuggestion_}) {
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  }
   chkSuggest_ = new QCheckBox("Suggest the line", this);
   chkSuggest_->setObjectName("chkSuggest");
   chkSuggest_->setChecked(true);
@@ -256,10 +261,10 @@ void MeasureScreen::place_controls() {
     }
     Label5_->setGeometry(left, top, kColumn, 60);
     top += 68;
-    lblCameraShift_->setGeometry(left, top, kColumn, 20);
-    lblSuggestion_->setGeometry(left, top + 22, kColumn, 20);
-    chkSuggest_->setGeometry(left, top + 44, kColumn, 22);
-    top += 72;
+    lblCameraShift_->setGeometry(left, top, kColumn, 50);
+    lblSuggestion_->setGeometry(left, top + 52, kColumn, 50);
+    chkSuggest_->setGeometry(left, top + 104, kColumn, 22);
+    top += 132;
     Command1_->setGeometry(left, top, kRecordWidth, 36);
     cmdBack_->setGeometry(left + kRecordWidth + kButtonGap, top, kColumn - kRecordWidth - kButtonGap,
                           36);
@@ -286,12 +291,12 @@ void MeasureScreen::place_controls() {
   chkMagnifier_->setGeometry(left + kColumn + kGap, top + 6, 140, 22);
   chkMagnify8_->setGeometry(left + kColumn + kGap, top + 30, 140, 22);
   Label5_->setGeometry(kGap, top + 54, 4 * kCell + kColumn, 40);
-  lblCameraShift_->setGeometry(kGap, top + 96, 2 * kCell, 20);
-  lblSuggestion_->setGeometry(kGap + 2 * kCell, top + 96, 2 * kCell, 20);
+  lblCameraShift_->setGeometry(kGap, top + 96, 2 * kCell - 8, 50);
+  lblSuggestion_->setGeometry(kGap + 2 * kCell, top + 96, 2 * kCell - 8, 50);
   chkSuggest_->setGeometry(kGap + 4 * kCell, top + 96, kColumn, 22);
   // The loupe stands over the picture's top right corner.
   magnifier_->move(std::max(0, picture_width - Magnifier::kSidePixels), 0);
-  resize(std::max(picture_width, left + kColumn + kGap), top + 122);
+  resize(std::max(picture_width, left + kColumn + kGap), top + 152);
 }
 
 int MeasureScreen::cross_size() const {
