@@ -72,9 +72,9 @@ bool MeasurementRun::begin(const std::vector<Sample>& done, const std::vector<lo
   for (const RunStep& step : steps_) planned.push_back({step.sample, step.frame});
   const ResumePoint point = resume_point(planned, done, skipped);
   if (!point.ok()) {
-    view_.tell("The measurement cannot go on from the samples recorded so far: " +
-                   point.problem + ".",
-               true);
+    view_.tell(
+        "The measurement cannot go on from the samples recorded so far: " + point.problem + ".",
+        true);
     return false;
   }
 
@@ -129,8 +129,8 @@ bool MeasurementRun::plan_steps() {
     return false;
   }
   for (int k = 1; k <= state_.sample_count; ++k) {
-    steps_.push_back({k, static_cast<long long>(state_.sample_frame[k]),
-                      state_.sample_distance[k], {}});
+    steps_.push_back(
+        {k, static_cast<long long>(state_.sample_frame[k]), state_.sample_distance[k], {}});
   }
   return true;
 }
@@ -165,8 +165,8 @@ bool MeasurementRun::place_lines(std::optional<long long> last_frame, double& st
     const auto guide = state_.calibration.course_to_picture(
         course::kReferenceLineX, guide_line_course_y(towards_, sign_, step.distance));
     if (!guide) {
-      view_.tell("The set-up cannot place the guide line for frame " +
-                     std::to_string(step.frame) + " (" + distance_text(step.distance) +
+      view_.tell("The set-up cannot place the guide line for frame " + std::to_string(step.frame) +
+                     " (" + distance_text(step.distance) +
                      " m from the start gate) on the picture: the calibration has no image "
                      "there. Check the setup and press Complete again.",
                  true);
@@ -256,11 +256,11 @@ void MeasurementRun::frame_not_shown(long long frame, const std::string& reason)
 void MeasurementRun::after_capture_failed(std::size_t index) {
   write_pending_listing();
   const long long frame = steps_[index].frame;
-  const RunAnswer answer = view_.ask(
-      "Frame " + std::to_string(frame) + " of the plan could not be captured, so it " +
-          "cannot be measured.\n\nRetry captures the frame again, Abort abandons the " +
-          "measurement and keeps the previous results.",
-      false);
+  const RunAnswer answer =
+      view_.ask("Frame " + std::to_string(frame) + " of the plan could not be captured, so it " +
+                    "cannot be measured.\n\nRetry captures the frame again, Abort abandons the " +
+                    "measurement and keeps the previous results.",
+                false);
   if (!running_) return;
   if (answer != RunAnswer::Retry) {
     finish(false);
@@ -373,8 +373,8 @@ void MeasurementRun::keep_previous_listing() {
 }
 
 void MeasurementRun::write_listing() {
-  const auto written =
-      replace_lines(state_.folders.working_file("deviation.txt"), deviation_listing(results_.buoys));
+  const auto written = replace_lines(state_.folders.working_file("deviation.txt"),
+                                     deviation_listing(results_.buoys));
   if (written.ok || listing_failed_) return;
   listing_failed_ = true;
   view_.tell("The deviations could not be written to deviation.txt: " + written.error +

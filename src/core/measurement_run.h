@@ -151,7 +151,7 @@ class MeasurementRun {
   std::size_t current_ = 0;
   bool shown_any_ = false;
   std::optional<std::size_t> landing_;  // the step whose frame the video is asked for
-  bool recapture_ = false;  // the landing is to capture again a frame that failed to
+  bool recapture_ = false;              // the landing is for a capture that failed
   MeasurementResults results_;
   MeasurementResults initial_results_;
   std::optional<std::string> previous_listing_;

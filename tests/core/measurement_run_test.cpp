@@ -187,42 +187,41 @@ TEST_F(MeasurementRunTest, EventSequencesTellTheViewWhatToShow) {
       {"every frame recorded",
        {},
        {"shown", "record", "shown", "record", "shown", "record"},
-       {"land 100", "present 100", "recorded 100", "land 101", "present 101 back",
-        "recorded 101", "land 102", "present 102 back", "recorded 102", "tell", "completed"},
+       {"land 100", "present 100", "recorded 100", "land 101", "present 101 back", "recorded 101",
+        "land 102", "present 102 back", "recorded 102", "tell", "completed"},
        "100 101 102 ",
        ""},
       {"back takes the last sample and shows its frame again",
        {},
        {"shown", "record", "shown", "back", "shown", "record", "shown", "record", "shown",
         "record"},
-       {"land 100", "present 100", "recorded 100", "land 101", "present 101 back",
-        "removed 100", "land 100", "present 100", "recorded 100", "land 101",
-        "present 101 back", "recorded 101", "land 102", "present 102 back", "recorded 102",
-        "tell", "completed"},
+       {"land 100", "present 100", "recorded 100", "land 101", "present 101 back", "removed 100",
+        "land 100", "present 100", "recorded 100", "land 101", "present 101 back", "recorded 101",
+        "land 102", "present 102 back", "recorded 102", "tell", "completed"},
        "100 101 102 ",
        ""},
       {"back on the first frame and twice in a row",
        {},
-       {"shown", "!back", "record", "shown", "record", "shown", "back", "shown", "back",
-        "shown", "!back", "abandon"},
-       {"land 100", "present 100", "recorded 100", "land 101", "present 101 back",
-        "recorded 101", "land 102", "present 102 back", "removed 101", "land 101",
-        "present 101 back", "removed 100", "land 100", "present 100", "abandoned"},
+       {"shown", "!back", "record", "shown", "record", "shown", "back", "shown", "back", "shown",
+        "!back", "abandon"},
+       {"land 100", "present 100", "recorded 100", "land 101", "present 101 back", "recorded 101",
+        "land 102", "present 102 back", "removed 101", "land 101", "present 101 back",
+        "removed 100", "land 100", "present 100", "abandoned"},
        "",
        ""},
       {"a frame that cannot be shown, shown on retry",
        {A::Retry},
        {"shown", "record", "fail", "shown", "record", "shown", "record"},
-       {"land 100", "present 100", "recorded 100", "land 101", "ask retry/ignore/abort",
-        "land 101", "present 101 back", "recorded 101", "land 102", "present 102 back",
-        "recorded 102", "tell", "completed"},
+       {"land 100", "present 100", "recorded 100", "land 101", "ask retry/ignore/abort", "land 101",
+        "present 101 back", "recorded 101", "land 102", "present 102 back", "recorded 102", "tell",
+        "completed"},
        "100 101 102 ",
        ""},
       {"a frame that cannot be shown, ignored",
        {A::Ignore},
        {"shown", "record", "fail", "shown", "record"},
-       {"land 100", "present 100", "recorded 100", "land 101", "ask retry/ignore/abort",
-        "land 102", "present 102 back", "recorded 102", "tell", "completed"},
+       {"land 100", "present 100", "recorded 100", "land 101", "ask retry/ignore/abort", "land 102",
+        "present 102 back", "recorded 102", "tell", "completed"},
        "100 102 ",
        "101 "},
       {"a frame that cannot be shown, abort",
@@ -235,25 +234,24 @@ TEST_F(MeasurementRunTest, EventSequencesTellTheViewWhatToShow) {
       {"the last frame ignored finishes the measurement",
        {A::Ignore},
        {"shown", "record", "shown", "record", "fail"},
-       {"land 100", "present 100", "recorded 100", "land 101", "present 101 back",
-        "recorded 101", "land 102", "ask retry/ignore/abort", "tell", "completed"},
+       {"land 100", "present 100", "recorded 100", "land 101", "present 101 back", "recorded 101",
+        "land 102", "ask retry/ignore/abort", "tell", "completed"},
        "100 101 ",
        "102 "},
       {"a frame skipped after the sample taken back is offered again",
        {A::Ignore},
-       {"shown", "record", "fail", "shown", "back", "shown", "record", "shown", "record",
-        "shown", "record"},
-       {"land 100", "present 100", "recorded 100", "land 101", "ask retry/ignore/abort",
-        "land 102", "present 102 back", "removed 100", "land 100", "present 100",
-        "recorded 100", "land 101", "present 101 back", "recorded 101", "land 102",
-        "present 102 back", "recorded 102", "tell", "completed"},
+       {"shown", "record", "fail", "shown", "back", "shown", "record", "shown", "record", "shown",
+        "record"},
+       {"land 100", "present 100", "recorded 100", "land 101", "ask retry/ignore/abort", "land 102",
+        "present 102 back", "removed 100", "land 100", "present 100", "recorded 100", "land 101",
+        "present 101 back", "recorded 101", "land 102", "present 102 back", "recorded 102", "tell",
+        "completed"},
        "100 101 102 ",
        ""},
       {"abandoned while the operator works a frame",
        {},
        {"shown", "record", "shown", "abandon", "!record"},
-       {"land 100", "present 100", "recorded 100", "land 101", "present 101 back",
-        "abandoned"},
+       {"land 100", "present 100", "recorded 100", "land 101", "present 101 back", "abandoned"},
        "100 ",
        ""},
       {"abandoned while a frame decodes: nothing more is shown",
@@ -265,8 +263,8 @@ TEST_F(MeasurementRunTest, EventSequencesTellTheViewWhatToShow) {
       {"record and back are not taken while a frame decodes",
        {},
        {"shown", "record", "!record", "!back", "shown", "record", "shown", "record"},
-       {"land 100", "present 100", "recorded 100", "land 101", "present 101 back",
-        "recorded 101", "land 102", "present 102 back", "recorded 102", "tell", "completed"},
+       {"land 100", "present 100", "recorded 100", "land 101", "present 101 back", "recorded 101",
+        "land 102", "present 102 back", "recorded 102", "tell", "completed"},
        "100 101 102 ",
        ""},
   };
@@ -305,9 +303,8 @@ TEST_F(MeasurementRunTest, ALandingAnsweredAtOnceRunsToTheEnd) {
             (std::vector<std::string>{"begin", "land 100", "present 100", "recorded 100",
                                       "land 101", "present 101 back", "recorded 101", "land 102",
                                       "present 102 back", "recorded 102", "tell", "completed"}));
-  EXPECT_EQ(view_.detail,
-            (std::vector<std::string>{"prepare 101", "examine 100", "prepare 102", "examine 101",
-                                      "examine 102", "leave"}));
+  EXPECT_EQ(view_.detail, (std::vector<std::string>{"prepare 101", "examine 100", "prepare 102",
+                                                    "examine 101", "examine 102", "leave"}));
 }
 
 TEST_F(MeasurementRunTest, RecordedSamplesAreFiledAndListedAsTheyGo) {
@@ -350,14 +347,13 @@ TEST_F(MeasurementRunTest, AFrameThatCannotBeCapturedIsLandedAgainOrAbandoned) {
   view_.answers = {RunAnswer::Retry, RunAnswer::Retry};
   ASSERT_TRUE(run_.start(std::nullopt));
   play({"shown", "record", "shown", "shown", "shown"});
-  EXPECT_EQ(view_.log, (std::vector<std::string>{
-                           "begin", "land 100", "present 100", "recorded 100", "land 101",
-                           "ask retry/abort", "land 101", "ask retry/abort", "land 101",
-                           "present 101 back"}));
+  EXPECT_EQ(view_.log,
+            (std::vector<std::string>{"begin", "land 100", "present 100", "recorded 100",
+                                      "land 101", "ask retry/abort", "land 101", "ask retry/abort",
+                                      "land 101", "present 101 back"}));
   // Captured again, the frame is not prepared for again.
-  EXPECT_EQ(view_.detail,
-            (std::vector<std::string>{"prepare 101", "examine 100", "prepare 102", "examine 101",
-                                      "examine 101", "examine 101"}));
+  EXPECT_EQ(view_.detail, (std::vector<std::string>{"prepare 101", "examine 100", "prepare 102",
+                                                    "examine 101", "examine 101", "examine 101"}));
   // A frame that cannot be shown again for its capture ends the measurement.
   view_.looks[102] = {{FrameLook::Kind::NotCaptured, ""}};
   view_.answers = {RunAnswer::Retry};
@@ -376,8 +372,7 @@ TEST_F(MeasurementRunTest, AFrameWhoseCameraMoveIsNotMeasuredIsAskedAbout) {
   EXPECT_EQ(view_.log, (std::vector<std::string>{
                            "begin", "land 100", "present 100", "recorded 100", "land 101",
                            "ask retry/ignore/abort", "land 101", "ask retry/ignore/abort",
-                           "land 102", "present 102 back", "recorded 102", "tell",
-                           "completed"}));
+                           "land 102", "present 102 back", "recorded 102", "tell", "completed"}));
   EXPECT_NE(view_.asked[0].find("frame 101 of the plan could not be measured against the "
                                 "set-up frame, so it cannot be measured: the shore is hidden."),
             std::string::npos)
