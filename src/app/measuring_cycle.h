@@ -1,28 +1,12 @@
 #pragma once
-// The measuring cycle behind "Proceed to Measure": checks the set-up and the plan, then
-// shows each planned frame on the measurement screen in turn and keeps what the operator
-// records. It steps on events: a frame is shown and the cycle returns to the event loop;
-// the operator's Record Deviation brings the next frame, closing the measurement window
-// may abandon the measurement. Only a finished measurement changes the results of the
-// run state and writes its files; an abandoned one leaves the previous results as they
-// were.
-//
-// A frame that cannot be shown stops the cycle on it: the operator is asked whether to
-// try it again (Retry), to go on without a sample for it (Ignore), or to abandon the
-// measurement (Abort, as closing the measurement screen does).
-//
-// Back on the measurement screen takes back the last sample recorded and shows its frame
-// again, to be measured anew: the sample leaves the samples and the results, and the
-// counter shows its number again; the measurement line stays where the operator left it.
-// Frames skipped after that sample are offered again when the cycle comes to them, so
-// that the recorded and the skipped frames stay the first steps of the plan. Several
-// Backs in a row go back sample by sample down to the first sample of the measurement.
-//
-// "deviation.txt" follows the record path as it goes: from the start, and after every
-// Record and every Back, it lists exactly the samples recorded so far, in the lines of the
-// finished listing. An abandoned measurement puts back the file as it was before the
-// measurement started (or removes it when there was none), so the previous results stay.
-// A listing that cannot be written is told once per measurement and never stops it.
+// The measuring cycle behind "Proceed to Measure": it drives a measurement of the pass
+// (core/measurement_run: the plan, the samples, Back, skip, abandon and finish) from the
+// player's landings and the measurement screen, and shows what the measurement asks for.
+// Nothing waits: the cycle asks the video to land on a frame and goes back to the event
+// loop; the landing's end, the operator's Record Deviation, Back, or closing the
+// measurement window bring the next step. Only a finished measurement changes the results
+// of the run state and writes its files; an abandoned one leaves the previous results as
+// they were.
 //
 // The camera's sway: with the set-up frame handed in, each frame shown is registered on it
 // by its still parts, and the line is read (and the course drawn) through the calibration
@@ -35,18 +19,16 @@
 // onto it when the match is strong and the operator has not moved the line meanwhile. A
 // weak match, or none, leaves the line where it stands and says so. Each Record teaches
 // the look of the pylon as the operator placed the line.
-//
-// A measurement that was stopped (the program ended, the machine went down) goes on with
-// resume(): given the samples recorded and the frames skipped so far, it makes the same
-// checks as start(), takes them as recorded and shows the next planned frame.
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/camera_sway_check.h"
 #include "app/line_suggester.h"
+#include "core/measurement_run.h"
 #include "core/pass_record.h"
 #include "core/run_state.h"
 #include "core/sequence_logic.h"
@@ -62,10 +44,14 @@ class MeasureScreen;
 class CycleVideo {
  public:
   virtual ~CycleVideo() = default;
-  // Puts the player on the frame and returns once it is shown there: nothing then, or,
-  // when the frame could not be shown (the video is damaged or cut short there, or
-  // nothing is open), why not. The player then still shows the frame it showed before.
-  virtual std::optional<std::string> position_on(long long frame) = 0;
+  // How a landing ended: nothing when the frame is shown, or why it could not be (the
+  // video is damaged or cut short there, or nothing is open); the player then still shows
+  // the frame it showed before.
+  using Landed = std::function<void(long long frame, std::optional<std::string> failure)>;
+  // Asks the player to land on the frame and returns at once; landed is called once, when
+  // the landing ends, which may be before this returns. A request replaces one still under
+  // way, whose end is then not told.
+  virtual void request_position(long long frame, Landed landed) = 0;
   // The frame the player really shows, or nothing when no video is open.
   virtual std::optional<long long> frame_on_screen() = 0;
   // The last frame of the open video, or nothing when that is not known.
@@ -77,7 +63,7 @@ class CycleVideo {
   virtual QWidget& screen() = 0;
 };
 
-class MeasuringCycle : public QObject {
+class MeasuringCycle : public QObject, private MeasurementRunView {
   Q_OBJECT
  public:
   MeasuringCycle(RunState& state, MeasureScreen& measure, CycleVideo& video);
@@ -90,7 +76,7 @@ class MeasuringCycle : public QObject {
   // (in the order recorded) and skipped frames: false, after telling the operator why,
   // where start() would refuse, or when they are not the first steps of the plan.
   bool resume(const std::vector<Sample>& samples, const std::vector<long long>& skipped_frames);
-  bool running() const { return running_; }
+  bool running() const { return run_.running(); }
 
   // The set-up frame as captured (with its decoded frame): the reference of the camera's
   // sway in the measurements that follow.
@@ -103,8 +89,8 @@ class MeasuringCycle : public QObject {
 
   // The measurement so far: the samples recorded, the frames skipped, and the picture of
   // the frame on show.
-  const std::vector<Sample>& samples() const { return samples_; }
-  const std::vector<long long>& skipped_frames() const { return skipped_; }
+  const std::vector<Sample>& samples() const { return run_.samples(); }
+  const std::vector<long long>& skipped_frames() const { return run_.skipped_frames(); }
   const CapturedFrame& current_capture() const { return capture_; }
 
  signals:
@@ -117,65 +103,33 @@ class MeasuringCycle : public QObject {
   void finished(bool completed);
 
  private:
-  // One frame to measure.
-  struct Step {
-    int sample = 0;  // sample number k (record path); 0 in full path
-    long long frame = 0;
-    double distance = 0;  // metres from the start gate
-    MappedPoint guide;    // where the guide line meets the reference line, twips
-  };
+  // What the measurement asks of the screens and the video.
+  void begin_measurement(double line_x) override;
+  void land_on(long long frame) override;
+  void prepare(long long frame) override;
+  FrameLook examine(const RunStep& step) override;
+  void present(const RunStep& step, bool back_allowed) override;
+  void hold() override;
+  void sample_taken(const Sample& sample) override;
+  void sample_taken_back(const Sample& sample) override;
+  void leave_measurement() override;
+  void measurement_ended(bool completed) override;
+  void tell(const std::string& text, bool warning) override;
+  RunAnswer ask(const std::string& text, bool ignore_offered) override;
 
-  bool begin(const std::vector<Sample>& done, const std::vector<long long>& skipped);
-  bool plan_steps();
-  // Shows the first step from index on that can be shown, asking the operator about each
-  // that cannot; finishes the measurement when none is left or the operator abandons it.
-  void present_from(std::size_t index);
-  void present(std::size_t index);
-  enum class Landing { Shown, Skipped, Abandoned };
-  Landing land_on(long long frame);
-  // The sway of the frame on show: true when measured (or not measured at all), false when
-  // the operator was asked and the cycle has gone on as answered.
-  bool check_sway(std::size_t index);
-  void ask_suggestion(const Step& step, double guide_y);
+  // The sway of the frame on show, measured against the set-up frame.
+  FrameLook check_sway(const RunStep& step);
+  void ask_suggestion(const RunStep& step, double guide_y);
   void on_suggested(const LineSuggestion& suggestion);
   void on_recorded();
   void on_back();
-  // Files samples_ again, in order, into a copy of the results the measurement began with.
-  void refile_samples();
-  // The listing of the record path: written as it goes, put back on abandon.
-  void keep_previous_listing();
-  void write_listing();
-  // Writes the listing if a Record or Back changed it since: once the next frame is on the
-  // screen, so that the operator never waits for the disk, or before asking the operator
-  // anything.
-  void write_pending_listing();
-  void restore_previous_listing();
   void on_abandoned();
-  void finish(bool completed);
-  void store_results();
 
   RunState& state_;
   QPointer<MeasureScreen> measure_;
   CycleVideo& video_;
+  MeasurementRun run_;
 
-  bool running_ = false;
-  bool awaiting_operator_ = false;
-  bool full_path_ = false;
-  bool towards_ = true;
-  double sign_ = -1;
-  std::vector<Step> steps_;
-  std::vector<int> measured_frames_;  // full path: the frames with a sample
-  std::vector<long long> skipped_;    // frames that could not be shown
-  std::size_t current_ = 0;
-  // The measurement's own results; the run state takes them only when it finishes.
-  MeasurementResults results_;
-  MeasurementResults initial_results_;  // what results_ began as
-  // "deviation.txt" as it was before the measurement: its text, or nothing when absent.
-  std::optional<std::string> previous_listing_;
-  bool previous_unreadable_ = false;  // there, but not readable: left alone on abandon
-  bool listing_failed_ = false;  // the operator was told that the listing failed
-  bool listing_pending_ = false;  // a Record or Back changed the listing since it was written
-  std::vector<Sample> samples_;
   CapturedFrame capture_;  // the frame on show
   CapturedFrame setup_frame_;
   bool sway_correction_ = true;

@@ -9,6 +9,7 @@
 #include "app/measuring_cycle.h"
 #include "app/pass_dossier.h"
 #include "app/pass_recorder.h"
+#include "app/video_screen_cycle.h"
 #include "core/pass_csv.h"
 #include "core/pass_opening.h"
 #include "core/text_file.h"
@@ -47,45 +48,6 @@ std::unique_ptr<Program>& the_program() {
 }
 
 // The video screen as the measuring cycle sees it.
-class VideoScreenCycle final : public CycleVideo {
- public:
-  explicit VideoScreenCycle(VideoScreen& screen) : screen_(screen) {}
-
-  std::optional<std::string> position_on(long long frame) override {
-    PlayerWidget& player = screen_.player();
-    if (!player.land_on(frame)) {
-      const QString error = player.last_error();
-      return error.isEmpty() ? std::string("No video is open.") : error.toStdString();
-    }
-    // A frame past the end of the video is clamped to its last frame, without an error.
-    if (player.position() != frame) {
-      return "The player shows frame " + std::to_string(player.position()) + " instead.";
-    }
-    return std::nullopt;
-  }
-
-  std::optional<long long> last_frame() override {
-    const PlayerWidget& p = screen_.player();
-    if (p.FileName().isEmpty() || p.frame_count() <= 0) return std::nullopt;
-    return p.frame_count() - 1;
-  }
-
-  std::optional<long long> frame_on_screen() override {
-    const PlayerWidget& p = screen_.player();
-    if (p.FileName().isEmpty() || p.frame_count() <= 0) return std::nullopt;
-    return p.position();
-  }
-
-  std::optional<CapturedFrame> capture() override { return screen_.Capture_Desktop(); }
-
-  void prepare(long long frame) override { screen_.player().prepare(frame); }
-
-  QWidget& screen() override { return screen_; }
-
- private:
-  VideoScreen& screen_;
-};
-
 void bring_up(QWidget& screen) {
   screen.show();
   screen.raise();

@@ -311,14 +311,41 @@ std::int64_t MeasureScreen::now_ms() const {
   return key_clock_ ? key_clock_() : steady_ms();
 }
 
-void MeasureScreen::set_sample_text(const QString& text) {
-  txtSample_->setText(text);
+void MeasureScreen::begin_measurement(double line_x) {
+  place_measure_line(line_x);
+  set_camera_correction(std::nullopt, {});
+  set_suggestion_text({});
+  set_waiting(true);
 }
-void MeasureScreen::set_frame_text(const QString& text) {
-  txtFrame_->setText(text);
+
+void MeasureScreen::place_measure_line(double x) {
+  lnMeasure_->set_ends(x, lnMeasure_->y1(), x, lnMeasure_->y2());
 }
-void MeasureScreen::set_distance_text(const QString& text) {
-  txtDistance_->setText(text);
+
+double MeasureScreen::measure_line_x() const {
+  return lnMeasure_->x1();
+}
+
+void MeasureScreen::present_sample(const SampleDisplay& sample) {
+  show_frame(sample.frame);
+  if (sample.sample) txtSample_->setText(*sample.sample);
+  txtFrame_->setText(sample.frame_number);
+  txtDistance_->setText(sample.distance);
+  set_camera_correction(sample.correction, sample.correction_text);
+  lnHorizPos_->set_ends(sample.guide_x - kGuideHalfLength, sample.guide_y,
+                        sample.guide_x + kGuideHalfLength, sample.guide_y);
+  // The screen stays up from the first frame to the last: each frame only repaints its
+  // picture, lines and fields.
+  if (!isVisible()) {
+    show();
+    raise();
+    activateWindow();
+  }
+}
+
+void MeasureScreen::end_measurement() {
+  set_waiting(false);
+  hide();
 }
 QString MeasureScreen::deviation_text() const {
   return txtDeviation_->text();

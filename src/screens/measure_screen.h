@@ -38,6 +38,16 @@ struct LineReading {
   double course_x = 0, course_y = 0;
 };
 
+// One frame to measure as the screen shows it.
+struct SampleDisplay {
+  CapturedFrame frame;
+  std::optional<QString> sample;  // txtSample; nothing leaves it as it is
+  QString frame_number, distance;
+  double guide_x = 0, guide_y = 0;  // the guide line's middle, twips
+  std::optional<PictureCorrection> correction;
+  QString correction_text;
+};
+
 class MeasureScreen : public QWidget {
   Q_OBJECT
  public:
@@ -56,9 +66,16 @@ class MeasureScreen : public QWidget {
   // For the measuring cycle.
   MeasureLine& measure_line() { return *lnMeasure_; }
   MeasureLine& guide_line() { return *lnHorizPos_; }
-  void set_sample_text(const QString& text);
-  void set_frame_text(const QString& text);
-  void set_distance_text(const QString& text);
+  // A measurement begins: the measurement line stands at x, no camera move nor suggestion
+  // is shown, and closing the window asks whether to abandon the measurement.
+  void begin_measurement(double line_x);
+  // Puts the measurement line's foot at x (it stays upright).
+  void place_measure_line(double x);
+  double measure_line_x() const;
+  // Shows one frame to measure, with its fields and guide line, and brings the screen up.
+  void present_sample(const SampleDisplay& sample);
+  // The measurement ended: the screen no longer waits and goes.
+  void end_measurement();
   QString deviation_text() const;
   // Shows a captured frame (at once).
   void show_frame(const CapturedFrame& frame);

@@ -25,7 +25,10 @@ namespace {
 // a new one each time, when it captures.
 class FakeVideo final : public CycleVideo {
  public:
-  std::optional<std::string> position_on(long long frame) override {
+  void request_position(long long frame, Landed landed) override {
+    landed(frame, position_on(frame));
+  }
+  std::optional<std::string> position_on(long long frame) {
     calls.push_back("position " + std::to_string(frame));
     // What the operator does while the frame decodes (the event loop runs meanwhile).
     if (while_positioning) while_positioning(frame);
