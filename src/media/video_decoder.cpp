@@ -166,8 +166,9 @@ bool VideoDecoder::Impl::open(std::string& error) {
   if (fps.num <= 0 || fps.den <= 0) fps = av_inv_q(stream->time_base);
   rate = av_q2d(fps);
   if (!std::isfinite(rate) || rate <= 0 || rate > 1000) rate = 25;
-  by_container_index = packets_from_container_index();
+  by_container_index = avi ? packets_from_avi_index() : packets_from_container_index();
   if (by_container_index) return number_frames(false, error);
+  pos_offset = 0;
   // The check read packets: the scan starts from the file opened afresh.
   if (checked_packets && !reopen_input()) {
     error = "The file \"" + name + "\" is not a video this program can read.";

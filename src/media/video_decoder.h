@@ -11,8 +11,9 @@
 // costs about as little as stepping forward. Decoding runs on FFmpeg's frame and slice
 // threads; the frame numbers come from the packets alone, so they do not depend on the
 // order in which threads finish: from the container's own table of them where it has a
-// whole one that agrees with the file (MP4, QuickTime), else from reading every packet
-// once on opening. Converted pictures take their memory from a pool
+// whole one that agrees with the file (MP4, QuickTime, and AVI but for MPEG-4 Part 2,
+// whose picture kinds only its packets tell), else from reading every packet once on
+// opening. Converted pictures take their memory from a pool
 // (media/picture_pool.h).
 #include <cstddef>
 #include <cstdint>
@@ -69,9 +70,9 @@ struct DecoderOptions {
   // it from the machine.
   std::uint64_t physical_memory = 0;
   // Number the frames from the container's own index where it has a whole one (the
-  // sample table of an MP4 or QuickTime file) that agrees with the packets at the start
-  // and the end of the file, instead of reading every packet on opening. False reads
-  // every packet.
+  // sample table of an MP4 or QuickTime file, the index of an AVI file) that agrees with
+  // the packets at the start and the end of the file, instead of reading every packet on
+  // opening. False reads every packet.
   bool container_index = true;
 };
 
