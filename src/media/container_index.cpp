@@ -41,6 +41,11 @@ bool agrees(const AVPacket& packet, const PacketEntry& entry) {
          (packet.flags & AV_PKT_FLAG_CORRUPT) == 0;
 }
 
+// AVI: chunks compared with the index at the start and at the end of the file. Fewer than
+// for a sample table: every chunk's header is read besides, and a chunk of a picture
+// coded alone is large (reading 48 of them cost as much again as opening).
+constexpr std::size_t kChunksCheckedAtStart = 8;
+constexpr std::size_t kChunksCheckedAtEnd = 4;
 // Bytes at the end of a chunk's data that tell whether it ends in a zeroed stretch.
 constexpr std::size_t kZeroTail = 16;
 
@@ -234,9 +239,9 @@ bool VideoDecoder::Impl::packets_from_avi_index() {
     }
     return true;
   };
-  const std::size_t head = std::min<std::size_t>(entries.size(), kCheckedAtStart);
+  const std::size_t head = std::min(entries.size(), kChunksCheckedAtStart);
   if (!list.front().readable || !check(0, head, true)) return false;
-  std::size_t from = std::max(head, entries.size() - std::min<std::size_t>(entries.size(), kCheckedAtEnd));
+  std::size_t from = std::max(head, entries.size() - std::min(entries.size(), kChunksCheckedAtEnd));
   while (from < entries.size() && !list[from].readable) ++from;
   if (from < entries.size()) {
     if (av_seek_frame(format.get(), stream_index, entries[from].timestamp,
