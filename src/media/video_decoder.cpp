@@ -36,6 +36,29 @@ const int32_t* display_matrix(const AVStream* stream) {
 #endif
 }
 
+// How the decoder's threads serve a codec when the caller leaves their number to the
+// decoder: what a landing and the steps after it cost on each, measured against one
+// thread in the player benchmark (bare libav, two cores; processor time of the whole
+// process, and wall time). Frame threading costs H.264 23-27 % more processor time and
+// MPEG-4 Part 2 9 %, for no gain in wall time; slice threading costs nothing, and gains
+// nothing on pictures coded in one slice. HEVC at 4K decodes on frame threads for the
+// same processor time as on one thread. A codec not measured keeps both kinds.
+struct Threading {
+  int type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+  bool one_thread = false;
+};
+
+Threading threading_for(AVCodecID codec) {
+  switch (codec) {
+    case AV_CODEC_ID_H264:
+      return {FF_THREAD_SLICE, false};
+    case AV_CODEC_ID_MPEG4:
+      return {FF_THREAD_SLICE, true};
+    default:
+      return {};
+  }
+}
+
 }  // namespace
 
 std::string bare_name(const std::string& path) {
@@ -136,12 +159,16 @@ bool VideoDecoder::Impl::open(std::string& error) {
     error = "The decoder for " + codec_label + " could not be prepared.";
     return false;
   }
-  thread_count = options.threads > 0
-                     ? options.threads
+  // Threads asked for by number decode on both kinds; left to the decoder, on the kind
+  // that pays for this codec.
+  const Threading chosen = options.threads > 0 ? Threading{} : threading_for(par->codec_id);
+  thread_count = options.threads > 0 ? options.threads
+                 : chosen.one_thread
+                     ? 1
                      : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   thread_count = std::clamp(thread_count, 1, kMostThreads);
   codec->thread_count = thread_count;
-  codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+  codec->thread_type = chosen.type;
   codec->pkt_timebase = stream->time_base;
   r = avcodec_open2(codec.get(), decoder, nullptr);
   if (r < 0) {
