@@ -32,6 +32,10 @@
 //                    interval landed in (landed on its last frame, then stepping down
 //                    to its keyframe; the landing is not timed)
 //   g_back_threads   the same on threads
+//   t1_one, t2_slice, t3_frame  bare libav landing on a random frame and stepping
+//                    eight frames on, on one thread, on slice threads and on frame threads
+//                    (one per core), in the whole process's processor time and wall time:
+//                    how threads pay per codec and picture size
 // and, for the 4K file, the memory the process holds at its peak while stepping through
 // the whole file forward and the last interval back (Linux: VmHWM, reset before).
 // The ratios printed at the end: p/o and p0/o (the goal: at most 2), b/a, c2/a, e/d and
@@ -59,6 +63,7 @@ extern "C" {
 #include <map>
 #include <memory>
 #include <random>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -447,7 +452,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("decoding threads on this machine: %u\n", std::thread::hardware_concurrency());
+  // The files of the benchmarks asked for only: landing on a 4K frame takes long.
+  const std::string filter = benchmark::GetBenchmarkFilter();
+  const auto asked = [&](const BenchFile& f) {
+    if (filter.empty() || filter == "all" || filter == ".") return true;
+    const std::regex re(filter);
+    for (const char* name : {"o_bare_open", "p_open", "a_bare_land", "c2_land_cached_1t",
+                             "d_one_frame", "e0_first_pass_1t", "t1_one", "f_back_1t"}) {
+      if (std::regex_search(std::string(name) + "/" + f.label + "/", re)) return true;
+    }
+    return false;
+  };
   for (const BenchFile& f : files) {
+    if (!asked(f)) continue;
     const std::string differs = check_landings(f);
     if (!differs.empty()) {
       std::fprintf(stderr, "bare libav does not land as the player does: %s\n", differs.c_str());
