@@ -455,7 +455,8 @@ int main(int argc, char** argv) {
   // The files of the benchmarks asked for only: landing on a 4K frame takes long.
   const std::string filter = benchmark::GetBenchmarkFilter();
   const auto asked = [&](const BenchFile& f) {
-    if (filter.empty() || filter == "all" || filter == ".") return true;
+    // A filter that leaves out ("-...") is not followed here: every file is checked.
+    if (filter.empty() || filter == "all" || filter == "." || filter[0] == '-') return true;
     const std::regex re(filter);
     for (const char* name : {"o_bare_open", "p_open", "a_bare_land", "c2_land_cached_1t",
                              "d_one_frame", "e0_first_pass_1t", "t1_one", "f_back_1t"}) {
