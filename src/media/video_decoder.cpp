@@ -39,10 +39,10 @@ const int32_t* display_matrix(const AVStream* stream) {
 // How the decoder's threads serve a codec when the caller leaves their number to the
 // decoder: what a landing and the steps after it cost on each, measured against one
 // thread in the player benchmark (bare libav, two cores; processor time of the whole
-// process, and wall time). Frame threading costs H.264 23-27 % more processor time and
-// MPEG-4 Part 2 9 %, for no gain in wall time; slice threading costs nothing, and gains
-// nothing on pictures coded in one slice. HEVC at 4K decodes on frame threads for the
-// same processor time as on one thread. A codec not measured keeps both kinds.
+// process, and wall time; the median of three runs). Frame threading costs H.264 2 % (480
+// lines) to 21 % (1080 lines) more processor time, HEVC at 4K 12 %, MPEG-4 Part 2 19 %,
+// with no steady gain in wall time; slice threading stays within 3 % of one thread. A
+// codec not measured keeps both kinds.
 struct Threading {
   int type = FF_THREAD_FRAME | FF_THREAD_SLICE;
   bool one_thread = false;
@@ -51,6 +51,7 @@ struct Threading {
 Threading threading_for(AVCodecID codec) {
   switch (codec) {
     case AV_CODEC_ID_H264:
+    case AV_CODEC_ID_HEVC:
       return {FF_THREAD_SLICE, false};
     case AV_CODEC_ID_MPEG4:
       return {FF_THREAD_SLICE, true};

@@ -64,8 +64,8 @@ struct DecoderCounters {
 struct DecoderOptions {
   // Decoding threads (FFmpeg's frame and slice threading): 0 leaves it to the decoder
   // (one per processor core, on the kind of threading that pays for the codec: slice
-  // threads only for H.264, one thread for MPEG-4 Part 2), 1 for none, more for that
-  // many on both kinds.
+  // threads only for H.264 and HEVC, one thread for MPEG-4 Part 2), 1 for none, more for
+  // that many on both kinds.
   int threads = 0;
   PixelLayout layout = PixelLayout::Rgb24;
   // The machine's physical memory for the cache budget (media/memory_budget.h); 0 reads
