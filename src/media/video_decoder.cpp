@@ -40,7 +40,7 @@ const int32_t* display_matrix(const AVStream* stream) {
 // decoder: what a landing and the steps after it cost on each, measured against one
 // thread in the player benchmark (bare libav, two cores; processor time of the whole
 // process, and wall time; the median of three runs). Frame threading costs H.264 2 % (480
-// lines) to 21 % (1080 lines) more processor time, HEVC at 4K 12 %, MPEG-4 Part 2 19 %,
+// lines) to 21 % (1080 lines) more processor time, HEVC at 4K 24 %, MPEG-4 Part 2 9 %,
 // with no steady gain in wall time; slice threading stays within 3 % of one thread. A
 // codec not measured keeps both kinds.
 struct Threading {
