@@ -32,6 +32,10 @@
 //                    interval landed in (landed on its last frame, then stepping down
 //                    to its keyframe; the landing is not timed)
 //   g_back_threads   the same on threads
+//   t1_one, t2_slice, t3_frame  bare libav landing on a random frame and stepping
+//                    eight frames on, on one thread, on slice threads and on frame threads
+//                    (one per core), in the whole process's processor time and wall time:
+//                    how threads pay per codec and picture size
 // and, for the 4K file, the memory the process holds at its peak while stepping through
 // the whole file forward and the last interval back (Linux: VmHWM, reset before).
 // The ratios printed at the end: p/o and p0/o (the goal: at most 2), b/a, c2/a, e/d and
@@ -59,6 +63,7 @@ extern "C" {
 #include <map>
 #include <memory>
 #include <random>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -148,6 +153,50 @@ void player_land(benchmark::State& state, const BenchFile& file, int threads) {
   size_t i = 0;
   for (auto _ : state) show(*decoder, targets[i++ % targets.size()], picture);
   report_counters(state, decoder->counters(), state.iterations());
+}
+
+// The number painted on a decoded picture, read after a conversion to RGB24.
+int number_painted(const AVFrame& frame) {
+  const int stride = frame.width * 3;
+  std::vector<uint8_t> rgb(static_cast<size_t>(stride) * frame.height);
+  pathvane::av::SwsPtr sws(sws_getContext(frame.width, frame.height,
+                                          static_cast<AVPixelFormat>(frame.format), frame.width,
+                                          frame.height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr,
+                                          nullptr, nullptr));
+  uint8_t* planes[4] = {rgb.data(), nullptr, nullptr, nullptr};
+  int strides[4] = {stride, 0, 0, 0};
+  sws_scale(sws.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
+  return pathvane::testing::read_frame_number(rgb.data(), frame.width, frame.height, stride);
+}
+
+// Before anything is timed: bare libav lands on the same picture as the player's decoder
+// on the frames the landings ask for (each frame paints its own number), so that the two
+// do the same work. An empty string when they agree, else what differs.
+std::string check_landings(const BenchFile& file) {
+  pathvane::bench::BareDecoder bare(file.path);
+  std::string error;
+  DecoderOptions options;
+  options.threads = 1;
+  auto decoder = VideoDecoder::open(file.path.string(), error, options);
+  if (!decoder) return error;
+  if (decoder->frame_count() != bare.frame_count()) {
+    return file.label + ": the player counts " + std::to_string(decoder->frame_count()) +
+           " frames, bare libav " + std::to_string(bare.frame_count());
+  }
+  std::vector<int> targets = random_targets(bare.frame_count(), file.targets);
+  targets.resize(std::min<size_t>(targets.size(), file.width >= 3840 ? 1 : 16));
+  for (int n : targets) {
+    RgbPicture picture;
+    if (!decoder->picture(n, picture, error)) return file.label + ": " + error;
+    const int player = pathvane::testing::read_frame_number(picture.pixels.data(), picture.width,
+                                                            picture.height, picture.stride);
+    const int landed = bare.land(n) ? number_painted(bare.picture()) : -1;
+    if (player != n % 4096 || landed != player) {
+      return file.label + ": frame " + std::to_string(n) + " shows " + std::to_string(player) +
+             " in the player and " + std::to_string(landed) + " in bare libav";
+    }
+  }
+  return {};
 }
 
 void bare_open(benchmark::State& state, const BenchFile& file) {
@@ -273,6 +322,29 @@ void peak_memory(benchmark::State& state, const BenchFile& file) {
   }
 }
 
+// How FFmpeg's threads pay on this file: a landing on a random frame and the steps after
+// it (eight steps a landing), decoded by bare libav on one thread, on slice threads and on
+// frame threads (one per core), in the whole process's processor time and in wall time.
+struct ThreadMode {
+  const char* name;
+  int threads;
+  int type;
+};
+const ThreadMode kThreadModes[] = {{"t1_one", 1, 0},
+                                   {"t2_slice", 0, FF_THREAD_SLICE},
+                                   {"t3_frame", 0, FF_THREAD_FRAME}};
+
+void thread_mode(benchmark::State& state, const BenchFile& file, const ThreadMode& mode) {
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  pathvane::bench::BareDecoder bare(file.path, mode.threads > 0 ? mode.threads : cores, mode.type);
+  const std::vector<int> targets = random_targets(bare.frame_count() - 8, file.targets);
+  size_t i = 0;
+  for (auto _ : state) {
+    bare.land(targets[i++ % targets.size()]);
+    for (int k = 0; k < 8; ++k) bare.step();
+  }
+}
+
 // Keeps every run's time so that the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -288,6 +360,27 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (manual_cpu != run.counters.end()) cpu_[key] = manual_cpu->second;
     }
     ConsoleReporter::ReportRuns(runs);
+  }
+
+  // Per file and threading, processor time and wall time against one thread.
+  void print_threads(const std::vector<BenchFile>& files) const {
+    std::printf("\nThreads against one thread (landing and 8 steps, bare libav)\n%-15s", "file");
+    for (const ThreadMode& m : kThreadModes) std::printf(" %10s cpu %10s wall", m.name, m.name);
+    std::printf("\n");
+    for (const BenchFile& f : files) {
+      const auto get = [&](const std::map<std::string, double>& m, const char* what) {
+        auto it = m.find(std::string(what) + "/" + f.label);
+        return it == m.end() ? 0.0 : it->second;
+      };
+      const double cpu_one = get(cpu_, "t1_one");
+      const double wall_one = get(wall_, "t1_one");
+      if (cpu_one <= 0 || wall_one <= 0) continue;
+      std::printf("%-15s", f.label.c_str());
+      for (const ThreadMode& m : kThreadModes) {
+        std::printf(" %14.3f %15.3f", get(cpu_, m.name) / cpu_one, get(wall_, m.name) / wall_one);
+      }
+      std::printf("\n");
+    }
   }
 
   void print_ratios(const std::vector<BenchFile>& files) const {
@@ -359,6 +452,26 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("decoding threads on this machine: %u\n", std::thread::hardware_concurrency());
+  // The files of the benchmarks asked for only: landing on a 4K frame takes long.
+  const std::string filter = benchmark::GetBenchmarkFilter();
+  const auto asked = [&](const BenchFile& f) {
+    // A filter that leaves out ("-...") is not followed here: every file is checked.
+    if (filter.empty() || filter == "all" || filter == "." || filter[0] == '-') return true;
+    const std::regex re(filter);
+    for (const char* name : {"o_bare_open", "p_open", "a_bare_land", "c2_land_cached_1t",
+                             "d_one_frame", "e0_first_pass_1t", "t1_one", "f_back_1t"}) {
+      if (std::regex_search(std::string(name) + "/" + f.label + "/", re)) return true;
+    }
+    return false;
+  };
+  for (const BenchFile& f : files) {
+    if (!asked(f)) continue;
+    const std::string differs = check_landings(f);
+    if (!differs.empty()) {
+      std::fprintf(stderr, "bare libav does not land as the player does: %s\n", differs.c_str());
+      return 1;
+    }
+  }
 
   for (const BenchFile& f : files) {
     // Wall time throughout: the decoder's own threads work beside the benchmark's.
@@ -387,6 +500,12 @@ int main(int argc, char** argv) {
     add("e0_first_pass_1t", [f](benchmark::State& s) { player_forward(s, f, true); },
         std::min(steps, f.frames - 1));
     if (long_interval) continue;
+    for (const ThreadMode& m : kThreadModes) {
+      auto* b = benchmark::RegisterBenchmark((std::string(m.name) + "/" + f.label).c_str(),
+                                             [f, m](benchmark::State& s) { thread_mode(s, f, m); });
+      b->Iterations(std::max(3, f.targets / 4))->Unit(benchmark::kMillisecond);
+      b->UseRealTime()->MeasureProcessCPUTime();
+    }
     add("f_back_1t", [f](benchmark::State& s) { player_back(s, f, 1); }, 2, true);
     add("g_back_threads", [f](benchmark::State& s) { player_back(s, f, 0); }, 2, true);
     if (f.width >= 3840) add("h_peak_memory", [f](benchmark::State& s) { peak_memory(s, f); }, 1);
@@ -394,6 +513,7 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios(files);
+  reporter.print_threads(files);
   benchmark::Shutdown();
   return 0;
 }

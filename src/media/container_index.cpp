@@ -1,12 +1,22 @@
 // Numbering the frames from the container's own index (the sample table of an MP4 or
-// QuickTime file) instead of reading every packet: the table is taken only where it holds
-// together and agrees, packet for packet, with what the file gives at its start and at
-// its end; otherwise the caller reads the packets as before.
+// QuickTime file, the index of an AVI file) instead of reading every packet: the index is
+// taken only where it holds together and agrees, packet for packet, with what the file
+// gives at its start and at its end; otherwise the caller reads the packets as before.
+//
+// In an AVI file each index entry is one frame time; the entry's chunk is taken as read
+// whole when its 8-byte header stands at the entry's place, names a video chunk of the
+// entry's size, and its data lies inside the file. What the index cannot tell is the kind
+// of each picture, which an MPEG-4 Part 2 stream needs to put its pictures in the order
+// shown (B-pictures, and packed B-pictures that the filter moves into the next chunk's
+// place): such a file is read packet by packet.
 #include "media/video_decoder_impl.h"
 
 #include "media/mp4_sample_table.h"
 
+#include <array>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 
 namespace pathvane {
 namespace {
@@ -29,6 +39,55 @@ bool agrees(const AVPacket& packet, const PacketEntry& entry) {
   return packet.pos == entry.pos && packet.size == entry.size && packet.dts == entry.dts &&
          packet.pts == entry.pts && ((packet.flags & AV_PKT_FLAG_KEY) != 0) == entry.key &&
          (packet.flags & AV_PKT_FLAG_CORRUPT) == 0;
+}
+
+// AVI: chunks compared with the index at the start and at the end of the file. Fewer than
+// for a sample table: every chunk's header is read besides, and a chunk of a picture
+// coded alone is large (reading 48 of them cost as much again as opening).
+constexpr std::size_t kChunksCheckedAtStart = 8;
+constexpr std::size_t kChunksCheckedAtEnd = 4;
+// Bytes at the end of a chunk's data that tell whether it ends in a zeroed stretch.
+constexpr std::size_t kZeroTail = 16;
+
+struct CloseFile {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, CloseFile>;
+
+// Reads size bytes at offset; false when the file does not hold them.
+bool read_at(std::FILE* file, std::int64_t offset, unsigned char* into, std::size_t size) {
+  if (offset < 0 || fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+  return std::fread(into, 1, size, file) == size;
+}
+
+std::uint32_t le32(const unsigned char* b) {
+  return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+         static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+}
+
+// The chunk at pos has a video chunk's header ("NNdc" or "NNdb") of this size, and its
+// data lies inside the file.
+bool chunk_whole(std::FILE* file, std::int64_t pos, std::int64_t size, std::int64_t file_size) {
+  std::array<unsigned char, 8> header{};
+  if (size <= 0 || pos < 0 || pos + 8 > file_size - size) return false;
+  if (!read_at(file, pos, header.data(), header.size())) return false;
+  const bool digits = header[0] >= '0' && header[0] <= '9' && header[1] >= '0' && header[1] <= '9';
+  const bool video = header[2] == 'd' && (header[3] == 'c' || header[3] == 'b');
+  return digits && video && le32(header.data() + 4) == static_cast<std::uint32_t>(size);
+}
+
+// The chunk's data ends in a run of zero bytes.
+bool chunk_ends_in_zeros(std::FILE* file, std::int64_t pos, std::int64_t size) {
+  if (size < static_cast<std::int64_t>(kZeroTail)) return false;
+  std::array<unsigned char, kZeroTail> tail{};
+  if (!read_at(file, pos + 8 + size - static_cast<std::int64_t>(kZeroTail), tail.data(),
+               tail.size())) {
+    return false;
+  }
+  for (unsigned char b : tail) {
+    if (b != 0) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -105,6 +164,105 @@ bool VideoDecoder::Impl::packets_from_container_index() {
   if (read_for_check(read.get())) return false;  // the file holds more than its table
   packets = std::move(list);
   map_positions();
+  return true;
+}
+
+// The packet read is the index entry: its chunk, its size and key flag, and whole. The
+// first such packet fixes where a packet's position lies from its entry's.
+bool VideoDecoder::Impl::agrees_with_entry(const AVPacket& read, const IndexEntry& entry,
+                                           bool first) {
+  if (first) {
+    if (read.pos == entry.pos + 8) {
+      pos_offset = 8;
+    } else if (read.pos == entry.pos) {
+      pos_offset = 0;
+    } else {
+      return false;
+    }
+  }
+  // Not its time: past a damaged stretch the reader counts on from the chunks it found.
+  return read.pos == entry.pos + pos_offset && read.size == entry.size &&
+         ((read.flags & AV_PKT_FLAG_KEY) != 0) == entry.key &&
+         (read.flags & AV_PKT_FLAG_CORRUPT) == 0;
+}
+
+// The next packet of the video stream that holds data (an empty "drop" chunk is not in
+// the index), read for a check.
+bool VideoDecoder::Impl::read_chunk_for_check(AVPacket* into) {
+  for (;;) {
+    if (!read_for_check(into)) return false;
+    if (into->size > 0) return true;
+  }
+}
+
+bool VideoDecoder::Impl::packets_from_avi_index() {
+  if (!avi || !options.container_index || stream->codecpar->codec_id == AV_CODEC_ID_MPEG4) {
+    return false;
+  }
+  if (static_cast<std::size_t>(stream_index) >= header_index.size()) return false;
+  const std::vector<IndexEntry>& entries = header_index[static_cast<std::size_t>(stream_index)];
+  if (entries.empty()) return false;
+  std::error_code ec;
+  const auto file_size = static_cast<std::int64_t>(std::filesystem::file_size(path, ec));
+  if (ec) return false;
+  FilePtr file(std::fopen(path.c_str(), "rb"));
+  if (!file) return false;
+
+  std::vector<PacketEntry> list(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const IndexEntry& e = entries[i];
+    PacketEntry& p = list[i];
+    p.pos = e.pos;
+    p.dts = e.timestamp;
+    p.key = e.key;
+    p.size = e.size;
+    p.readable = chunk_whole(file.get(), e.pos, e.size, file_size);
+  }
+  // Where a damaged stretch may have begun inside a chunk: before one that is not whole.
+  for (std::size_t i = 0; i + 1 < list.size(); ++i) {
+    if (list[i].readable && !list[i + 1].readable) {
+      list[i].zero_tail = chunk_ends_in_zeros(file.get(), list[i].pos, list[i].size);
+    }
+  }
+
+  // The file gives the whole chunks of the first entries, then of the last ones from a
+  // seek to one of them, and nothing else, just as the index and the headers say.
+  av::PacketPtr read(av_packet_alloc());
+  if (!read) return false;
+  const auto check = [&](std::size_t from, std::size_t to, bool first) {
+    for (std::size_t i = from; i < to; ++i) {
+      if (!list[i].readable) continue;
+      if (!read_chunk_for_check(read.get()) || !agrees_with_entry(*read, entries[i], first)) {
+        return false;
+      }
+      first = false;
+    }
+    return true;
+  };
+  const std::size_t head = std::min(entries.size(), kChunksCheckedAtStart);
+  if (!list.front().readable || !check(0, head, true)) return false;
+  std::size_t from = std::max(head, entries.size() - std::min(entries.size(), kChunksCheckedAtEnd));
+  while (from < entries.size() && !list[from].readable) ++from;
+  if (from < entries.size()) {
+    if (av_seek_frame(format.get(), stream_index, entries[from].timestamp,
+                      AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0) {
+      return false;
+    }
+    int lead_in = 0;
+    do {
+      if (!read_chunk_for_check(read.get()) || ++lead_in > kMostLeadIn) return false;
+    } while (read->pos != entries[from].pos + pos_offset);
+    if (!agrees_with_entry(*read, entries[from], false) || !check(from + 1, entries.size(), false)) {
+      return false;
+    }
+  }
+  if (read_chunk_for_check(read.get())) return false;  // the file holds more than its index
+
+  avi_index = entries;
+  packets = std::move(list);
+  index_by_pos.clear();
+  for (std::size_t i = 0; i < packets.size(); ++i) index_by_pos.emplace(packets[i].pos, i);
+  by_avi_index = true;
   return true;
 }
 

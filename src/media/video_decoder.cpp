@@ -36,6 +36,30 @@ const int32_t* display_matrix(const AVStream* stream) {
 #endif
 }
 
+// How the decoder's threads serve a codec when the caller leaves their number to the
+// decoder: what a landing and the steps after it cost on each, measured against one
+// thread in the player benchmark (bare libav, two cores; processor time of the whole
+// process, and wall time; the median of three runs). Frame threading costs H.264 2 % (480
+// lines) to 21 % (1080 lines) more processor time, HEVC at 4K 24 %, MPEG-4 Part 2 9 %,
+// with no steady gain in wall time; slice threading stays within 3 % of one thread. A
+// codec not measured keeps both kinds.
+struct Threading {
+  int type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+  bool one_thread = false;
+};
+
+Threading threading_for(AVCodecID codec) {
+  switch (codec) {
+    case AV_CODEC_ID_H264:
+    case AV_CODEC_ID_HEVC:
+      return {FF_THREAD_SLICE, false};
+    case AV_CODEC_ID_MPEG4:
+      return {FF_THREAD_SLICE, true};
+    default:
+      return {};
+  }
+}
+
 }  // namespace
 
 std::string bare_name(const std::string& path) {
@@ -136,12 +160,16 @@ bool VideoDecoder::Impl::open(std::string& error) {
     error = "The decoder for " + codec_label + " could not be prepared.";
     return false;
   }
-  thread_count = options.threads > 0
-                     ? options.threads
+  // Threads asked for by number decode on both kinds; left to the decoder, on the kind
+  // that pays for this codec.
+  const Threading chosen = options.threads > 0 ? Threading{} : threading_for(par->codec_id);
+  thread_count = options.threads > 0 ? options.threads
+                 : chosen.one_thread
+                     ? 1
                      : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   thread_count = std::clamp(thread_count, 1, kMostThreads);
   codec->thread_count = thread_count;
-  codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+  codec->thread_type = chosen.type;
   codec->pkt_timebase = stream->time_base;
   r = avcodec_open2(codec.get(), decoder, nullptr);
   if (r < 0) {
@@ -166,8 +194,9 @@ bool VideoDecoder::Impl::open(std::string& error) {
   if (fps.num <= 0 || fps.den <= 0) fps = av_inv_q(stream->time_base);
   rate = av_q2d(fps);
   if (!std::isfinite(rate) || rate <= 0 || rate > 1000) rate = 25;
-  by_container_index = packets_from_container_index();
+  by_container_index = avi ? packets_from_avi_index() : packets_from_container_index();
   if (by_container_index) return number_frames(false, error);
+  pos_offset = 0;
   // The check read packets: the scan starts from the file opened afresh.
   if (checked_packets && !reopen_input()) {
     error = "The file \"" + name + "\" is not a video this program can read.";

@@ -11,8 +11,9 @@
 // costs about as little as stepping forward. Decoding runs on FFmpeg's frame and slice
 // threads; the frame numbers come from the packets alone, so they do not depend on the
 // order in which threads finish: from the container's own table of them where it has a
-// whole one that agrees with the file (MP4, QuickTime), else from reading every packet
-// once on opening. Converted pictures take their memory from a pool
+// whole one that agrees with the file (MP4, QuickTime, and AVI but for MPEG-4 Part 2,
+// whose picture kinds only its packets tell), else from reading every packet once on
+// opening. Converted pictures take their memory from a pool
 // (media/picture_pool.h).
 #include <cstddef>
 #include <cstdint>
@@ -61,17 +62,19 @@ struct DecoderCounters {
 };
 
 struct DecoderOptions {
-  // Decoding threads (FFmpeg's frame and slice threading): 0 for one per processor core
-  // of the machine, 1 for none.
+  // Decoding threads (FFmpeg's frame and slice threading): 0 leaves it to the decoder
+  // (one per processor core, on the kind of threading that pays for the codec: slice
+  // threads only for H.264 and HEVC, one thread for MPEG-4 Part 2), 1 for none, more for
+  // that many on both kinds.
   int threads = 0;
   PixelLayout layout = PixelLayout::Rgb24;
   // The machine's physical memory for the cache budget (media/memory_budget.h); 0 reads
   // it from the machine.
   std::uint64_t physical_memory = 0;
   // Number the frames from the container's own index where it has a whole one (the
-  // sample table of an MP4 or QuickTime file) that agrees with the packets at the start
-  // and the end of the file, instead of reading every packet on opening. False reads
-  // every packet.
+  // sample table of an MP4 or QuickTime file, the index of an AVI file) that agrees with
+  // the packets at the start and the end of the file, instead of reading every packet on
+  // opening. False reads every packet.
   bool container_index = true;
 };
 

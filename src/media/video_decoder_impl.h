@@ -66,7 +66,7 @@ struct VideoDecoder::Impl {
   std::unordered_map<int64_t, std::size_t> index_by_pos;
   int64_t pos_offset = 0;    // a packet's position less its entry's in index_by_pos
   bool by_avi_index = false;  // packets are the index entries; others are strays
-  bool by_container_index = false;  // packets are the container's sample table, not read
+  bool by_container_index = false;  // packets are the container's index, not read
   bool checked_packets = false;     // packets were read to check that table
   double rate = 0;
   std::string codec_label;
@@ -107,6 +107,9 @@ struct VideoDecoder::Impl {
   void map_positions();
   bool number_frames(bool cut_short, std::string& error);
   bool packets_from_container_index();
+  bool packets_from_avi_index();
+  bool agrees_with_entry(const AVPacket& read, const IndexEntry& entry, bool first);
+  bool read_chunk_for_check(AVPacket* into);
   bool read_for_check(AVPacket* into);
   bool reopen_input();
   bool use_avi_index(const std::vector<PacketEntry>& read, const std::vector<bool>& matched);

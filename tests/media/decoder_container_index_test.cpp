@@ -14,6 +14,7 @@ extern "C" {
 #include <fstream>
 #include <functional>
 
+#include "decoder_test_support.h"
 #include "support/fixture_video.h"
 #include "support/standard_fixtures.h"
 #include "support/temp_folder.h"
@@ -77,12 +78,18 @@ void expect_same_numbering(const std::filesystem::path& file, bool index_expecte
   }
 }
 
-bool has_sample_table(FixtureKind kind) { return testing::fixture_extension(kind) == ".mp4"; }
+// MP4 by its sample table; AVI by its index, but for MPEG-4 Part 2, whose pictures' kinds
+// only its packets tell.
+bool opens_by_index(FixtureKind kind) {
+  const std::string extension = testing::fixture_extension(kind);
+  const bool mpeg4 = kind == FixtureKind::Mpeg4BframesAvi || kind == FixtureKind::Mpeg4PackedAvi;
+  return extension == ".mp4" || (extension == ".avi" && !mpeg4);
+}
 
 class ContainerIndexStandard : public ::testing::TestWithParam<FixtureKind> {};
 
 TEST_P(ContainerIndexStandard, NumbersEveryFrameAsReadingThePacketsDoes) {
-  expect_same_numbering(testing::standard_fixture(GetParam()).path, has_sample_table(GetParam()));
+  expect_same_numbering(testing::standard_fixture(GetParam()).path, opens_by_index(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -143,6 +150,94 @@ TEST(ContainerIndexWork, ReadsOnlyTheEndsOfTheFile) {
   EXPECT_EQ(scanned->counters().packets_read_opening, 400);
   EXPECT_LE(indexed->counters().packets_read_opening, 100);
 }
+
+TEST(ContainerIndexWork, ReadsOnlyTheEndsOfAnAviFile) {
+  testing::TempFolder folder;
+  FixtureOptions options;
+  options.kind = FixtureKind::MjpegAvi;
+  options.frames = 400;
+  const auto file = folder / "long.avi";
+  testing::write_fixture_video(file, options);
+  auto indexed = open_video(file, true);
+  auto scanned = open_video(file, false);
+  ASSERT_TRUE(indexed && scanned);
+  EXPECT_EQ(indexed->frame_count(), 400);
+  EXPECT_EQ(scanned->counters().packets_read_opening, 400);
+  EXPECT_LE(indexed->counters().packets_read_opening, 100);
+}
+
+// AVI files whose chunks or index are not as written: damaged stretches in the middle (the
+// chunks there are not whole, one is cut inside its data), a last chunk whose header is
+// lost (the index then lists a chunk the file does not give), and no index at all. Either
+// way of opening numbers the frames alike; the index is used only where it holds.
+struct AviDamage {
+  const char* name;
+  FixtureKind kind;
+  std::function<void(std::string& bytes, const std::vector<AviChunk>& chunks)> damage;
+  bool index_used;
+};
+
+void zero_stretches(std::string& bytes, const std::vector<AviChunk>& chunks) {
+  for (std::size_t k : {40u, 80u, 120u}) {
+    const std::size_t from = chunks[k].pos + 8 + chunks[k].size / 2;
+    const std::size_t to = std::min(from + 64 * 1024, chunks[k + 8].pos);
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+              bytes.begin() + static_cast<std::ptrdiff_t>(to), '\0');
+  }
+}
+
+void lose_last_header(std::string& bytes, const std::vector<AviChunk>& chunks) {
+  std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(chunks.back().pos), 8, '\0');
+}
+
+// Every index list renamed to one the reader skips.
+void lose_index(std::string& bytes, const std::vector<AviChunk>&) {
+  for (const char* tag : {"idx1", "indx", "ix00"}) {
+    for (auto at = bytes.find(tag); at != std::string::npos; at = bytes.find(tag, at + 4)) {
+      bytes.replace(at, 4, "JUNK");
+    }
+  }
+}
+
+class ContainerIndexAviDamage : public ::testing::TestWithParam<AviDamage> {};
+
+TEST_P(ContainerIndexAviDamage, NumbersEveryFrameAsReadingThePacketsDoes) {
+  testing::TempFolder folder;
+  FixtureOptions options;
+  options.kind = GetParam().kind;
+  options.width = 320;
+  options.height = 240;
+  options.frames = 160;
+  options.texture = true;  // chunks of some 10-30 KiB
+  const auto video = testing::write_fixture_video(folder / "whole.avi", options);
+  std::string bytes = testing::file_bytes(video.path);
+  const std::vector<AviChunk> chunks = avi_video_chunks(bytes);
+  ASSERT_EQ(chunks.size(), 160u);
+  GetParam().damage(bytes, chunks);
+  const auto file = folder / (std::string(GetParam().name) + ".avi");
+  std::ofstream(file, std::ios::binary) << bytes;
+  expect_same_numbering(file, GetParam().index_used);
+  auto indexed = open_video(file, true);
+  auto scanned = open_video(file, false);
+  ASSERT_TRUE(indexed && scanned);
+  ASSERT_EQ(indexed->frame_count(), scanned->frame_count());
+  for (long long n = 0; n < scanned->frame_count(); ++n) {
+    EXPECT_EQ(indexed->frame_missing(n), scanned->frame_missing(n)) << "frame " << n;
+  }
+}
+
+const AviDamage kAviDamage[] = {
+    {"mjpeg_damaged", FixtureKind::MjpegAvi, zero_stretches, true},
+    {"mpeg4_damaged", FixtureKind::Mpeg4BframesAvi, zero_stretches, false},
+    {"ffv1_damaged", FixtureKind::Ffv1Avi, zero_stretches, true},
+    {"last_header_lost", FixtureKind::MjpegAvi, lose_last_header, true},
+    {"no_index", FixtureKind::MjpegAvi, lose_index, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Damage, ContainerIndexAviDamage, ::testing::ValuesIn(kAviDamage),
+                         [](const ::testing::TestParamInfo<AviDamage>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Copies the MP4 file with its table moved before its data, as a file prepared for
 // streaming has it.

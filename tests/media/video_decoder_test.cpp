@@ -148,41 +148,6 @@ TEST(DecoderVariableRate, WarnsAndNumbersFramesByTheAverageRate) {
 // copy leaves it. Frame N stays the N-th chunk of the file's index; a frame whose chunk
 // lies in a damaged stretch is refused with a message naming it, and is never shown as
 // another frame.
-struct AviChunk {
-  std::size_t pos = 0;  // of its 8-byte header
-  std::size_t size = 0;
-};
-
-std::uint32_t le32(const std::string& bytes, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
-  return v;
-}
-
-// The video chunks ("00dc", "00db") of the file's "movi" list, in file order.
-std::vector<AviChunk> avi_video_chunks(const std::string& bytes) {
-  std::vector<AviChunk> chunks;
-  std::size_t at = 12;  // after "RIFF", its size and "AVI "
-  while (at + 12 <= bytes.size()) {
-    const std::string id = bytes.substr(at, 4);
-    const std::size_t size = le32(bytes, at + 4);
-    if (id == "LIST" && bytes.substr(at + 8, 4) == "movi") {
-      const std::size_t end = std::min(bytes.size(), at + 8 + size);
-      for (std::size_t c = at + 12; c + 8 <= end;) {
-        const std::size_t chunk_size = le32(bytes, c + 4);
-        const std::string tag = bytes.substr(c + 2, 2);
-        if (bytes.substr(c, 2) == "00" && (tag == "dc" || tag == "db")) {
-          chunks.push_back({c, chunk_size});
-        }
-        c += 8 + chunk_size + (chunk_size & 1);
-      }
-      break;
-    }
-    at += 8 + size + (size & 1);
-  }
-  return chunks;
-}
-
 struct DamageCase {
   FixtureKind kind;
   bool pictures_stand_alone;  // then exactly the frames of damaged chunks are missing
