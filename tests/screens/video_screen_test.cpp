@@ -16,6 +16,7 @@
 #include <QSlider>
 #include <QKeyEvent>
 #include <QTest>
+#include <stdexcept>
 
 #include "screens/start_screen.h"
 #include "platform/player_widget.h"
@@ -567,6 +568,76 @@ TEST_F(VideoScreenTest, AFailedCaptureStaysOnTheVideoScreen) {
   EXPECT_EQ(dialogs_->message_texts()[0].rfind("Error number: 380. ", 0), 0u);
   EXPECT_TRUE(screen.isVisible());
   EXPECT_FALSE(program_->has_setup_screen());
+}
+
+// A setup frame the player cannot show is not captured: the capture would cut whatever
+// frame is on show, and the setup screen would open on it.
+TEST_F(VideoScreenTest, ASetupFrameThatCannotBeShownIsNotCaptured) {
+  FixtureOptions options;
+  options.width = 160;
+  options.height = 120;
+  options.frames = 10;
+  const FixtureVideo video = write_fixture_video(folder_ / "pass.avi", options);
+  VideoScreen& screen = open_video(video.path.string());
+  PlayerWidget& player = screen.player();
+  select_frame("3", "btnSelectSetup");
+  ASSERT_TRUE(player.land_on(5));
+  player.set_landing_hook([](long long frame, long long) {
+    if (frame == 3) throw std::runtime_error("unreadable");
+  });
+  int requested = 0;
+  QObject::connect(&screen, &VideoScreen::setup_requested, &screen, [&] { ++requested; });
+  click("btnGoToSetup");
+  ASSERT_EQ(dialogs_->message_texts().size(), 1u);
+  EXPECT_EQ(dialogs_->message_texts()[0].rfind("The setup frame 3 cannot be shown", 0), 0u)
+      << dialogs_->message_texts()[0];
+  EXPECT_EQ(requested, 0);
+  EXPECT_EQ(player.position(), 5);
+  EXPECT_TRUE(screen.isVisible());
+  EXPECT_FALSE(program_->has_setup_screen());
+
+  // Once the frame can be shown again, the same click captures it.
+  player.set_landing_hook({});
+  dialogs_->questions.clear();
+  click("btnGoToSetup");
+  EXPECT_TRUE(dialogs_->message_texts().empty());
+  EXPECT_EQ(requested, 1);
+}
+
+// Stepping, Enter and Stop to a frame the player cannot show tell the operator, and
+// Selected Frame goes back to the frame on show, so that a Select takes what is seen.
+TEST_F(VideoScreenTest, AFrameThatCannotBeShownIsToldAndNotSelected) {
+  FixtureOptions options;
+  options.width = 160;
+  options.height = 120;
+  options.frames = 20;
+  const FixtureVideo video = write_fixture_video(folder_ / "pass.avi", options);
+  VideoScreen& screen = open_video(video.path.string());
+  PlayerWidget& player = screen.player();
+  player.set_landing_hook([](long long frame, long long) {
+    if (frame == 8) throw std::runtime_error("unreadable");
+  });
+  const struct {
+    const char* typed;
+    const char* action;  // a button, or "" for Enter in Selected Frame
+  } cases[] = {{"7", "btnForward"}, {"9", "btnBack"}, {"8", ""}, {"8", "cmdControl_1"}};
+  for (const auto& k : cases) {
+    ASSERT_TRUE(player.land_on(2));
+    dialogs_->questions.clear();
+    QLineEdit* selected = c<QLineEdit>("Text1");
+    selected->setText(k.typed);
+    if (*k.action) {
+      click(k.action);
+    } else {
+      QTest::keyClick(selected, Qt::Key_Return);
+    }
+    ASSERT_EQ(dialogs_->message_texts().size(), 1u) << k.typed << " " << k.action;
+    EXPECT_EQ(dialogs_->message_texts()[0].rfind("The player cannot show frame 8", 0), 0u)
+        << dialogs_->message_texts()[0];
+    EXPECT_EQ(player.position(), 2) << k.action;
+    EXPECT_EQ(text("Text1"), "2") << k.typed << " " << k.action;
+    EXPECT_EQ(program_->state().frames.selected, 2) << k.action;
+  }
 }
 
 // Selected Frame always shows the frame on screen, whichever way it came there: the
