@@ -68,8 +68,17 @@ class VideoScreenTest : public ProgramTest {
     const FixtureVideo video = write_fixture_video(folder_ / "pass.avi", options);
     VideoScreen& screen = open_video(video.path.string());
     screen.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&screen));
+    EXPECT_TRUE(active(screen));
     return screen;
+  }
+  // The screen takes the frame keys only while it is the active window. Becoming active
+  // follows the window system's events, which a busy machine delivers late: the wait is
+  // for that state, as long as a landing may take, not for a few seconds.
+  static ::testing::AssertionResult active(VideoScreen& screen) {
+    if (QTest::qWaitFor([&] { return screen.isActiveWindow(); }, 60000)) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the video screen did not become the active window";
   }
   // A step lands in the background, as a held key asks for frame after frame.
   static ::testing::AssertionResult landed(VideoScreen& screen) {
@@ -662,7 +671,8 @@ TEST_F(VideoScreenTest, SelectedFrameIsAlwaysTheFrameOnScreen) {
   auto* slider = player.findChild<QSlider*>("ezAVIWnd_position");
   ASSERT_NE(slider, nullptr);
   slider->setValue(250);  // the slider lands without waiting
-  for (int i = 0; i < 1000 && text("Text1") != "250"; ++i) QTest::qWait(5);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return text("Text1") == "250"; }, 60000))
+      << text("Text1").toStdString();
   EXPECT_EQ(shown(), 250);
   EXPECT_EQ(text("Text1"), "250");
   click("btnSelectStart");
@@ -705,6 +715,7 @@ TEST_F(VideoScreenTest, TheKeyboardStepsFrames) {
                {Qt::Key_PageUp, 50}, {Qt::Key_End, 99},    {Qt::Key_Right, 99},
                {Qt::Key_Home, 0},    {Qt::Key_Left, 0},     {Qt::Key_PageDown, 10}};
   for (const auto& step : steps) {
+    ASSERT_TRUE(active(screen)) << step.key;
     QTest::keyClick(QApplication::focusWidget(), step.key);
     ASSERT_TRUE(landed(screen)) << step.key;
     EXPECT_EQ(screen.player().position(), step.frame) << step.key;
