@@ -1,9 +1,10 @@
 // The video screen built on its own: its run state, recording dialogs and a video, with
 // no program around it. What it does goes into the run state and out by its signals.
+#include <gtest/gtest.h>
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "core/run_state.h"
 #include "platform/player_widget.h"
