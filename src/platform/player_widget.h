@@ -1,26 +1,18 @@
 #pragma once
 // The video player window "ezAVIWnd": shows one frame of a video file at a time.
 //
-// Two ways in. The program's own code drives the player through its controller, the
-// typed calls grouped below (land_on, request_landing, play, stop, prepare and the
-// status queries), as a screen drives an engine: they are methods of the window itself
-// because every one of them changes what the window shows, and the window's state (frame
-// on show, motion, picture) is all they work on. The window's outside interface stays beside them:
-// properties, the methods Play, Stop and Reverse (its control strip and the video
-// screen's buttons), the events, and command strings (SendMCIString) for the extra
-// controls, which are only read here and handed to the typed calls.
+// Two ways in. The program's own code drives the player through the typed calls grouped
+// below (land_on, request_landing, play, stop, prepare and the status queries), as a
+// screen drives an engine. The window's outside interface stays beside them: properties,
+// the methods Play, Stop and Reverse (its control strip and the video screen's buttons),
+// the events, and command strings (SendMCIString, read in player_commands.h) for the
+// extra controls, which are handed to the typed calls.
+//
+// The window only paints and lays out its control strip; its controller
+// (player_controller.h) keeps the frame on show, lands, prepares and plays, and its frame
+// loader (frame_loader.h) decodes in the background.
 //
 // Positions are frame numbers (0-based) once TimeFormat is 3.
-//
-// Command strings (SendMCIString):
-//   "play from A to B"        show A, play to B and stop there (A = B: show A and stay)
-//   "play from A to B wait"   the same; returns only once frame B is decoded and painted
-//   "status position"         the current frame number
-//   "status length"           the number of frames
-//   "status mode"             "stopped", "playing" or "not ready"
-//   "seek to N", "stop", "play"
-// An unknown or malformed command changes nothing and replies with a short error text;
-// frame numbers out of range are clamped to the video's frames.
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -28,17 +20,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/player_commands.h"
+
 namespace pathvane {
 
 class VideoDecoder;
 
 // What the player is doing, as "status mode" reports it.
 enum class PlayerMode { NotReady, Stopped, Playing };
-
-// The frame number nearest value, halves up, as the typed calls take it: 0 for a value
-// below one half or not a number, the largest number for one too large to hold. The
-// command strings read their numbers with it.
-long long nearest_frame(double value);
 
 class PlayerWidget : public QWidget {
   Q_OBJECT

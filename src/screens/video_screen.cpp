@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QFrame>
@@ -15,15 +14,16 @@
 #include <QSettings>
 #include <cmath>
 
-#include "core/capture_geometry.h"
 #include "core/clock.h"
-#include "core/measurement_plan.h"
 #include "core/number_text.h"
 #include "core/run_state.h"
 #include "core/text_file.h"
 #include "platform/operator_dialogs.h"
-#include "platform/picture_clip.h"
 #include "platform/player_widget.h"
+#include "screens/extra_player_controls.h"
+#include "screens/frame_capture.h"
+#include "screens/frame_selector.h"
+#include "screens/placed_control.h"
 #include "screens/suggest_frames_panel.h"
 
 namespace pathvane {
@@ -47,31 +47,9 @@ double number_in(const QLineEdit* field) {
   return number_value(field->text().toStdString());
 }
 
-// Typed text as a message quotes it: whole when short, else its beginning.
-std::string quoted(const QString& text) {
-  constexpr qsizetype kShown = 40;
-  return "\"" + (text.size() <= kShown ? text : text.left(kShown) + "...").toStdString() + "\"";
-}
-
 // A frame number the player is put on: the nearest whole frame.
 long long whole_frame(double value) {
   return nearest_frame(round_half_even(value));
-}
-
-template <typename T>
-T* make(QWidget* parent, const char* name, const QString& text, int x, int y, int w, int h) {
-  auto* widget = new T(text, parent);
-  widget->setObjectName(name);
-  widget->setGeometry(x, y, w, h);
-  return widget;
-}
-
-QLineEdit* make_field(QWidget* parent, const char* name, const QString& text, int x, int y, int w,
-                      int h) {
-  auto* field = new QLineEdit(text, parent);
-  field->setObjectName(name);
-  field->setGeometry(x, y, w, h);
-  return field;
 }
 
 // Buttons of the narrow left column show their caption word-wrapped when it is wider
@@ -101,9 +79,10 @@ VideoScreen::VideoScreen(RunState& state) : state_(state) {
   small.setPointSizeF(8);
   setFont(small);
   resize(724, 573);
-  reveal_word_ = reveal_word_setting();
   build_controls();
-  build_extra_controls();
+  extras_ = new ExtraPlayerControls(*this, *ezAVIWnd_, reveal_word_setting());
+  selection_ =
+      std::make_unique<FrameSelector>(state_, *txtSetupFrame_, *txtStartFrame_, *txtLastFrame_);
   suggest_ = new SuggestFramesPanel(*this, *ezAVIWnd_, state_.calibration, 8, 576);
   connect_controls();
   Form_Load();
@@ -119,17 +98,17 @@ void VideoScreen::build_controls() {
   ezAVIWnd_ = new PlayerWidget(this);  // objectName "ezAVIWnd"
   ezAVIWnd_->setGeometry(120, 0, 233, 161);
 
-  cmdOpenFile_ = make<QPushButton>(this, "cmdOpenFile", "OpenFile", 6, 0, 108, 23);
-  Label2_ = make<QLabel>(this, "Label2", "Skier Name", 16, 24, 96, 16);
-  Text2_ = make_field(this, "Text2", "Enter Skier Name", 8, 40, 104, 22);
-  cmdControl_[0] = make<QPushButton>(this, "cmdControl_0", "Play", 8, 80, 48, 25);
-  cmdControl_[1] = make<QPushButton>(this, "cmdControl_1", "Stop", 56, 80, 48, 25);
-  Label1_ = make<QLabel>(this, "Label1", "Selected Frame", 0, 144, 56, 28);
+  cmdOpenFile_ = placed<QPushButton>(this, "cmdOpenFile", "OpenFile", {6, 0, 108, 23});
+  Label2_ = placed<QLabel>(this, "Label2", "Skier Name", {16, 24, 96, 16});
+  Text2_ = placed<QLineEdit>(this, "Text2", "Enter Skier Name", {8, 40, 104, 22});
+  cmdControl_[0] = placed<QPushButton>(this, "cmdControl_0", "Play", {8, 80, 48, 25});
+  cmdControl_[1] = placed<QPushButton>(this, "cmdControl_1", "Stop", {56, 80, 48, 25});
+  Label1_ = placed<QLabel>(this, "Label1", "Selected Frame", {0, 144, 56, 28});
   Label1_->setWordWrap(true);
   Label1_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  Text1_ = make_field(this, "Text1", "", 56, 144, 58, 24);
-  btnBack_ = make<QPushButton>(this, "btnBack", "Step Back", 16, 176, 48, 32);
-  btnForward_ = make<QPushButton>(this, "btnForward", "Step FWD", 64, 176, 50, 32);
+  Text1_ = placed<QLineEdit>(this, "Text1", "", {56, 144, 58, 24});
+  btnBack_ = placed<QPushButton>(this, "btnBack", "Step Back", {16, 176, 48, 32});
+  btnForward_ = placed<QPushButton>(this, "btnForward", "Step FWD", {64, 176, 50, 32});
 
   Line1_ = new QFrame(this);
   Line1_->setObjectName("Line1");
@@ -142,33 +121,33 @@ void VideoScreen::build_controls() {
   Line1_->setProperty("x2", 112);
   Line1_->setProperty("y2", 216);
 
-  btnSelectSetup_ = make<QPushButton>(this, "btnSelectSetup", "Select Setup", 8, 224, 64, 32);
-  txtSetupFrame_ = make_field(this, "txtSetupFrame", "", 72, 228, 44, 24);
-  btnSelectStart_ = make<QPushButton>(this, "btnSelectStart", "Select Start", 8, 264, 64, 32);
-  txtStartFrame_ = make_field(this, "txtStartFrame", "", 72, 268, 44, 24);
-  btnSelectLast_ = make<QPushButton>(this, "btnSelectLast", "Select Ending ", 8, 304, 64, 32);
-  txtLastFrame_ = make_field(this, "txtLastFrame", "", 72, 308, 44, 24);
+  btnSelectSetup_ = placed<QPushButton>(this, "btnSelectSetup", "Select Setup", {8, 224, 64, 32});
+  txtSetupFrame_ = placed<QLineEdit>(this, "txtSetupFrame", "", {72, 228, 44, 24});
+  btnSelectStart_ = placed<QPushButton>(this, "btnSelectStart", "Select Start", {8, 264, 64, 32});
+  txtStartFrame_ = placed<QLineEdit>(this, "txtStartFrame", "", {72, 268, 44, 24});
+  btnSelectLast_ = placed<QPushButton>(this, "btnSelectLast", "Select Ending ", {8, 304, 64, 32});
+  txtLastFrame_ = placed<QLineEdit>(this, "txtLastFrame", "", {72, 308, 44, 24});
   // The selected frames are filled by the Select buttons only, so that the start-end rule
   // and the plan always see them.
   for (QLineEdit* f : {txtSetupFrame_, txtStartFrame_, txtLastFrame_}) f->setReadOnly(true);
 
-  txtEndFrame_ = make_field(this, "txtEndFrame", "", 0, 0, 60, 22);
+  txtEndFrame_ = placed<QLineEdit>(this, "txtEndFrame", "", {0, 0, 60, 22});
   txtEndFrame_->setToolTip("End Frame");
   txtEndFrame_->hide();
 
-  cb640x480_ = make<QCheckBox>(this, "cb640x480", "640x480", 16, 344, 100, 16);
-  cb800x600_ = make<QCheckBox>(this, "cb800x600", "800x600", 16, 360, 100, 16);
-  cb1024x768_ = make<QCheckBox>(this, "cb1024x768", "1024x768", 16, 376, 100, 16);
+  cb640x480_ = placed<QCheckBox>(this, "cb640x480", "640x480", {16, 344, 100, 16});
+  cb800x600_ = placed<QCheckBox>(this, "cb800x600", "800x600", {16, 360, 100, 16});
+  cb1024x768_ = placed<QCheckBox>(this, "cb1024x768", "1024x768", {16, 376, 100, 16});
   cb800x600_->setChecked(true);
 
-  optZoom_[0] = make<QRadioButton>(this, "optZoom_0", "Normal", 8, 400, 100, 16);
-  optZoom_[1] = make<QRadioButton>(this, "optZoom_1", "Zoom", 8, 416, 100, 16);
+  optZoom_[0] = placed<QRadioButton>(this, "optZoom_0", "Normal", {8, 400, 100, 16});
+  optZoom_[1] = placed<QRadioButton>(this, "optZoom_1", "Zoom", {8, 416, 100, 16});
 
-  cmdExit_ = make<QPushButton>(this, "cmdExit", "Return to Start", 8, 448, 104, 28);
-  btnGoToSetup_ = make<QPushButton>(this, "btnGoToSetup", "Proceed to Setup", 8, 480, 104, 28);
+  cmdExit_ = placed<QPushButton>(this, "cmdExit", "Return to Start", {8, 448, 104, 28});
+  btnGoToSetup_ = placed<QPushButton>(this, "btnGoToSetup", "Proceed to Setup", {8, 480, 104, 28});
   btnGoToMeasure_ =
-      make<QPushButton>(this, "btnGoToMeasure", "Proceed to Measure", 8, 512, 104, 28);
-  Command1_ = make<QPushButton>(this, "Command1", "Display Results", 8, 544, 104, 28);
+      placed<QPushButton>(this, "btnGoToMeasure", "Proceed to Measure", {8, 512, 104, 28});
+  Command1_ = placed<QPushButton>(this, "Command1", "Display Results", {8, 544, 104, 28});
 
   for (QPushButton* b :
        {cmdOpenFile_, cmdControl_[0], cmdControl_[1], btnBack_, btnForward_, btnSelectSetup_,
@@ -176,77 +155,18 @@ void VideoScreen::build_controls() {
     fit_caption(b);
   }
 
-  txtFilename_ = make_field(this, "txtFilename", "", 120, 168, 480, 22);
+  txtFilename_ = placed<QLineEdit>(this, "txtFilename", "", {120, 168, 480, 22});
   txtFilename_->setReadOnly(true);
 }
 
-void VideoScreen::build_extra_controls() {
-  // Two columns from x 238 to 608 and y 256 to 512: button and field pairs on the left,
-  // Reverse and the check boxes on the right.
-  constexpr int kLeft = 238, kFieldLeft = 238 + 135 + 2, kRight = 480, kTop = 256, kRow = 38;
-  struct Pair {
-    QPushButton** button;
-    const char* button_name;
-    const char* caption;
-    QLineEdit** field;
-    const char* field_name;
-    const char* text;
-  };
-  const Pair pairs[] = {
-      {&cmdZoom_, "cmdZoom", "Zoom (default = 100%)", &txtZoom_, "txtZoom", "100"},
-      {&cmdVolume_, "cmdVolume", "Volume (0 - 1000)", &txtVolume_, "txtVolume", "1000"},
-      {&cmdSpeed_, "cmdSpeed", "Speed (default = 1000)", &txtSpeed_, "txtSpeed", "1000"},
-      {&cmdSendString_, "cmdSendString", "Send MCIString", &txtMCIString_, "txtMCIString",
-       "status position"},
-      {&cmdSetUTimer_, "cmdSetUTimer", "Set Update Timer", &txtUTimer_, "txtUTimer", "500"},
-      {&cmdSetWidth_, "cmdSetWidth", "Set Width", &txtWidth_, "txtWidth", "0"},
-      {&cmdSetHeight_, "cmdSetHeight", "Set Height", &txtHeight_, "txtHeight", "0"},
-  };
-  int row = 0;
-  for (const Pair& p : pairs) {
-    const int y = kTop + kRow * row++;
-    *p.button = make<QPushButton>(this, p.button_name, p.caption, kLeft, y, 135, 25);
-    *p.field = make_field(this, p.field_name, p.text, kFieldLeft, y, 94, 25);
-    extra_controls_.push_back(*p.button);
-    extra_controls_.push_back(*p.field);
-  }
-  cmdControl_[2] = make<QPushButton>(this, "cmdControl_2", "Reverse", kRight, kTop, 128, 25);
-  extra_controls_.push_back(cmdControl_[2]);
-  chkAutoSize_ =
-      make<QCheckBox>(this, "chkAutoSize", "AutoSize Window", kRight, kTop + kRow, 128, 25);
-  chkShowCtls_ =
-      make<QCheckBox>(this, "chkShowCtls", "Show Controls", kRight, kTop + 2 * kRow, 128, 25);
-  chkRepeat_ = make<QCheckBox>(this, "chkRepeat", "Repeat", kRight, kTop + 3 * kRow, 128, 25);
-  chkBorder_ = make<QCheckBox>(this, "chkBorder", "Show Border", kRight, kTop + 4 * kRow, 128, 25);
-  for (QWidget* w : {static_cast<QWidget*>(chkAutoSize_), static_cast<QWidget*>(chkShowCtls_),
-                     static_cast<QWidget*>(chkRepeat_), static_cast<QWidget*>(chkBorder_)}) {
-    extra_controls_.push_back(w);
-  }
-  for (QWidget* w : extra_controls_) w->hide();
-  // The player window lies over the extra controls when its video is large.
-  ezAVIWnd_->raise();
-}
-
 void VideoScreen::connect_controls() {
-  connect(Text2_, &QLineEdit::textChanged, this, [this] { Text2_Change(); });
-  for (int i = 0; i < 3; ++i) {
+  connect(Text2_, &QLineEdit::textChanged, this,
+          [this](const QString& text) { extras_->skier_name_typed(text); });
+  for (int i = 0; i < 2; ++i) {
     connect(cmdControl_[static_cast<std::size_t>(i)], &QPushButton::clicked, this,
             [this, i] { cmdControl_Click(i); });
   }
   connect(cmdOpenFile_, &QPushButton::clicked, this, [this] { cmdOpenFile_Click(); });
-  connect(cmdZoom_, &QPushButton::clicked, this, [this] { cmdZoom_Click(); });
-  connect(cmdVolume_, &QPushButton::clicked, this, [this] { cmdVolume_Click(); });
-  connect(cmdSpeed_, &QPushButton::clicked, this, [this] { cmdSpeed_Click(); });
-  connect(cmdSetUTimer_, &QPushButton::clicked, this, [this] { cmdSetUTimer_Click(); });
-  connect(cmdSetWidth_, &QPushButton::clicked, this, [this] { cmdSetWidth_Click(); });
-  connect(cmdSetHeight_, &QPushButton::clicked, this, [this] { cmdSetHeight_Click(); });
-  connect(cmdSendString_, &QPushButton::clicked, this, [this] { cmdSendString_Click(); });
-  connect(chkAutoSize_, &QCheckBox::clicked, this, [this](bool on) { ezAVIWnd_->setAutoSize(on); });
-  connect(chkShowCtls_, &QCheckBox::clicked, this,
-          [this](bool on) { ezAVIWnd_->setShowControls(on); });
-  connect(chkRepeat_, &QCheckBox::clicked, this, [this](bool on) { ezAVIWnd_->setRepeat(on); });
-  connect(chkBorder_, &QCheckBox::clicked, this,
-          [this](bool on) { ezAVIWnd_->setBorderStyle(on ? 1 : 0); });
   for (int i = 0; i < 2; ++i) {
     connect(optZoom_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
             [this, i] { optZoom_Click(i); });
@@ -276,7 +196,7 @@ void VideoScreen::connect_controls() {
   });
   connect(ezAVIWnd_, &PlayerWidget::MediaChange, this, [this](const QString& file) {
     if (!file.isEmpty() && file != frames_file_) {
-      forget_frame_selection();
+      selection_->forget();
       suggest_->stop("another video was opened");
     }
     if (!file.isEmpty()) frames_file_ = file;
@@ -292,7 +212,7 @@ void VideoScreen::connect_controls() {
   connect(cmdExit_, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
   connect(suggest_, &SuggestFramesPanel::frames_suggested, this,
           [this](std::optional<long long> start, std::optional<long long> end) {
-            take_suggested_frames(start, end);
+            selection_->take_suggested(start, end);
           });
 }
 
@@ -308,10 +228,6 @@ void VideoScreen::hideEvent(QHideEvent* event) {
 // ---- Load and the player's file ----
 
 void VideoScreen::Form_Load() {
-  chkAutoSize_->setChecked(ezAVIWnd_->AutoSize());
-  chkShowCtls_->setChecked(ezAVIWnd_->ShowControls());
-  chkRepeat_->setChecked(ezAVIWnd_->Repeat());
-  chkBorder_->setChecked(ezAVIWnd_->BorderStyle() != 0);
   ezAVIWnd_->setTimeFormat(3);
   select_zoom(0);
   ezAVIWnd_->setZoom(100);
@@ -319,7 +235,7 @@ void VideoScreen::Form_Load() {
   give_player_file(file_given_at_load_);
   txtFilename_->setText(ezAVIWnd_->FileName());
   move_filename_field();
-  Refresh_Player_Fields();
+  extras_->show_player_values();
   append_start_banner();
 }
 
@@ -380,7 +296,7 @@ void VideoScreen::open_from_start_screen(const std::string& file) {
     give_player_file(name);
     txtFilename_->setText(ezAVIWnd_->FileName());
     move_filename_field();
-    Refresh_Player_Fields();
+    extras_->show_player_values();
   }
   // The screen fills the desktop; where no window manager maximizes it, it takes the
   // available area itself.
@@ -399,16 +315,11 @@ void VideoScreen::resizeEvent(QResizeEvent* event) {
   ezAVIWnd_->set_room(QSize(std::max(1, width() - left - kMargin),
                             std::max(1, height() - top - kStrip - kFileNameRow)));
   move_filename_field();
-  Refresh_Player_Fields();
+  extras_->show_player_values();
 }
 
 void VideoScreen::show_selection() {
-  const auto frame_text = [](const std::optional<long long>& frame) {
-    return frame ? QString::number(*frame) : QString();
-  };
-  txtSetupFrame_->setText(frame_text(state_.frames.setup));
-  txtStartFrame_->setText(frame_text(state_.frames.start));
-  txtLastFrame_->setText(frame_text(state_.frames.end));
+  selection_->show_from_state();
   const double selected = state_.frames.selected;
   Text1_->setText(text_of(selected));
   state_.frames.selected = selected;
@@ -418,15 +329,6 @@ void VideoScreen::show_selection() {
 void VideoScreen::move_filename_field() {
   txtFilename_->move(static_cast<int>(ezAVIWnd_->Left()),
                      static_cast<int>(ezAVIWnd_->Top() + ezAVIWnd_->Height() + 20));
-}
-
-void VideoScreen::Refresh_Player_Fields() {
-  txtZoom_->setText(text_of(ezAVIWnd_->Zoom()));
-  txtVolume_->setText(text_of(ezAVIWnd_->Volume()));
-  txtSpeed_->setText(text_of(ezAVIWnd_->Speed()));
-  txtUTimer_->setText(text_of(ezAVIWnd_->UpdateTimer()));
-  txtWidth_->setText(text_of(ezAVIWnd_->Width()));
-  txtHeight_->setText(text_of(ezAVIWnd_->Height()));
 }
 
 void VideoScreen::cmdOpenFile_Click() {
@@ -455,16 +357,10 @@ void VideoScreen::cmdOpenFile_Click() {
   select_zoom(0);
   ezAVIWnd_->setZoom(100);
   move_filename_field();
-  Refresh_Player_Fields();
+  extras_->show_player_values();
 }
 
-// ---- Extra player controls ----
-
-void VideoScreen::Text2_Change() {
-  if (Text2_->text() != reveal_word_ || reveal_word_.isEmpty()) return;
-  for (QWidget* w : extra_controls_) w->show();
-  ezAVIWnd_->raise();
-}
+// ---- Playing ----
 
 void VideoScreen::cmdControl_Click(int index) {
   switch (index) {
@@ -478,58 +374,12 @@ void VideoScreen::cmdControl_Click(int index) {
       const std::optional<double> frame = leading_number(selected.toStdString());
       ezAVIWnd_->stop();
       Text1_->setText(selected);
-      if (frame) ezAVIWnd_->land_on(whole_frame(*frame));
+      if (frame) land_for_operator(whole_frame(*frame));
       break;
     }
-    case 2:
-      ezAVIWnd_->Reverse();
-      break;
     default:
       break;
   }
-}
-
-void VideoScreen::apply_whole_number(QLineEdit* field, void (PlayerWidget::*setter)(int),
-                                     int (PlayerWidget::*getter)() const) {
-  const std::optional<double> value = leading_number(field->text().toStdString());
-  // Text that is not a number changes nothing; the field shows the player's value again.
-  if (value) {
-    const double whole = round_half_even(*value);
-    if (whole >= -2147483647.0 && whole <= 2147483647.0) {
-      (ezAVIWnd_->*setter)(static_cast<int>(whole));
-    }
-  }
-  field->setText(text_of((ezAVIWnd_->*getter)()));
-}
-
-void VideoScreen::cmdZoom_Click() {
-  apply_whole_number(txtZoom_, &PlayerWidget::setZoom, &PlayerWidget::Zoom);
-}
-void VideoScreen::cmdVolume_Click() {
-  apply_whole_number(txtVolume_, &PlayerWidget::setVolume, &PlayerWidget::Volume);
-}
-void VideoScreen::cmdSpeed_Click() {
-  apply_whole_number(txtSpeed_, &PlayerWidget::setSpeed, &PlayerWidget::Speed);
-}
-void VideoScreen::cmdSetUTimer_Click() {
-  apply_whole_number(txtUTimer_, &PlayerWidget::setUpdateTimer, &PlayerWidget::UpdateTimer);
-}
-
-void VideoScreen::cmdSetWidth_Click() {
-  const std::optional<double> value = leading_number(txtWidth_->text().toStdString());
-  if (value && *value >= 0 && *value <= 32767) ezAVIWnd_->setWidth(*value);
-  txtWidth_->setText(text_of(ezAVIWnd_->Width()));
-}
-
-void VideoScreen::cmdSetHeight_Click() {
-  const std::optional<double> value = leading_number(txtHeight_->text().toStdString());
-  if (value && *value >= 0 && *value <= 32767) ezAVIWnd_->setHeight(*value);
-  txtHeight_->setText(text_of(ezAVIWnd_->Height()));
-}
-
-void VideoScreen::cmdSendString_Click() {
-  const QString reply = ezAVIWnd_->SendMCIString(txtMCIString_->text());
-  if (!reply.isEmpty()) setWindowTitle(reply);
 }
 
 // ---- Zoom and resolution ----
@@ -546,12 +396,7 @@ void VideoScreen::optZoom_Click(int index) {
   select_zoom(index);
   const double factor = index == 1 ? 2.0 : 0.5;
   ezAVIWnd_->setZoom(index == 1 ? 200 : 100);
-  const double w = number_in(txtWidth_) * factor;
-  const double h = number_in(txtHeight_) * factor;
-  if (w >= 0 && w <= 32767) ezAVIWnd_->setWidth(w);
-  if (h >= 0 && h <= 32767) ezAVIWnd_->setHeight(h);
-  txtWidth_->setText(text_of(ezAVIWnd_->Width()));
-  txtHeight_->setText(text_of(ezAVIWnd_->Height()));
+  extras_->scale_window(factor);
   move_filename_field();
 }
 
@@ -576,17 +421,7 @@ void VideoScreen::Text1_Change() {
 
 void VideoScreen::land_on_selected_frame() {
   const std::optional<double> frame = leading_number(Text1_->text().toStdString());
-  if (frame) ezAVIWnd_->land_on(whole_frame(*frame));
-}
-
-void VideoScreen::forget_frame_selection() {
-  for (QLineEdit* field : {txtSetupFrame_, txtStartFrame_, txtLastFrame_}) field->clear();
-  state_.frames.setup.reset();
-  state_.frames.start.reset();
-  state_.frames.end.reset();
-  // The plan was made from those frames.
-  state_.pass_frame_count = 0;
-  state_.sample_count = 0;
+  if (frame) land_for_operator(whole_frame(*frame));
 }
 
 // A key held down asks for one landing after another without waiting for each: a step
@@ -635,7 +470,23 @@ void VideoScreen::show_frame(double frame) {
   const long long count = ezAVIWnd_->frame_count();
   if (count > 0 && frame > static_cast<double>(count - 1)) frame = static_cast<double>(count - 1);
   Text1_->setText(text_of(frame));
-  ezAVIWnd_->land_on(whole_frame(frame));
+  land_for_operator(whole_frame(frame));
+}
+
+bool VideoScreen::land_for_operator(long long frame) {
+  if (ezAVIWnd_->land_on(frame)) return true;
+  // With no video open there is nothing to show, and nothing new to tell.
+  if (ezAVIWnd_->FileName().isEmpty() || ezAVIWnd_->frame_count() <= 0) return false;
+  // A landing that gave way to one the operator asked for since (a key held down, Play)
+  // is no fault: the newer one goes on.
+  if (ezAVIWnd_->landing_frame() >= 0 || ezAVIWnd_->mode() == PlayerMode::Playing) return false;
+  const long long on_show = ezAVIWnd_->position();
+  Text1_->setText(QString::number(on_show));
+  show_message("The player cannot show frame " + std::to_string(frame) + ": " +
+                   ezAVIWnd_->last_error().toStdString() + " Frame " + std::to_string(on_show) +
+                   " stays on show.",
+               DialogIcon::Exclamation);
+  return false;
 }
 
 void VideoScreen::btnBack_Click() {
@@ -648,91 +499,20 @@ void VideoScreen::btnForward_Click() {
   show_frame(number_in(Text1_) + 1);
 }
 
-std::optional<long long> VideoScreen::selectable_frame(const std::string& what) {
-  const QString typed = Text1_->text();
-  const std::string shown = quoted(typed);
-  if (ezAVIWnd_->FileName().isEmpty() || ezAVIWnd_->frame_count() <= 0) {
-    show_message("No video is open, so the Selected Frame " + shown +
-                     " cannot be selected as the " + what + ". Open the video of the pass first.",
-                 DialogIcon::Exclamation);
-    return std::nullopt;
-  }
-  const long long last = ezAVIWnd_->frame_count() - 1;
-  // A frame is a whole number written in digits (blanks around it allowed), 0 to last.
-  const QString digits = typed.trimmed();
-  bool whole = !digits.isEmpty() && digits.size() <= 18;
-  for (const QChar ch : digits) whole = whole && ch >= '0' && ch <= '9';
-  const long long frame = whole ? digits.toLongLong() : -1;
-  if (!whole || frame > last) {
-    show_message("The Selected Frame " + shown + " cannot be selected as the " + what +
-                     ": the frames of this video are the whole numbers 0 to " +
-                     std::to_string(last) + ".",
-                 DialogIcon::Exclamation);
-    return std::nullopt;
-  }
-  return frame;
+long long VideoScreen::open_frame_count() const {
+  return ezAVIWnd_->FileName().isEmpty() ? 0 : ezAVIWnd_->frame_count();
 }
 
 void VideoScreen::btnSelectSetup_Click() {
-  const std::optional<long long> frame = selectable_frame("setup frame");
-  if (!frame) return;
-  txtSetupFrame_->setText(QString::number(*frame));
-  state_.frames.setup = frame;
+  selection_->select_setup(Text1_->text(), open_frame_count());
 }
 
 void VideoScreen::btnSelectStart_Click() {
-  const std::optional<long long> frame = selectable_frame("start frame");
-  if (!frame) return;
-  txtStartFrame_->setText(QString::number(*frame));
-  state_.frames.start = frame;
-  apply_start_end_rule(txtStartFrame_, state_.frames.start);
+  selection_->select_start(Text1_->text(), open_frame_count());
 }
 
 void VideoScreen::btnSelectLast_Click() {
-  const std::optional<long long> frame = selectable_frame("ending frame");
-  if (!frame) return;
-  txtLastFrame_->setText(QString::number(*frame));
-  state_.frames.end = frame;
-  apply_start_end_rule(txtLastFrame_, state_.frames.end);
-}
-
-void VideoScreen::apply_start_end_rule(QLineEdit* just_filled,
-                                       std::optional<long long>& selection) {
-  if (!state_.frames.start || !state_.frames.end) return;
-  const long long difference = *state_.frames.end - *state_.frames.start;
-  if (difference <= 100) {
-    show_message("The ending frame must be 100 greater than the starting frame",
-                 DialogIcon::Exclamation);
-    just_filled->clear();
-    selection.reset();
-    return;
-  }
-  const long long previous_count = state_.pass_frame_count;
-  state_.pass_frame_count = difference + 1;
-  const PlanOutcome outcome = plan_measurement(state_, static_cast<double>(*state_.frames.start),
-                                               state_.folders.working_file("steps.txt"));
-  if (!outcome.stored) {
-    // The pass cannot be measured: everything stays as it was before this selection.
-    state_.pass_frame_count = previous_count;
-    just_filled->clear();
-    selection.reset();
-  }
-  if (!outcome.message.empty()) show_message(outcome.message, DialogIcon::Exclamation);
-}
-
-void VideoScreen::take_suggested_frames(std::optional<long long> start,
-                                        std::optional<long long> end) {
-  if (start) {
-    txtStartFrame_->setText(QString::number(*start));
-    state_.frames.start = start;
-  }
-  if (end) {
-    txtLastFrame_->setText(QString::number(*end));
-    state_.frames.end = end;
-    apply_start_end_rule(txtLastFrame_, state_.frames.end);
-  } else {
-    apply_start_end_rule(txtStartFrame_, state_.frames.start);
-  }
+  selection_->select_end(Text1_->text(), open_frame_count());
 }
 
 bool VideoScreen::video_is_open(const std::string& to_do) {
@@ -763,7 +543,16 @@ void VideoScreen::btnGoToSetup_Click() {
                  DialogIcon::Exclamation);
     return;
   }
-  ezAVIWnd_->land_on(whole_frame(setup));
+  const long long setup_frame = whole_frame(setup);
+  if (!ezAVIWnd_->land_on(setup_frame)) {
+    // The capture would cut whatever frame is on show: the setup screen is not opened.
+    show_message("The setup frame " + std::to_string(setup_frame) +
+                     " cannot be shown, so it is not captured: " +
+                     ezAVIWnd_->last_error().toStdString() +
+                     " Try Proceed to Setup again, or select another setup frame.",
+                 DialogIcon::Exclamation);
+    return;
+  }
   // A failed capture stops here, on this screen, with its message: the setup screen is
   // never given a picture that is not the setup frame.
   const std::optional<CapturedFrame> captured = Capture_Desktop();
@@ -798,69 +587,11 @@ void VideoScreen::closeEvent(QCloseEvent* event) {
 // ---- Frame capture ----
 
 std::optional<CapturedFrame> VideoScreen::Capture_Desktop() {
-  const auto failed = [](int number, const std::string& description) {
-    show_message("Error number: " + std::to_string(number) + ". " + description);
-    return std::optional<CapturedFrame>();
-  };
-  // The diagnostic log is for the curious: a log that cannot be written never stops a
-  // capture; the operator is told once.
-  const auto log_failed = [this](const std::string& error) {
-    if (capture_log_failed_) return;
-    capture_log_failed_ = true;
-    show_message("The capture log \"qxvidcapclipdebug.txt\" could not be written: " + error +
-                     ". Captures go on without it.",
-                 DialogIcon::Exclamation);
-  };
-
   const QSize screen_size = screen() ? screen()->geometry().size() : QSize(724, 573);
-  const WindowBox window{ezAVIWnd_->Left(), ezAVIWnd_->Top(), ezAVIWnd_->Width(),
-                         ezAVIWnd_->Height()};
-  const ScreenSize screen_px{static_cast<double>(screen_size.width()),
-                             static_cast<double>(screen_size.height())};
-  const CropBox crop = capture_crop(window, screen_px);
-
-  // The crop is worked out on the screen as the operator sees it, then cut from the
-  // decoded frame itself, at the frame's own resolution: never a photograph of the screen.
-  const QImage frame = ezAVIWnd_->current_image();
-  const QSize shown = ezAVIWnd_->shown_frame_size();
-  const FrameCrop cut = frame_crop(
-      crop, window,
-      {static_cast<double>(frame.width()), static_cast<double>(frame.height()),
-       static_cast<double>(shown.width()), static_cast<double>(shown.height())});
-
-  // The log's block is written in one go once the cut is settled; a step that fails
-  // leaves the lines logged before it, as a step-by-step log would.
-  const std::filesystem::path log = state_.folders.working_file("qxvidcapclipdebug.txt");
-  PictureClip clip;
-  if (const ClipError e = clip.set_picture(frame)) {
-    if (const FileResult touched = append_lines(log, {}); !touched.ok) log_failed(touched.error);
-    return failed(e.number, e.description);
-  }
-  std::vector<std::string> block = capture_log_head(window, screen_px, crop);
-  ClipError refused = clip.set_clip(cut.box.x, cut.box.y, cut.box.w, cut.box.h);
-  const OutputSize output =
-      shaped_output_size(capture_output_size(cb1024x768_->isChecked(), cb800x600_->isChecked(),
-                                             cb640x480_->isChecked(), cut.box),
-                         cut.box);
-  if (!refused) refused = clip.set_output_size(output.width, output.height);
-  if (!refused) {
-    const auto tail = capture_log_tail(output, frame.width(), frame.height());
-    block.insert(block.end(), tail.begin(), tail.end());
-  }
-  if (const FileResult written = append_lines(log, block); !written.ok) log_failed(written.error);
-  if (refused) return failed(refused.number, refused.description);
-  QImage picture;
-  if (const ClipError e = clip.clipped(picture)) return failed(e.number, e.description);
-  // The clipboard gets a copy for other programs; the program itself passes the picture on.
-  QClipboard* clipboard = QApplication::clipboard();
-  clipboard->clear();
-  clipboard->setImage(picture);
-  CapturedFrame captured;
-  captured.picture = picture;
-  captured.frame = frame;
-  captured.frame_area = QRectF(cut.box.x, cut.box.y, cut.box.w, cut.box.h);
-  captured.frame_number = ezAVIWnd_->position();
-  return captured;
+  const CaptureResolution resolution{cb1024x768_->isChecked(), cb800x600_->isChecked(),
+                                     cb640x480_->isChecked()};
+  return capture_.capture(*ezAVIWnd_, screen_size, resolution,
+                          state_.folders.working_file("qxvidcapclipdebug.txt"));
 }
 
 }  // namespace pathvane

@@ -6,11 +6,13 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/captured_frame.h"
+#include "screens/frame_capture.h"
 
 class QCheckBox;
 class QFrame;
@@ -24,6 +26,8 @@ namespace pathvane {
 struct RunState;
 class PlayerWidget;
 class SetupBinding;
+class ExtraPlayerControls;
+class FrameSelector;
 class SuggestFramesPanel;
 
 class VideoScreen : public QWidget {
@@ -56,16 +60,8 @@ class VideoScreen : public QWidget {
   void set_setup_binding(const SetupBinding* binding);
 
   // Handlers.
-  void Text2_Change();
   void cmdControl_Click(int index);
   void cmdOpenFile_Click();
-  void cmdZoom_Click();
-  void cmdVolume_Click();
-  void cmdSpeed_Click();
-  void cmdSetUTimer_Click();
-  void cmdSetWidth_Click();
-  void cmdSetHeight_Click();
-  void cmdSendString_Click();
   void optZoom_Click(int index);
   void resolution_Click(QCheckBox* box);
   void ezAVIWnd_PosChanged(double position);
@@ -99,42 +95,33 @@ class VideoScreen : public QWidget {
 
  private:
   void build_controls();
-  void build_extra_controls();
   void connect_controls();
   void Form_Load();
   void append_start_banner();
   void give_player_file(const QString& file);
   void show_open_note(const QString& file);
   void move_filename_field();
-  void Refresh_Player_Fields();
   void select_zoom(int index);
   void show_frame(double frame);
-  void apply_start_end_rule(QLineEdit* just_filled, std::optional<long long>& selection);
   void land_on_selected_frame();
-  // Another video was opened: its frames are not the ones selected.
-  void forget_frame_selection();
-  // The frames Suggest Frames found go into the fields as the Select buttons put them.
-  void take_suggested_frames(std::optional<long long> start, std::optional<long long> end);
+  // Shows frame for the operator's stepping and typing: false when it is not shown; a
+  // frame that cannot be shown is told, and Selected Frame goes back to the frame on show.
+  bool land_for_operator(long long frame);
   void step_frames(long long by);
-  // The Selected Frame as a frame of the open video, or nothing (after telling the
-  // operator why, naming what was to be selected) when it is not one.
-  std::optional<long long> selectable_frame(const std::string& what);
+  // The number of frames of the open video; 0 when none is open.
+  long long open_frame_count() const;
   // True when a video is open; otherwise tells the operator that nothing can be done
   // (naming the file that failed to open, if any) and gives false.
   bool video_is_open(const std::string& to_do);
-  void apply_whole_number(QLineEdit* field, void (PlayerWidget::*setter)(int),
-                          int (PlayerWidget::*getter)() const);
 
   RunState& state_;
   PlayerWidget* ezAVIWnd_;
-  QString reveal_word_;
   int zoom_selected_ = 0;
   bool opened_since_load_ = false;
   QString file_given_at_load_;
   QString frames_file_;  // the video the selected frames belong to
   // Errors the player reported while a file was being opened.
   bool collecting_errors_ = false;
-  bool capture_log_failed_ = false;  // the operator knows the capture log cannot be written
   QString open_error_;
   QString open_note_;  // what the player noted about the file it opened
   QString failed_file_;  // the file last given to the player, when it could not be opened
@@ -142,7 +129,7 @@ class VideoScreen : public QWidget {
   QPushButton* cmdOpenFile_;
   QLabel* Label2_;
   QLineEdit* Text2_;
-  std::array<QPushButton*, 3> cmdControl_{};
+  std::array<QPushButton*, 2> cmdControl_{};  // Play, Stop
   QLabel* Label1_;
   QLineEdit* Text1_;
   QPushButton* btnBack_;
@@ -165,27 +152,10 @@ class VideoScreen : public QWidget {
   QPushButton* Command1_;
   QLineEdit* txtFilename_;
   SuggestFramesPanel* suggest_ = nullptr;
+  FrameCapture capture_;
+  std::unique_ptr<FrameSelector> selection_;
 
-  // Extra player controls, shown by the reveal word.
-  QPushButton* cmdZoom_;
-  QLineEdit* txtZoom_;
-  QPushButton* cmdVolume_;
-  QLineEdit* txtVolume_;
-  QPushButton* cmdSpeed_;
-  QLineEdit* txtSpeed_;
-  QPushButton* cmdSendString_;
-  QLineEdit* txtMCIString_;
-  QPushButton* cmdSetUTimer_;
-  QLineEdit* txtUTimer_;
-  QPushButton* cmdSetWidth_;
-  QLineEdit* txtWidth_;
-  QPushButton* cmdSetHeight_;
-  QLineEdit* txtHeight_;
-  QCheckBox* chkAutoSize_;
-  QCheckBox* chkShowCtls_;
-  QCheckBox* chkRepeat_;
-  QCheckBox* chkBorder_;
-  std::vector<QWidget*> extra_controls_;
+  ExtraPlayerControls* extras_ = nullptr;  // shown by the reveal word
 };
 
 }  // namespace pathvane

@@ -16,6 +16,7 @@
 #include <QSlider>
 #include <QKeyEvent>
 #include <QTest>
+#include <stdexcept>
 
 #include "screens/start_screen.h"
 #include "platform/player_widget.h"
@@ -67,8 +68,17 @@ class VideoScreenTest : public ProgramTest {
     const FixtureVideo video = write_fixture_video(folder_ / "pass.avi", options);
     VideoScreen& screen = open_video(video.path.string());
     screen.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&screen));
+    EXPECT_TRUE(active(screen));
     return screen;
+  }
+  // The screen takes the frame keys only while it is the active window. Becoming active
+  // follows the window system's events, which a busy machine delivers late: the wait is
+  // for that state, as long as a landing may take, not for a few seconds.
+  static ::testing::AssertionResult active(VideoScreen& screen) {
+    if (QTest::qWaitFor([&] { return screen.isActiveWindow(); }, 60000)) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the video screen did not become the active window";
   }
   // A step lands in the background, as a held key asks for frame after frame.
   static ::testing::AssertionResult landed(VideoScreen& screen) {
@@ -569,6 +579,76 @@ TEST_F(VideoScreenTest, AFailedCaptureStaysOnTheVideoScreen) {
   EXPECT_FALSE(program_->has_setup_screen());
 }
 
+// A setup frame the player cannot show is not captured: the capture would cut whatever
+// frame is on show, and the setup screen would open on it.
+TEST_F(VideoScreenTest, ASetupFrameThatCannotBeShownIsNotCaptured) {
+  FixtureOptions options;
+  options.width = 160;
+  options.height = 120;
+  options.frames = 10;
+  const FixtureVideo video = write_fixture_video(folder_ / "pass.avi", options);
+  VideoScreen& screen = open_video(video.path.string());
+  PlayerWidget& player = screen.player();
+  select_frame("3", "btnSelectSetup");
+  ASSERT_TRUE(player.land_on(5));
+  player.set_landing_hook([](long long frame, long long) {
+    if (frame == 3) throw std::runtime_error("unreadable");
+  });
+  int requested = 0;
+  QObject::connect(&screen, &VideoScreen::setup_requested, &screen, [&] { ++requested; });
+  click("btnGoToSetup");
+  ASSERT_EQ(dialogs_->message_texts().size(), 1u);
+  EXPECT_EQ(dialogs_->message_texts()[0].rfind("The setup frame 3 cannot be shown", 0), 0u)
+      << dialogs_->message_texts()[0];
+  EXPECT_EQ(requested, 0);
+  EXPECT_EQ(player.position(), 5);
+  EXPECT_TRUE(screen.isVisible());
+  EXPECT_FALSE(program_->has_setup_screen());
+
+  // Once the frame can be shown again, the same click captures it.
+  player.set_landing_hook({});
+  dialogs_->questions.clear();
+  click("btnGoToSetup");
+  EXPECT_TRUE(dialogs_->message_texts().empty());
+  EXPECT_EQ(requested, 1);
+}
+
+// Stepping, Enter and Stop to a frame the player cannot show tell the operator, and
+// Selected Frame goes back to the frame on show, so that a Select takes what is seen.
+TEST_F(VideoScreenTest, AFrameThatCannotBeShownIsToldAndNotSelected) {
+  FixtureOptions options;
+  options.width = 160;
+  options.height = 120;
+  options.frames = 20;
+  const FixtureVideo video = write_fixture_video(folder_ / "pass.avi", options);
+  VideoScreen& screen = open_video(video.path.string());
+  PlayerWidget& player = screen.player();
+  player.set_landing_hook([](long long frame, long long) {
+    if (frame == 8) throw std::runtime_error("unreadable");
+  });
+  const struct {
+    const char* typed;
+    const char* action;  // a button, or "" for Enter in Selected Frame
+  } cases[] = {{"7", "btnForward"}, {"9", "btnBack"}, {"8", ""}, {"8", "cmdControl_1"}};
+  for (const auto& k : cases) {
+    ASSERT_TRUE(player.land_on(2));
+    dialogs_->questions.clear();
+    QLineEdit* selected = c<QLineEdit>("Text1");
+    selected->setText(k.typed);
+    if (*k.action) {
+      click(k.action);
+    } else {
+      QTest::keyClick(selected, Qt::Key_Return);
+    }
+    ASSERT_EQ(dialogs_->message_texts().size(), 1u) << k.typed << " " << k.action;
+    EXPECT_EQ(dialogs_->message_texts()[0].rfind("The player cannot show frame 8", 0), 0u)
+        << dialogs_->message_texts()[0];
+    EXPECT_EQ(player.position(), 2) << k.action;
+    EXPECT_EQ(text("Text1"), "2") << k.typed << " " << k.action;
+    EXPECT_EQ(program_->state().frames.selected, 2) << k.action;
+  }
+}
+
 // Selected Frame always shows the frame on screen, whichever way it came there: the
 // player's slider, Enter in the box, a number past the end; Select then takes the frame
 // the operator sees.
@@ -591,7 +671,8 @@ TEST_F(VideoScreenTest, SelectedFrameIsAlwaysTheFrameOnScreen) {
   auto* slider = player.findChild<QSlider*>("ezAVIWnd_position");
   ASSERT_NE(slider, nullptr);
   slider->setValue(250);  // the slider lands without waiting
-  for (int i = 0; i < 1000 && text("Text1") != "250"; ++i) QTest::qWait(5);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return text("Text1") == "250"; }, 60000))
+      << text("Text1").toStdString();
   EXPECT_EQ(shown(), 250);
   EXPECT_EQ(text("Text1"), "250");
   click("btnSelectStart");
@@ -634,6 +715,7 @@ TEST_F(VideoScreenTest, TheKeyboardStepsFrames) {
                {Qt::Key_PageUp, 50}, {Qt::Key_End, 99},    {Qt::Key_Right, 99},
                {Qt::Key_Home, 0},    {Qt::Key_Left, 0},     {Qt::Key_PageDown, 10}};
   for (const auto& step : steps) {
+    ASSERT_TRUE(active(screen)) << step.key;
     QTest::keyClick(QApplication::focusWidget(), step.key);
     ASSERT_TRUE(landed(screen)) << step.key;
     EXPECT_EQ(screen.player().position(), step.frame) << step.key;
