@@ -6,7 +6,6 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPdfWriter>
 #include <algorithm>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include <optional>
 
 #include "app/camera_sway_check.h"
+#include "app/dossier_sheet.h"
 #include "core/course_geometry.h"
 #include "core/course_overlay.h"
 #include "core/line_keys.h"
@@ -27,44 +27,12 @@
 #include "core/verdict.h"
 #include "platform/stored_picture.h"
 #include "screens/course_overlay_painter.h"
+#include "screens/path_graph_painter.h"
 
 namespace pathvane {
 namespace {
 
-// Points on an A4 page of 72 units an inch, inside margins of 15 mm.
-constexpr double kMarginMm = 15;
-constexpr double kHeaderHeight = 22;
-constexpr double kFooterHeight = 20;
-constexpr double kGap = 6;
-
-const QColor kInk(0, 0, 0);
-const QColor kGrey(90, 90, 90);
-const QColor kRed(170, 0, 0);
-const QColor kGreen(0, 110, 40);
-const QColor kAmber(170, 95, 0);
-const QColor kBlue(0, 0, 190);
-const QColor kLineRed(255, 32, 32);
-const QColor kGuideYellow(255, 210, 0);
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
-
-QFont sans(double points, bool bold = false) {
-  QFont f("DejaVu Sans");
-  f.setStyleHint(QFont::SansSerif);
-  f.setPointSizeF(points);
-  f.setBold(bold);
-  return f;
-}
-
-QFont mono(double points) {
-  QFont f("DejaVu Sans Mono");
-  f.setStyleHint(QFont::Monospace);
-  f.setFixedPitch(true);
-  f.setPointSizeF(points);
-  return f;
-}
+using namespace dossier;
 
 std::string metres(double value) {
   return general_form(value) + " m";
@@ -88,122 +56,6 @@ std::string folder_of(const std::string& path) {
 std::string frame_text(const std::optional<long long>& frame) {
   return frame ? std::to_string(*frame) : std::string("not selected");
 }
-
-// One page after another: the header and footer of each, the place where the next
-// thing goes, and a new page when it does not fit. Without a painter it only counts, so
-// that the pages can be numbered "n of N" when they are painted.
-class Sheet {
- public:
-  Sheet(QPdfWriter& writer, QPainter* painter, int total_pages, QString header, QString footer)
-      : writer_(writer),
-        p(painter),
-        total_(total_pages),
-        header_(std::move(header)),
-        footer_(std::move(footer)) {
-    width = writer.width();
-    height = writer.height();
-    start_page();
-  }
-
-  QPdfWriter& writer_;
-  QPainter* p;  // nullptr while counting
-  double width = 0, height = 0;
-  double y = 0;
-  int page = 1;
-
-  double bottom() const { return height - kFooterHeight; }
-  double room() const { return bottom() - y; }
-
-  void new_page() {
-    finish_page();
-    if (p) writer_.newPage();
-    ++page;
-    start_page();
-  }
-  // A new page unless h fits below y.
-  void ensure(double h) {
-    if (y + h > bottom() && y > kHeaderHeight + 1) new_page();
-  }
-  void finish_page() {
-    if (!p) return;
-    p->setPen(kGrey);
-    p->setFont(sans(7.5));
-    const QRectF foot(0, height - kFooterHeight + 6, width, kFooterHeight - 6);
-    p->drawText(foot, Qt::AlignLeft | Qt::AlignVCenter, footer_);
-    p->drawText(foot, Qt::AlignRight | Qt::AlignVCenter,
-                QString("Page %1 of %2").arg(page).arg(total_));
-  }
-
-  QRectF measure(const QString& text, const QFont& font, double w, int flags) const {
-    const QFontMetricsF metrics(font, &writer_);
-    return metrics.boundingRect(QRectF(0, 0, w, 1e6), flags | Qt::TextWordWrap, text);
-  }
-
-  // Text wrapped in the column [x, x + w) at y; returns its height without moving y.
-  double text_at(double x, double at_y, double w, const QString& text, const QFont& font,
-                 const QColor& colour = kInk, int flags = Qt::AlignLeft | Qt::AlignTop) const {
-    const double h = measure(text, font, w, flags).height();
-    if (p) {
-      p->setFont(font);
-      p->setPen(colour);
-      p->drawText(QRectF(x, at_y, w, h + 2), flags | Qt::TextWordWrap, text);
-    }
-    return h;
-  }
-
-  // A paragraph across the page at y; y moves below it.
-  void paragraph(const QString& text, const QFont& font, const QColor& colour = kInk,
-                 double after = kGap) {
-    const double h = measure(text, font, width, Qt::AlignLeft).height();
-    ensure(h);
-    text_at(0, y, width, text, font, colour);
-    y += h + after;
-  }
-
-  void heading(const QString& text) {
-    ensure(60);  // a heading is not left alone at the foot of a page
-    y += 4;
-    paragraph(text, sans(12, true), kInk, 4);
-    if (p) {
-      p->setPen(QPen(kGrey, 0.5));
-      p->drawLine(QPointF(0, y - 2), QPointF(width, y - 2));
-    }
-    y += 4;
-  }
-
-  // Rows of two columns: a bold key and its value.
-  void table(const std::vector<std::pair<std::string, std::string>>& rows, double key_width = 120,
-             const std::vector<bool>& mono_value = {}) {
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      const QString key = q(rows[i].first);
-      const QString value = q(rows[i].second.empty() ? std::string("-") : rows[i].second);
-      const QFont key_font = sans(8.5, true);
-      const QFont value_font = i < mono_value.size() && mono_value[i] ? mono(8) : sans(8.5);
-      const double h = std::max(measure(key, key_font, key_width - 6, Qt::AlignLeft).height(),
-                                measure(value, value_font, width - key_width, Qt::AlignLeft).height());
-      ensure(h);
-      text_at(0, y, key_width - 6, key, key_font);
-      text_at(key_width, y, width - key_width, value, value_font);
-      y += h + 2;
-    }
-    y += kGap;
-  }
-
- private:
-  void start_page() {
-    y = kHeaderHeight;
-    if (!p) return;
-    p->setPen(kGrey);
-    p->setFont(sans(7.5));
-    p->drawText(QRectF(0, 0, width, kHeaderHeight - 8), Qt::AlignLeft | Qt::AlignVCenter, header_);
-    p->setPen(QPen(kGrey, 0.5));
-    p->drawLine(QPointF(0, kHeaderHeight - 6), QPointF(width, kHeaderHeight - 6));
-  }
-
-  int total_;
-  QString header_;
-  QString footer_;
-};
 
 // What the pages are made of: the record, loaded as the results screen would show it.
 struct Dossier {
@@ -315,11 +167,17 @@ void draw_graph(QPainter& p, const QRectF& area, const Dossier& d) {
   const auto at = [&](double tx, double ty) {
     return QPointF(area.left() + (tx - x0) * sx, area.top() + (ty - y0) * sy);
   };
-  for (const GraphLine& line : kGraphLines) {
-    QPen pen(line.dotted ? kGrey : kInk, line.dotted ? 0.5 : 0.8, line.dotted ? Qt::DotLine : Qt::SolidLine);
-    p.setPen(pen);
-    p.drawLine(at(line.x1, line.y1), at(line.x2, line.y2));
-  }
+  PathGraphStyle style;
+  style.line = QPen(kInk, 0.8, Qt::SolidLine);
+  style.dotted_line = QPen(kGrey, 0.5, Qt::DotLine);
+  style.error_bar = QPen(kBlue, 0.9);
+  style.mean_fill = kBlue;
+  style.mean_size = 3;
+  style.path = QPen(kRed, 0.8);
+  style.sample_fill = kRed;
+  style.sample_radius = 1.2;
+  PathGraphPainter graph(p, style, at);
+  graph.draw_lines();
   const bool towards = d.state.details.towards_camera;
   const std::array<std::string, 6> labels = buoy_label_texts(towards);
   p.setFont(sans(9, true));
@@ -339,28 +197,8 @@ void draw_graph(QPainter& p, const QRectF& area, const Dossier& d) {
   }
 
   // Each buoy's mean with its uncertainty, under the path.
-  if (!d.state.details.all_frames) {
-    p.setPen(QPen(kBlue, 0.9));
-    for (const ErrorBar& bar : error_bars(d.state.buoys, d.uncertainty)) {
-      for (const TwipSegment& seg : bar.segments()) {
-        p.drawLine(at(seg.from.x, seg.from.y), at(seg.to.x, seg.to.y));
-      }
-      p.setBrush(kBlue);
-      p.drawRect(QRectF(at(bar.mean.x, bar.mean.y) - QPointF(1.5, 1.5), QSizeF(3, 3)));
-      p.setBrush(Qt::NoBrush);
-    }
-  }
-  const std::vector<TwipPoint> path = path_points(d.state.buoys, towards);
-  if (path.size() >= 2) {
-    p.setPen(QPen(kRed, 0.8));
-    QPainterPath line(at(path[0].x, path[0].y));
-    for (std::size_t i = 1; i < path.size(); ++i) line.lineTo(at(path[i].x, path[i].y));
-    p.drawPath(line);
-    p.setBrush(kRed);
-    p.setPen(Qt::NoPen);
-    for (std::size_t i = 1; i < path.size(); ++i) p.drawEllipse(at(path[i].x, path[i].y), 1.2, 1.2);
-    p.setBrush(Qt::NoBrush);
-  }
+  if (!d.state.details.all_frames) graph.draw_error_bars(error_bars(d.state.buoys, d.uncertainty));
+  graph.draw_path(path_points(d.state.buoys, towards));
 }
 
 void graph_page(Sheet& s, const Dossier& d) {

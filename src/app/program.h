@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
-#include <array>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -36,9 +35,8 @@ class ResultsScreen;
 class MeasuringCycle;
 class CycleVideo;
 class FileHasher;
-class PassFileReader;
-class PassRecorder;
-struct PassFileRead;
+class PassOpener;
+class PassSession;
 
 class Program : public QObject {
  public:
@@ -78,10 +76,9 @@ class Program : public QObject {
   // The program's version, as pass files and printed records name it.
   static std::string version();
 
-  // File, Open Pass: a complete pass opens on the results screen without its video; an
-  // incomplete one goes on measuring when its video is there unchanged (after its
-  // SHA-256 is checked, on a thread of its own), else opens read only on the results
-  // screen. A file that cannot be read is refused, and nothing of the open pass changes.
+  // File, Open Pass (app/pass_opener.h): a complete pass opens on the results screen
+  // without its video; an incomplete one goes on measuring when its video is there
+  // unchanged, else opens read only on the results screen.
   void open_pass();
   // True while a pass file being opened is read, or its video checked.
   bool checking_pass() const;
@@ -93,7 +90,6 @@ class Program : public QObject {
   const std::optional<PassRecord>& opened_pass() const { return opened_; }
 
  private:
-  void choose_working_folder();
   // What the operator asked for on one screen, carried out on the others.
   void open_video(const QString& file);
   void show_setup(const CapturedFrame& setup_frame);
@@ -105,27 +101,13 @@ class Program : public QObject {
   // is destroyed after the handler that asked has returned.
   void unload_results_screen();
   void leave_results();
-
-  // The measurement and its pass file.
   void start_measurement();
-  void on_sample_recorded(const Sample& sample);
-  void on_sample_removed(const Sample& sample);
-  void frame_shown();
-  void write_progress();
-  void keep_pending_pictures();
-  void on_measurement_finished(bool completed);
-  PassRecord record_in_progress() const;
-  VideoFacts open_video_facts();
 
   // The video's SHA-256, worked out in the background.
   void on_video_opened(const QString& file);
   void on_hash(const QString& file, const QString& sha256, const QString& error);
 
-  // Opening a pass file.
-  void pass_file_read(const std::filesystem::path& file, PassFileRead read);
-  void finish_check(const std::string& sha256, const std::string& error);
-  void open_read_only(const PassRecord& record, const std::filesystem::path& file,
-                      const std::vector<std::string>& differences, const std::string& why);
+  // What opening a pass file decided.
   void view_pass(const PassRecord& record, const std::filesystem::path& file,
                  const std::string& note);
   void resume_pass(PassRecord record, const std::filesystem::path& file,
@@ -135,10 +117,6 @@ class Program : public QObject {
   // Export PDF and Export CSV of the results screen.
   void export_pdf();
   void export_csv();
-  std::string export_name(const char* extension) const;
-  // The Save dialog of an export, in the working folder, named after the video.
-  std::optional<std::string> choose_export_file(const char* title, const char* filter,
-                                                const char* extension) const;
 
   RunState state_;
   // The video and picture size the set-up in use was made on.
@@ -156,38 +134,15 @@ class Program : public QObject {
   std::unique_ptr<CycleVideo> cycle_video_;
   std::unique_ptr<MeasuringCycle> cycle_;
   std::unique_ptr<FileHasher> hasher_;
-  std::unique_ptr<PassFileReader> reader_;
-  std::unique_ptr<PassRecorder> recorder_;
+  std::unique_ptr<PassOpener> opener_;
+  std::unique_ptr<PassSession> session_;
 
   // The video the player opened, as it stood on disk then.
   OpenedVideo opened_video_;
-  // The measurement in progress: its video and the picture of each buoy so far.
-  VideoFacts measuring_video_;
-  std::array<StoredPicture, kBuoyCount> measuring_pictures_{};
-  // The first frame measured at a buoy, kept as it was captured until it is encoded.
-  struct PendingPicture {
-    QImage picture;
-    long long frame = -1;
-    int sample = 0;
-  };
-  std::array<std::optional<PendingPicture>, kBuoyCount> pending_pictures_{};
-  // A pass file write asked for by a Record, done once the next frame is on the screen.
-  bool write_pending_ = false;
-  bool write_posted_ = false;
-  // The last complete measurement and where its pass file belongs: an abandoned
-  // measurement of the same pass puts it back.
-  std::optional<std::pair<std::filesystem::path, PassRecord>> last_complete_;
   // The pass on show from its file, where the file is and what the screen notes.
   std::optional<PassRecord> opened_;
   std::filesystem::path opened_file_;
   std::string opened_note_;
-  // A pass being opened while its video is checked.
-  struct PendingCheck {
-    PassRecord record;
-    std::filesystem::path file;
-    std::filesystem::path video;
-  };
-  std::optional<PendingCheck> pending_;
 };
 
 // Sets the program folder for the next start_program(); by default the folder that holds

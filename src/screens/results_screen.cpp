@@ -12,6 +12,7 @@
 #include "core/pass_record.h"
 #include "core/run_state.h"
 #include "screens/line_control.h"
+#include "screens/path_graph_painter.h"
 #include "screens/report_text_box.h"
 #include "core/twips.h"
 
@@ -32,10 +33,6 @@ constexpr int kButtonHeight = 450;
 QRect twip_rect(int x, int y, int width, int height) {
   return {ResultsScreen::pixels(x), ResultsScreen::pixels(y), ResultsScreen::pixels(width),
           ResultsScreen::pixels(height)};
-}
-
-QPoint pixel_point(double x, double y) {
-  return {ResultsScreen::pixels(x), ResultsScreen::pixels(y)};
 }
 
 const QColor kErrorBarColour(0, 0, 192);
@@ -201,35 +198,27 @@ void ResultsScreen::paintEvent(QPaintEvent* /*event*/) {
   painter.setRenderHint(QPainter::Antialiasing, false);
   const QColor foreground = palette().color(QPalette::WindowText);
 
-  // The box, the buoy lines and the 10 cm lines.
+  // The box, the buoy lines and the 10 cm lines; each buoy's mean with its uncertainty,
+  // under the path; the path, kept for as long as the screen is loaded so a repaint
+  // draws it again.
+  PathGraphStyle style;
+  style.whole_pixels = true;
+  style.line = QPen(foreground, 0, Qt::SolidLine);
+  style.dotted_line = QPen(foreground, 0, Qt::DotLine);
+  style.error_bar = QPen(kErrorBarColour, 0);
+  style.mean_size = 2;
+  style.path = QPen(foreground, 0);
+  style.sample_pen = QPen(QColor(255, 255, 255), 0);
+  PathGraphPainter graph(painter, style, [](double x, double y) {
+    return QPointF(pixels(x), pixels(y));
+  });
   for (const LineControl* line : lines_) {
-    QPen pen(foreground, 0, line->dotted() ? Qt::DotLine : Qt::SolidLine);
-    painter.setPen(pen);
-    painter.drawLine(pixel_point(line->x1(), line->y1()), pixel_point(line->x2(), line->y2()));
+    const TwipPoint from{static_cast<double>(line->x1()), static_cast<double>(line->y1())};
+    const TwipPoint to{static_cast<double>(line->x2()), static_cast<double>(line->y2())};
+    graph.draw_line(from, to, line->dotted());
   }
-
-  // Each buoy's mean with its uncertainty, under the path.
-  painter.setPen(QPen(kErrorBarColour, 0));
-  for (const ErrorBar& bar : error_bars_) {
-    for (const TwipSegment& s : bar.segments()) {
-      painter.drawLine(pixel_point(s.from.x, s.from.y), pixel_point(s.to.x, s.to.y));
-    }
-    const QPoint mean = pixel_point(bar.mean.x, bar.mean.y);
-    painter.drawRect(mean.x() - 1, mean.y() - 1, 2, 2);
-  }
-
-  // The path, kept for as long as the screen is loaded so a repaint draws it again. The
-  // sample points go on top of the lines that join them.
-  if (path_.size() < 2) return;
-  painter.setPen(QPen(foreground, 0));
-  for (std::size_t i = 1; i < path_.size(); ++i) {
-    painter.drawLine(pixel_point(path_[i - 1].x, path_[i - 1].y),
-                     pixel_point(path_[i].x, path_[i].y));
-  }
-  painter.setPen(QPen(QColor(255, 255, 255), 0));
-  for (std::size_t i = 1; i < path_.size(); ++i) {
-    painter.drawPoint(pixel_point(path_[i].x, path_[i].y));
-  }
+  graph.draw_error_bars(error_bars_);
+  graph.draw_path(path_);
 }
 
 }  // namespace pathvane

@@ -13,6 +13,7 @@
 // from the top-left corner of the client area, which is also the picture's corner.
 #include <QMainWindow>
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,8 @@
 #include "core/run_state.h"
 #include "core/setup_log.h"
 #include "platform/captured_frame.h"
+#include "screens/setup_overlay.h"
+#include "screens/setup_side_controls.h"
 
 class QAction;
 class QCheckBox;
@@ -35,9 +38,11 @@ namespace pathvane {
 class AccuracyPanel;
 class CameraPrecisionLabel;
 class DrawingCanvas;
+class GateMarkPlacer;
 class GatePointBoxes;
 class Magnifier;
 class SetupCameraCheck;
+class SetupLoupe;
 
 class SetupScreen : public QMainWindow {
   Q_OBJECT
@@ -45,6 +50,7 @@ class SetupScreen : public QMainWindow {
   // The screen edits the calibration of state; it reads the folders and the screen width
   // there and keeps the cross size in it for the measurement screen.
   explicit SetupScreen(RunState& state);
+  ~SetupScreen() override;
 
   // The captured setup frame: the screen shows it at once (or from its first showing
   // on), with the state of the set-up as it now stands for this picture.
@@ -104,7 +110,6 @@ class SetupScreen : public QMainWindow {
   void setup_completed();
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   // M turns the magnifier on and off, outside the text boxes.
   void keyPressEvent(QKeyEvent* event) override;
   // Closing the window leaves the screen the way E&xit does, so the program never ends
@@ -112,55 +117,34 @@ class SetupScreen : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // What is drawn over the picture, painted from the calibration in every paint.
-  struct Drawing {
-    // A marker cross and its arm, per buoy in the order of kGateBuoys.
-    std::array<std::optional<double>, 4> crosses{};
-    bool gate_circles = false;
-    std::optional<double> course_arm;  // the boat-guide buoys' crosses, "Show Course"
-    bool leaving_frame = false;        // large crosses and the gate sides, after E&xit
-    std::optional<AccuracyLattice> lattice;  // the accuracy lines across the course
-  };
   void paint_drawing(QPainter& painter) const;
-  void paint_loupe_marks(QPainter& painter, const Magnifier& loupe) const;
-  void place_magnifier(double x_twips);
   // Moves the chosen buoy's mark (and every mark while the grid is locked) to a point
   // placed in a step of step_twips (or to the buoy's found centre near it, when snapping).
   void place_chosen_mark(double x_twips, double y_twips, double step_twips, bool snap);
   void redraw();
 
   void build_controls();
-  void build_side_controls(QWidget* c);
   void connect_controls();
   void Form_Load();
 
-  void marker_update(GateBuoy buoy, double x, double y);
-  // Moves a buoy's mark and cross without writing its boxes.
-  void move_marker(GateBuoy buoy, double x, double y);
   void setup_reset();
   void show_state_icon(const char* file_name);
   void show_complete();
   // The state icon, the accuracy controls and the precision line as the set-up stands.
   void show_setup_state();
-  // Grid 1 names where the set-up solved by Complete came from.
-  // True when the set-up was marked by hand.
-  bool name_completed_setup();
   // The view-ratio check on the marks in use; its warning when warn.
   void check_mark_ratios(bool warn);
-  // Tells the operator when a loaded file's marks lie outside the picture on show.
-  void check_marks_fit(const std::string& file);
   void append_setup_log(ScreenUnitWord unit);
   SetupBoxTexts box_texts() const;
   void fill_boxes(int grid);
   void show_descriptions(const StoredGrid& grid);
   void show_setup_of_state();
-  bool working_folder_usable();
   void release_grid_lock();
 
   RunState& state_;
   Calibration& calibration_;
   CapturedFrame capture_;
-  Drawing drawing_;
+  SetupOverlay drawing_;  // what is drawn over the picture
   double cross_radius_ = 0;
   bool loaded_ = false;
   bool keep_setup_at_load_ = false;  // the load steps keep the set-up of an opened pass
@@ -179,30 +163,17 @@ class SetupScreen : public QMainWindow {
   QLabel* grid_state_icon_ = nullptr;
   QLineEdit* ipt_file_description_ = nullptr;
   QLineEdit* ipt_file_description_2_ = nullptr;
-  QPushButton* Load_ = nullptr;
-  QPushButton* grid_select_ = nullptr;
-  QPushButton* show_alignment_ = nullptr;
-  QPushButton* btnShowAllBuoys_ = nullptr;
 
-  // Micro-adjust, cross size and grid lock.
-  QLabel* AdjustmentLabel_ = nullptr;
-  std::array<QToolButton*, 4> adjust_{};  // AdjustUp, AdjustLeft, AdjustRight, AdjustDown
-  QLabel* CrossSizeLabel_ = nullptr;
-  QScrollBar* Setup_Cross_size_ = nullptr;
-  QCheckBox* chkboxGridLock_ = nullptr;
-  QCheckBox* chkMagnifier_ = nullptr;
-  QCheckBox* chkMagnify8_ = nullptr;
-  Magnifier* magnifier_ = nullptr;
-  QLabel* gridLockedLabel_ = nullptr;
-  double drag_start_x_ = 0, drag_start_y_ = 0;
-  bool cross_label_dragging_ = false;
-  bool locked_label_dragging_ = false;
+  // Beside the picture: Complete, the grid switch, micro-adjust, cross size, grid lock,
+  // the loupe and Snap; the loupe's use and the placing of the marks.
+  SetupSideControls side_;
+  SetupLoupe* loupe_ = nullptr;
+  std::unique_ptr<GateMarkPlacer> marks_;
 
   // The camera's precision, shown once the set-up is complete.
   CameraPrecisionLabel* precision_ = nullptr;
   // Every surveyed buoy found on the set-up frame, the lens, and snapping the marks.
   SetupCameraCheck* camera_check_ = nullptr;
-  QCheckBox* chkSnap_ = nullptr;
 };
 
 }  // namespace pathvane
