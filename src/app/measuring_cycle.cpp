@@ -368,7 +368,8 @@ void MeasuringCycle::present(std::size_t index) {
 bool MeasuringCycle::check_sway(std::size_t index) {
   shift_.reset();
   if (!sway_.ready()) return true;
-  const SwayReading reading = sway_.measure(capture_);
+  const SwayReading reading =
+      sway_.measure(capture_, SwayBoat{steps_[index].distance, towards_, sign_});
   if (reading.measured()) {
     shift_ = reading.shift;
     return true;
