@@ -1353,12 +1353,7 @@ void expect_plain_reading_misses(const RunState& state, const PassTruth& truth,
 // camera's move on every frame, each buoy is within an eighth of a capture pixel's span
 // and 1 cm of the truth and within the uncertainty the report states, and the verdict is
 // the truth's; read as if the camera were straight and still, the same lines miss.
-// Disabled while the verdict is not yet the truth's: every figure lands within 2 mm of the
-// truth, but the lens's share of the uncertainty (+/- 0.05 to 0.16 m in all) leaves buoy
-// 5's 26 cm "too close to call" where the truth breaks the 20 cm limit. Run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(WholePassTest,
-       DISABLED_ThroughABarrelLensFromASwayingTowerEveryBuoyIsWithinItsUncertainty) {
+TEST_F(WholePassTest, ThroughABarrelLensFromASwayingTowerEveryBuoyIsWithinItsUncertainty) {
   const r::PassOptions options =
       swaying_tower(folder_ / "passes" / "lens.avi", 1.5, 0.8, 0.03, -0.05);
   Road road;
