@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/course_buoys.h"
+#include "core/course_geometry.h"
+#include "core/sequence_logic.h"
 #include "vision/camera_sway.h"
 
 namespace pathvane {
@@ -118,6 +120,7 @@ bool CameraSwayCheck::set_reference(const CapturedFrame& setup, const Calibratio
   const double aspect = scale_y(setup) / scale_x(setup);  // a video pixel's width over height
   const PictureFrame frame = PictureFrame::of_picture(grey.cols, grey.rows, 1.0 / aspect);
   sway_ = std::make_unique<vision::CameraSway>(std::move(grey), std::move(patches), frame, limits);
+  calibration_ = calibration;
   width_ = setup.frame.width();
   height_ = setup.frame.height();
   unavailable_.clear();
@@ -130,7 +133,7 @@ void CameraSwayCheck::give_up(const std::string& why) {
   unavailable_ = why;
 }
 
-SwayReading CameraSwayCheck::measure(const CapturedFrame& frame) {
+SwayReading CameraSwayCheck::measure(const CapturedFrame& frame, std::optional<SwayBoat> boat) {
   SwayReading reading;
   if (!sway_) {
     reading.reason = unavailable_;
@@ -140,8 +143,30 @@ SwayReading CameraSwayCheck::measure(const CapturedFrame& frame) {
     reading.reason = "the frame is not the size of the set-up frame";
     return reading;
   }
+  cv::Rect keep_out;
+  if (boat) {
+    const double y = guide_line_course_y(boat->towards_camera, boat->sign, boat->distance);
+    const double ahead =
+        guide_line_course_y(boat->towards_camera, boat->sign, boat->distance + 1) - y;
+    // A course point behind the camera maps onto the picture too, with the mapping's
+    // denominator of the other sign than the course's middle.
+    const auto middle = course_to_screen(calibration_.coefficients, course::kReferenceLineX,
+                                         boat->sign * course::kLength / 2);
+    keep_out = vision::boat_zone(
+        {y, ahead},
+        [&](double cx, double cy) -> std::optional<cv::Point2d> {
+          const auto plain = course_to_screen(calibration_.coefficients, cx, cy);
+          if (!middle || !plain || (plain->denominator > 0) != (middle->denominator > 0))
+            return std::nullopt;
+          const auto at = calibration_.course_to_picture(cx, cy);
+          if (!at) return std::nullopt;
+          const PicturePoint2 v = video_of_twips(frame, at->x, at->y);
+          return cv::Point2d(v.x, v.y);
+        },
+        {width_, height_});
+  }
   QImage keep;
-  const vision::SwayEstimate e = sway_->estimate(buffer_of(frame.frame, keep), last_);
+  const vision::SwayEstimate e = sway_->estimate(buffer_of(frame.frame, keep), last_, keep_out);
   reading.shift = {e.shift.dx, e.shift.dy, e.shift.roll, e.error};
   reading.twips = to_twips(reading.shift, frame);
   reading.shift.error_twips = e.error / scale_x(frame) * kTwipsPerPixel;

@@ -29,6 +29,14 @@ struct SwayReading {
   bool measured() const { return status == Status::Measured; }
 };
 
+// Where the plan expects the boat on a measured frame: its distance from the entrance gate
+// and the way the pass runs, as the measuring cycle places its guide line.
+struct SwayBoat {
+  double distance = 0;  // metres
+  bool towards_camera = true;
+  double sign = -1;  // the set-up's course y sign
+};
+
 class CameraSwayCheck {
  public:
   CameraSwayCheck();
@@ -45,8 +53,10 @@ class CameraSwayCheck {
   const std::string& unavailable() const { return unavailable_; }
 
   // The shift of a measured frame (captured like the set-up frame) against the reference.
-  // Each frame starts from the shift of the one measured before.
-  SwayReading measure(const CapturedFrame& frame);
+  // Each frame starts from the shift of the one measured before. The still parts the boat,
+  // its skier or their spray may cover on the frame are left out, by where the plan puts
+  // the boat.
+  SwayReading measure(const CapturedFrame& frame, std::optional<SwayBoat> boat = {});
   // Whether a shift has been measured since the reference was taken.
   bool measured_once() const { return last_.has_value(); }
   // The set-up frame's still parts proved not to be still (none matched on the first
@@ -68,6 +78,7 @@ class CameraSwayCheck {
  private:
   std::unique_ptr<vision::CameraSway> sway_;
   std::optional<CameraShift> last_;
+  Calibration calibration_;
   std::string unavailable_;
   int width_ = 0, height_ = 0;
 };

@@ -82,7 +82,11 @@ FrameLook MeasuringCycle::examine(const RunStep& step) {
 FrameLook MeasuringCycle::check_sway(const RunStep& step) {
   shift_.reset();
   if (!sway_.ready()) return {};
-  const SwayReading reading = sway_.measure(capture_);
+  // The boat's planned place keeps the still parts it and its spray may cross out of the
+  // registration unless they look as on the set-up frame.
+  const SwayBoat boat{step.distance, state_.details.towards_camera,
+                      state_.calibration.course_y_sign()};
+  const SwayReading reading = sway_.measure(capture_, boat);
   if (reading.measured()) {
     shift_ = reading.shift;
     return {};

@@ -190,7 +190,11 @@ PassUncertainty pass_uncertainty(const std::array<CalibrationPoint, 5>& gate,
                                  const CalibrationEvidence& evidence) {
   PassUncertainty result;
   const double mark_step = evidence.mark_step_twips > 0 ? evidence.mark_step_twips : step_twips;
-  const double mark_move = std::hypot(mark_step / 2, evidence.buoy_rms_twips.value_or(0));
+  // The found buoys' residual is a distance on the picture; a mark moved across or along
+  // it takes that direction's share, a root of two less (the residuals lie about evenly
+  // in both directions).
+  const double residual_per_axis = evidence.buoy_rms_twips.value_or(0) / std::sqrt(2.0);
+  const double mark_move = std::hypot(mark_step / 2, residual_per_axis);
   const auto effects = move_effects(gate, readings, mark_move);
   const auto lens = lens_effect(gate, readings, evidence.lens);
   const bool lens_known = lens.has_value();
@@ -224,7 +228,7 @@ PassUncertainty pass_uncertainty(const std::array<CalibrationPoint, 5>& gate,
     u.spread = spread_of(r.stored);
     u.lens = lens ? larger_change(*lens, only) : 0;
     u.sway = sway;
-    u.total = u.placing + u.calibration + u.rounding + u.spread + u.lens + u.sway;
+    u.total = u.placing + u.rounding + u.spread + std::hypot(u.calibration, u.lens, u.sway);
     u.known = usable(u.total);
   }
 

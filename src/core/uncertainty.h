@@ -21,15 +21,20 @@
 // When the set-up's check measured its camera, (b) moves each mark by what was measured
 // instead: half the step the marks were placed in (an eighth of a pixel with the loupe's
 // fine steps, half a pixel for a mark snapped to a buoy), combined with the root mean square residual of
-// the surveyed buoys found on the set-up frame; and a fifth part is added:
+// the surveyed buoys found on the set-up frame (a distance on the picture: each direction
+// takes its share, a root of two less); and a fifth part is added:
 //  (e) lens: the lens correction's k moved by its standard error both ways, the buoy's
 //      recorded points mapped again through it; the larger change of the buoy's mean.
 // And where the camera's move was measured on each frame:
 //  (f) sway: where the camera's move was measured on a frame and the line read through
 //      it, twice the move's standard error (about 95 in 100 moves lie within it) in
 //      metres through the calibration at the point read; the largest over the frames.
-// The parts are added: (a) to (c) are limits that hold in every frame of the buoy alike,
-// and an official needs a figure the error stays within, not a typical error.
+// The limits (a) and (c), and the spread (d), which holds the same frames' errors, are
+// added: they hold in every frame of the buoy alike, and an official needs a figure the
+// error stays within, not a typical error. The calibration (b), the lens (e) and the sway
+// (f) come from independent measurements (the marks and buoys of the set-up frame, the
+// rows of buoys' bend, each frame's still patches): they join as the root of the sum of
+// their squares, never less than the largest of them, before being added to the rest.
 //
 // The cumulative deviation cum(b) adds the signed buoy figures dev(1) .. dev(b). The
 // gate marks are the same for all buoys, so their effect is carried through the sum
@@ -80,7 +85,7 @@ struct BuoyUncertainty {
   double spread = 0;       // (d)
   double lens = 0;         // (e)
   double sway = 0;         // (f)
-  double total = 0;        // (a) + (b) + (c) + (d) + (e) + (f)
+  double total = 0;        // (a) + (c) + (d) + root of the sum of the squares of (b), (e), (f)
 };
 
 struct PassUncertainty {

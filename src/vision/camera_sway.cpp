@@ -4,6 +4,7 @@
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
+#include "core/course_geometry.h"
 #include "vision/patch_registration.h"
 
 namespace pathvane::vision {
@@ -29,6 +30,10 @@ double texture(const cv::Mat& grey, const cv::Rect& area) {
 // Texture enough for a hundredth of a pixel: a mean squared gradient of a grey level per pixel.
 constexpr double kLeastTexture = 1.0;
 
+// Still patches keep this far inside the picture: a patch at its edge could not be followed
+// the fraction of a pixel it moves out of the picture, and would be lost to the sway.
+constexpr int kEdge = 8;
+
 struct PatchShift {
   cv::Point2d centre;
   cv::Point2d shift;
@@ -39,7 +44,8 @@ struct PatchShift {
 std::vector<cv::Rect> patches_around(const cv::Mat& reference_grey,
                                      const std::vector<cv::Point2d>& anchors, int size) {
   std::vector<cv::Rect> patches;
-  const cv::Rect picture(0, 0, reference_grey.cols, reference_grey.rows);
+  const cv::Rect picture(kEdge, kEdge, reference_grey.cols - 2 * kEdge,
+                         reference_grey.rows - 2 * kEdge);
   for (const cv::Point2d& a : anchors) {
     if (!std::isfinite(a.x) || !std::isfinite(a.y)) continue;
     const cv::Rect area(static_cast<int>(std::lround(a.x - size / 2.0)),
@@ -53,9 +59,9 @@ std::vector<cv::Rect> patches_around(const cv::Mat& reference_grey,
 std::vector<cv::Rect> shore_patches(const cv::Mat& reference_grey, double above_y, int size,
                                     int count) {
   std::vector<cv::Rect> patches;
-  const int bottom = std::min(reference_grey.rows, static_cast<int>(std::floor(above_y)));
-  if (bottom < size || count < 1) return patches;
-  const int columns = reference_grey.cols / size;
+  const int bottom = std::min(reference_grey.rows - kEdge, static_cast<int>(std::floor(above_y)));
+  if (bottom < kEdge + size || count < 1) return patches;
+  const int columns = (reference_grey.cols - 2 * kEdge) / size;
   // In each column of patches, the most textured one above the row.
   struct Candidate {
     cv::Rect area;
@@ -64,8 +70,8 @@ std::vector<cv::Rect> shore_patches(const cv::Mat& reference_grey, double above_
   std::vector<Candidate> best;
   for (int c = 0; c < columns; ++c) {
     Candidate pick{{}, 0};
-    for (int y = 0; y + size <= bottom; y += size / 2) {
-      const cv::Rect area(c * size, y, size, size);
+    for (int y = kEdge; y + size <= bottom; y += size / 2) {
+      const cv::Rect area(kEdge + c * size, y, size, size);
       const double t = texture(reference_grey, area);
       if (t > pick.texture) pick = {area, t};
     }
@@ -87,8 +93,10 @@ std::vector<cv::Rect> still_patches(const cv::Mat& reference_grey,
                                     const std::vector<cv::Point2d>& buoys, double far_gate_y,
                                     int most) {
   const int size = std::clamp(reference_grey.cols / 24, 24, 64);
-  std::vector<cv::Rect> patches =
-      shore_patches(reference_grey, far_gate_y - size, 2 * size, std::max(0, most / 2));
+  // The shore in patches up to twice the buoys' size, as its band above the far gate allows.
+  const int band = static_cast<int>(std::floor(far_gate_y)) - size - kEdge;
+  std::vector<cv::Rect> patches = shore_patches(
+      reference_grey, far_gate_y - size, std::clamp(band, size, 2 * size), std::max(0, most / 2));
   const std::vector<cv::Rect> round = patches_around(reference_grey, buoys, size);
   const int room = most - static_cast<int>(patches.size());
   if (room <= 0 || round.empty()) return patches;
@@ -101,6 +109,52 @@ std::vector<cv::Rect> still_patches(const cv::Mat& reference_grey,
   for (int i = 0; i < room; ++i)
     patches.push_back(round[static_cast<std::size_t>(std::lround(i * step))]);
   return patches;
+}
+
+cv::Rect boat_zone(
+    const BoatPlace& boat,
+    const std::function<std::optional<cv::Point2d>(double, double)>& course_to_picture,
+    cv::Size picture) {
+  // On the water: the skier swings out beyond the skier buoys on a rope of up to 18.25 m
+  // behind the pylon; the hull reaches a few metres ahead of it; the boat's place is
+  // predicted to a few metres.
+  constexpr double kAcross = course::kSkierBuoyOffset + 5.0;
+  constexpr double kBehind = 18.25 + 6.0;
+  constexpr double kAhead = 10.0;
+  // Above it: the skier, the pylon and a burst of spray over either.
+  constexpr double kHeight = 4.0;
+  const double heading = boat.heading < 0 ? -1.0 : 1.0;
+  const double back = boat.course_y - heading * kBehind;
+  const double front = boat.course_y + heading * kAhead;
+  const double left = course::kReferenceLineX - kAcross, right = course::kReferenceLineX + kAcross;
+  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  bool unseen = false;
+  for (double y : {back, boat.course_y, front}) {
+    for (double x : {left, course::kReferenceLineX, right}) {
+      const std::optional<cv::Point2d> p = course_to_picture(x, y);
+      const std::optional<cv::Point2d> beside = course_to_picture(x + 1.0, y);
+      if (!p || !beside || !std::isfinite(p->x) || !std::isfinite(p->y)) {
+        unseen = true;
+        continue;
+      }
+      // A metre upright spans about as many pixels as a metre across at the same distance.
+      const double per_metre = std::hypot(beside->x - p->x, beside->y - p->y);
+      x0 = std::min(x0, p->x - per_metre), x1 = std::max(x1, p->x + per_metre);
+      y0 = std::min(y0, p->y - kHeight * per_metre), y1 = std::max(y1, p->y + per_metre);
+    }
+  }
+  const cv::Rect whole(0, 0, picture.width, picture.height);
+  // Part of the zone has no place on the picture (behind the camera): the boat may be
+  // anywhere below the part that has one.
+  if (unseen) {
+    if (!std::isfinite(y0)) return whole;
+    x0 = 0, x1 = picture.width, y1 = picture.height;
+  }
+  const cv::Rect zone(cv::Point(static_cast<int>(std::floor(std::max(x0, -1.0))),
+                                static_cast<int>(std::floor(std::max(y0, -1.0)))),
+                      cv::Point(static_cast<int>(std::ceil(std::min(x1, picture.width + 1.0))),
+                                static_cast<int>(std::ceil(std::min(y1, picture.height + 1.0)))));
+  return zone & whole;
 }
 
 CameraSway::CameraSway(cv::Mat reference_grey, std::vector<cv::Rect> patches, PictureFrame frame,
@@ -117,7 +171,8 @@ CameraSway::CameraSway(cv::Mat reference_grey, std::vector<cv::Rect> patches, Pi
   }
 }
 
-SwayEstimate CameraSway::estimate(const cv::Mat& grey, std::optional<CameraShift> near) const {
+SwayEstimate CameraSway::estimate(const cv::Mat& grey, std::optional<CameraShift> near,
+                                  const cv::Rect& keep_out) const {
   if (grey.size() != reference_.size() || grey.type() != CV_8UC1) {
     SwayEstimate refused;
     refused.reason = "the frame is not the size of the set-up frame";
@@ -129,10 +184,11 @@ SwayEstimate CameraSway::estimate(const cv::Mat& grey, std::optional<CameraShift
         grey(r).convertTo(region, CV_32F);
         return region;
       },
-      near);
+      near, keep_out);
 }
 
-SwayEstimate CameraSway::estimate(const PixelBuffer& frame, std::optional<CameraShift> near) const {
+SwayEstimate CameraSway::estimate(const PixelBuffer& frame, std::optional<CameraShift> near,
+                                  const cv::Rect& keep_out) const {
   if (frame.width != reference_.cols || frame.height != reference_.rows) {
     SwayEstimate refused;
     refused.reason = "the frame is not the size of the set-up frame";
@@ -158,11 +214,12 @@ SwayEstimate CameraSway::estimate(const PixelBuffer& frame, std::optional<Camera
         }
         return region;
       },
-      near);
+      near, keep_out);
 }
 
 SwayEstimate CameraSway::estimate_regions(const std::function<cv::Mat(const cv::Rect&)>& region,
-                                          std::optional<CameraShift> near) const {
+                                          std::optional<CameraShift> near,
+                                          const cv::Rect& keep_out) const {
   SwayEstimate result;
   const cv::Rect picture(0, 0, reference_.cols, reference_.rows);
   const int margin = static_cast<int>(std::ceil(limits_.largest_shift)) + 3;
@@ -174,14 +231,20 @@ SwayEstimate CameraSway::estimate_regions(const std::function<cv::Mat(const cv::
     cv::Rect area;
     cv::Mat input;       // the frame round the patch
     cv::Point2d offset;  // of the patch in input
+    double least;        // similarity for the patch to count
   };
   std::vector<Search> searches;
-  for (const cv::Rect& area : patches_) {
+  for (std::size_t i = 0; i < patches_.size(); ++i) {
+    const cv::Rect& area = patches_[i];
     const cv::Rect around = cv::Rect(area.x - margin, area.y - margin, area.width + 2 * margin,
                                      area.height + 2 * margin) &
                             picture;
+    // A patch the boat may cross counts only where it looks as on the set-up frame: the
+    // boat or its spray over part of it can look alike enough elsewhere, a few pixels off.
+    const double least = (around & keep_out).area() > 0 ? limits_.least_similarity_near_boat
+                                                        : limits_.least_similarity;
     searches.push_back(
-        {area, region(around), {double(area.x - around.x), double(area.y - around.y)}});
+        {area, region(around), {double(area.x - around.x), double(area.y - around.y)}, least});
   }
   // A whole-pixel guess from the phase of a patch and the frame's same place.
   auto phase_guess = [&](std::size_t i) {
@@ -213,10 +276,10 @@ SwayEstimate CameraSway::estimate_regions(const std::function<cv::Mat(const cv::
   for (std::size_t i = 0; i < searches.size(); ++i) {
     cv::Point2d shift;
     double similarity = fine(i, start(i), shift, !near);
-    if (!(similarity >= limits_.least_similarity) && near) {
+    if (!(similarity >= searches[i].least) && near) {
       similarity = fine(i, start(i), shift, true);
     }
-    if (!(similarity >= limits_.least_similarity)) {
+    if (!(similarity >= searches[i].least)) {
       // This patch's own guess, when the common one led nowhere.
       const cv::Point2d own = phase_guess(i);
       if (std::hypot(own.x, own.y) > limits_.largest_shift + 1) {
@@ -225,7 +288,7 @@ SwayEstimate CameraSway::estimate_regions(const std::function<cv::Mat(const cv::
       }
       similarity = fine(i, own, shift, true);
     }
-    if (!(similarity >= limits_.least_similarity)) continue;
+    if (!(similarity >= searches[i].least)) continue;
     if (std::hypot(shift.x, shift.y) > limits_.largest_shift) too_large = true;
     shifts.push_back({{searches[i].area.x + searches[i].area.width / 2.0,
                        searches[i].area.y + searches[i].area.height / 2.0},

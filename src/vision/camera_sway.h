@@ -22,6 +22,8 @@ struct SwayLimits {
   double largest_error = 0.2;     // video pixels; a less certain estimate is refused
   int fewest_patches = 3;         // patches that must agree
   double least_similarity = 0.9;  // a patch the boat or a wave crosses looks less alike
+  // A patch where the boat may be (its zone on the frame) must look nearly the same.
+  double least_similarity_near_boat = 0.98;
 };
 
 struct SwayEstimate {
@@ -53,6 +55,23 @@ std::vector<cv::Rect> still_patches(const cv::Mat& reference_grey,
                                     const std::vector<cv::Point2d>& buoys, double far_gate_y,
                                     int most = 8);
 
+// Where the boat stands on a measured frame: the course y of its pylon (metres, in the
+// set-up's survey frame) and the way it travels along course y (+1 or -1).
+struct BoatPlace {
+  double course_y = 0;
+  double heading = 1;
+};
+
+// The part of the picture the boat, its skier and their spray may cover on a frame: the
+// water from the skier's widest reach behind the pylon to a boat's length ahead, across
+// the whole course, raised by the height of a skier and a burst of spray, with a margin for
+// a boat a few metres from its predicted place. course_to_picture gives a course point's
+// place on the picture (video pixels), nothing where it has none. Clipped to the picture.
+cv::Rect boat_zone(
+    const BoatPlace& boat,
+    const std::function<std::optional<cv::Point2d>(double, double)>& course_to_picture,
+    cv::Size picture);
+
 class CameraSway {
  public:
   // The set-up frame in grey, the still patches on it, and the video's picture frame.
@@ -61,16 +80,21 @@ class CameraSway {
 
   // The shift of a measured frame (grey, the size of the set-up frame). near: the shift of
   // a frame just before (the tower sways slowly), a start that saves a coarse search.
-  SwayEstimate estimate(const cv::Mat& grey, std::optional<CameraShift> near = {}) const;
+  // keep_out: a part of the picture the boat may cover (boat_zone); a patch that reaches
+  // into it, with room for the sway, counts on this frame only when it looks nearly as on
+  // the set-up frame.
+  SwayEstimate estimate(const cv::Mat& grey, std::optional<CameraShift> near = {},
+                        const cv::Rect& keep_out = {}) const;
   // The same from a decoded frame, of which only the parts round the patches are read.
-  SwayEstimate estimate(const PixelBuffer& frame, std::optional<CameraShift> near = {}) const;
+  SwayEstimate estimate(const PixelBuffer& frame, std::optional<CameraShift> near = {},
+                        const cv::Rect& keep_out = {}) const;
 
   const std::vector<cv::Rect>& patches() const { return patches_; }
 
  private:
   // region(r): the frame's rectangle r as 32-bit grey.
   SwayEstimate estimate_regions(const std::function<cv::Mat(const cv::Rect&)>& region,
-                                std::optional<CameraShift> near) const;
+                                std::optional<CameraShift> near, const cv::Rect& keep_out) const;
 
   cv::Mat reference_;
   std::vector<cv::Rect> patches_;

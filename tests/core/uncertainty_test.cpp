@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include "core/report.h"
+#include "core/verdict.h"
+
 namespace pathvane {
 namespace {
 
@@ -158,7 +161,13 @@ TEST(UncertaintyTest, TheCameraMovesErrorIsAPartOfTheBuoy) {
     const PassUncertainty without = pass_uncertainty(kTrapezoid, trapezoid, still, true, 15);
     ASSERT_TRUE(u.buoys[1].known) << c.what;
     EXPECT_NEAR(u.buoys[1].sway, c.expected, 1e-12) << c.what;
-    EXPECT_NEAR(u.buoys[1].total, without.buoys[1].total + c.expected, 1e-12) << c.what;
+    // The sway and the calibration are measured apart: they join as the root of the sum
+    // of their squares, and the limits are added to that.
+    const BuoyUncertainty& w = without.buoys[1];
+    EXPECT_NEAR(u.buoys[1].total,
+                w.placing + w.rounding + w.spread + std::hypot(w.calibration, c.expected), 1e-12)
+        << c.what;
+    EXPECT_GE(u.buoys[1].total, without.buoys[1].total) << c.what;
     ASSERT_TRUE(u.cumulative[1] && without.cumulative[1]) << c.what;
     EXPECT_NEAR(*u.cumulative[1], *without.cumulative[1] + c.expected, 1e-12) << c.what;
   }
@@ -349,8 +358,10 @@ TEST(UncertaintyEvidence, TheCalibrationPartFollowsTheMarkStepAndTheMeasuredResi
     const BuoyUncertainty u =
         pass_uncertainty(kTrapezoid, solved(kTrapezoid), readings, true, 15, evidence).buoys[0];
     ASSERT_TRUE(u.known) << c.what;
-    // Each mark's error is half its step and the residual together; the part scales with it.
-    const double move = std::hypot((c.mark_step > 0 ? c.mark_step : 15) / 2, c.rms.value_or(0));
+    // Each mark's error is half its step and the residual's share in the direction of the
+    // move together; the part scales with it.
+    const double move = std::hypot((c.mark_step > 0 ? c.mark_step : 15) / 2,
+                                   c.rms.value_or(0) / std::sqrt(2.0));
     EXPECT_NEAR(u.calibration, worst_case * move / 7.5, worst_case * move / 7.5 * 0.01) << c.what;
     if (c.against_worst_case < 0) {
       EXPECT_LT(u.calibration, 0.5 * worst_case) << c.what;
@@ -412,6 +423,102 @@ TEST(UncertaintyEvidence, AMeasuredPassTakesItsEvidenceFromTheCalibration) {
       {SetupLens::State::Corrected, -0.05, 0.003, frame.centre_x, frame.centre_y, frame.unit_x,
        frame.unit_y}));
   EXPECT_GT(pass_uncertainty(state, 15).buoys[0].lens, 0);
+}
+
+}  // namespace
+}  // namespace pathvane
+
+namespace pathvane {
+namespace {
+
+// A 720 x 480 tower pass through a barrel lens, the tower swaying by a pixel and a half
+// after the set-up frame, as the set-up's check and the measurement left it: the gate
+// marks placed in the loupe's eighth-pixel steps where the set-up frame shows the buoys,
+// the lens found from the course's rows (k = -0.049 +/- 0.0037), the 15 surveyed buoys
+// found 1.29 capture pixels from where the marks and the lens put them (13.1 across, 14.3
+// along: about evenly both ways), and the nine frames of buoys 3 and 5 read through each
+// frame's measured move (its standard error 0.45 to 0.67 twips). The boat truly passed
+// buoy 3 at 0.25 m and buoy 5 at 0.26 m, beyond the 0.20 m limit.
+RunState barrel_lens_tower_pass() {
+  RunState state;
+  state.details.towards_camera = true;
+  state.calibration.points = gate({{{6169.6875, 1782.1875, 2.5, 0},
+                                    {7294.6875, 7210.3125, 2.5, -259},
+                                    {5817.1875, 1782.1875, 0, 0},
+                                    {4692.1875, 7210.3125, 0, -259}}});
+  state.calibration.coefficients = solved(state.calibration.points);
+  state.calibration.mark_steps = {15, 15.0 / 8, 15.0 / 8, 15.0 / 8, 15.0 / 8};
+  state.calibration.buoy_rms_twips = 19.41;
+  EXPECT_TRUE(state.calibration.set_lens(
+      {SetupLens::State::Corrected, -0.04905, 0.003662, 5992.5, 4492.5, 7500, 7500}));
+  const struct {
+    int buoy;
+    double x, y, sway, stored;
+  } samples[] = {
+      {3, 6074.06, 2284.05, 0.493, 0.25}, {3, 6074.06, 2287.60, 0.552, 0.25},
+      {3, 6075.94, 2291.12, 0.493, 0.26}, {3, 6074.06, 2294.42, 0.449, 0.25},
+      {3, 6074.06, 2297.78, 0.565, 0.25}, {3, 6074.06, 2300.95, 0.539, 0.25},
+      {3, 6074.06, 2304.43, 0.570, 0.25}, {3, 6074.06, 2307.67, 0.597, 0.26},
+      {3, 6072.19, 2310.66, 0.464, 0.25}, {5, 6117.19, 3302.69, 0.574, 0.26},
+      {5, 6119.06, 3314.35, 0.672, 0.26}, {5, 6119.06, 3325.99, 0.505, 0.26},
+      {5, 6120.94, 3337.67, 0.570, 0.26}, {5, 6122.81, 3349.49, 0.660, 0.26},
+      {5, 6122.81, 3361.25, 0.523, 0.26}, {5, 6124.69, 3373.12, 0.662, 0.26},
+      {5, 6124.69, 3384.96, 0.558, 0.26}, {5, 6124.69, 3396.84, 0.547, 0.26},
+  };
+  for (const auto& s : samples) {
+    Sample sample;
+    sample.buoy = s.buoy;
+    sample.line_x = s.x;
+    sample.guide_y = s.y;
+    sample.deviation = s.stored;
+    MeasuredShift shift;
+    shift.error_twips = s.sway;
+    sample.camera_shift = shift;
+    state.samples.push_back(sample);
+    state.buoys.add(s.buoy, s.stored, s.buoy == 3 ? 109 : 191);
+  }
+  return state;
+}
+
+// The residual, the lens's standard error and each frame's move are measured apart; a
+// residual that lies both ways on the picture moves a mark by its share in each. So
+// buoy 5's 0.26 m stands out of its 0.20 m limit by more than its uncertainty, and the
+// pass is out of tolerance as it truly is, not too close to call. What was measured still
+// counts: the found buoys' residual, the lens's error and the sway each widen the figure,
+// and it still covers the true deviations.
+TEST(UncertaintyEvidence, ABarrelLensTowerPassIsCalledOutOfToleranceAsItTrulyIs) {
+  const RunState state = barrel_lens_tower_pass();
+  const PassUncertainty u = pass_uncertainty(state, 15);
+  const BuoyUncertainty& buoy3 = u.buoys[2];
+  const BuoyUncertainty& buoy5 = u.buoys[4];
+  ASSERT_TRUE(buoy3.known && buoy5.known);
+  EXPECT_GT(buoy5.lens, 0);
+  EXPECT_GT(buoy5.sway, 0);
+  // Every buoy's mean covers its true deviation.
+  const double mean3 = (7 * 0.25 + 2 * 0.26) / 9;
+  EXPECT_LE(std::fabs(mean3 - 0.25), buoy3.total);
+  EXPECT_LE(std::fabs(0.26 - 0.26), buoy5.total);
+  // Buoy 5: 260 mm against 200 mm, out beyond its printed uncertainty.
+  const auto printed = uncertainty_mm(buoy5.total);
+  ASSERT_TRUE(printed);
+  EXPECT_LE(*printed, 50) << "buoy 5: +/- " << buoy5.total << " m";
+  const PassVerdict verdict = judge_pass(evaluate_buoys(state.buoys, true), u);
+  EXPECT_EQ(verdict.buoys[4].buoy, LimitCall::Exceeded);
+  EXPECT_EQ(verdict.call, PassCall::OutOfTolerance) << verdict_text(verdict);
+
+  // What the evidence does not shrink stays: without the found buoys' residual, without
+  // the lens's error or without the sway, the figure is smaller.
+  RunState clean = state;
+  clean.calibration.buoy_rms_twips.reset();
+  EXPECT_LT(pass_uncertainty(clean, 15).buoys[4].total, buoy5.total - 0.01);
+  RunState exact_lens = state;
+  SetupLens lens = exact_lens.calibration.lens;
+  lens.k_error = 0;
+  ASSERT_TRUE(exact_lens.calibration.set_lens(lens));
+  EXPECT_LT(pass_uncertainty(exact_lens, 15).buoys[4].total, buoy5.total);
+  RunState still = state;
+  for (Sample& s : still.samples) s.camera_shift.reset();
+  EXPECT_LT(pass_uncertainty(still, 15).buoys[4].total, buoy5.total);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/course_buoys.h"
 #include "core/report.h"
@@ -290,6 +291,65 @@ TEST(CameraPass, PassBASwayOfAPixelAlone) {
     EXPECT_NEAR(f.lens.k, 0, std::max(3 * f.lens.k_error, 0.005));
   }
   expect_corrected_within_and_plain_not(f);
+}
+
+// A still camera, a skier and a burst of spray over the pylon now and then: on every other
+// frame of the pass from the entrance gate to the exit the camera is measured still, with
+// the far shore in the picture and without it (the buoys' surroundings alone). The still
+// parts the boat covers are not followed onto the boat, and those at the picture's edge
+// are not lost when the estimate strays a hundredth of a pixel out of the picture.
+TEST(CameraPass, TheBoatItsSkierAndSprayNeverMoveAStillCamera) {
+  PassOptions options = tower_pass(0, 0, 0, 0);
+  options.spray = 3;
+  const FilmedPass filmed(options);
+  const Camera& camera = filmed.camera();
+  const std::vector<std::uint8_t> setup_rgb = filmed.frame(0);
+  const cv::Mat reference = grey_picture(filmed.buffer(setup_rgb));
+  auto picture_of = [&camera](double x, double y) -> std::optional<cv::Point2d> {
+    const auto p = camera.project({x, y, 0});
+    if (!p) return std::nullopt;
+    return cv::Point2d(p->x, p->y);
+  };
+  // The still parts where the program takes them: round every surveyed buoy and the far
+  // shore beyond the far gate.
+  std::vector<cv::Point2d> anchors;
+  double far_gate_y = reference.rows;
+  for (const course::SurveyedBuoy& b : course::surveyed_buoys()) {
+    if (const auto p = picture_of(b.x, b.y)) {
+      anchors.push_back(*p);
+      if (b.kind == course::BuoyKind::Gate) far_gate_y = std::min(far_gate_y, p->y);
+    }
+  }
+  const Pass& pass = filmed.pass();
+  const double heading =
+      pass.boat(pass.end_frame()).centre.y > pass.boat(pass.start_frame()).centre.y ? 1.0 : -1.0;
+  const double half_diagonal = std::hypot(camera.width(), camera.height()) / 2;
+  for (const bool shore : {true, false}) {
+    const CameraSway sway(reference, still_patches(reference, anchors, shore ? far_gate_y : 0),
+                          filmed.motion().frame());
+    int frames = 0, fewest_used = 99;
+    double worst = 0;
+    std::optional<CameraShift> before;
+    for (int f = pass.start_frame(); f <= pass.end_frame(); f += 2) {
+      const std::vector<std::uint8_t> rgb = filmed.frame(f);
+      const cv::Rect zone =
+          boat_zone({pass.boat(f).centre.y, heading}, picture_of, reference.size());
+      const SwayEstimate e = sway.estimate(filmed.buffer(rgb), before, zone);
+      ++frames;
+      EXPECT_TRUE(e.measured()) << (shore ? "shore, " : "no shore, ") << "frame " << f << ": "
+                                << e.reason;
+      if (!e.measured()) continue;
+      before = e.shift;
+      const double moved =
+          std::hypot(e.shift.dx, e.shift.dy) + std::abs(e.shift.roll) * half_diagonal;
+      worst = std::max(worst, moved);
+      fewest_used = std::min(fewest_used, e.patches_used);
+      EXPECT_LT(moved, 0.1) << (shore ? "shore, " : "no shore, ") << "frame " << f;
+    }
+    std::printf("%s: %d frames, %zu still patches, at least %d used; largest move seen %.3f px\n",
+                shore ? "with the shore" : "without it", frames, sway.patches().size(), fewest_used,
+                worst);
+  }
 }
 
 }  // namespace

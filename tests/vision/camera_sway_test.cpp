@@ -117,5 +117,30 @@ TEST(CameraSway, AMoveTooLargeOrAPictureWithoutTheSceneIsRefused) {
       patches_around(cv::Mat(kHeight, kWidth, CV_8UC1, cv::Scalar(90)), {{360, 240}}, 32).empty());
 }
 
+// The set-up frame's still parts keep room for the largest move inside the picture: a
+// patch at the picture's edge is lost as soon as the camera moves it a fraction of a pixel
+// out, and with it the sway of a frame whose other still parts the boat covers.
+TEST(CameraSway, StillPatchesAtThePicturesEdgeAreFollowedEveryWayTheCameraMoves) {
+  const cv::Mat reference = frame_of({}, 1);
+  const std::vector<cv::Rect> patches = still_patches(
+      reference, {{250, 300}, {470, 300}, {120, 420}, {600, 420}, {20, 300}}, kShoreBottom + 32);
+  ASSERT_GE(patches.size(), 4u);
+  const SwayLimits limits;
+  const int room = static_cast<int>(std::ceil(limits.largest_shift)) + 1;
+  const cv::Rect inside(room, room, kWidth - 2 * room, kHeight - 2 * room);
+  for (const cv::Rect& r : patches) {
+    EXPECT_EQ(r & inside, r) << r.x << ", " << r.y << " " << r.width << " x " << r.height;
+  }
+  const CameraSway sway(reference, patches, kFrame);
+  unsigned seed = 20;
+  for (const CameraShift& truth : {CameraShift{-0.4, -0.4, 0}, CameraShift{0.4, 0.4, 0},
+                                   CameraShift{-0.3, 0.3, 0}, CameraShift{0.3, -0.3, 0}}) {
+    const SwayEstimate e = sway.estimate(frame_of(truth, ++seed));
+    ASSERT_TRUE(e.measured()) << truth.dx << ", " << truth.dy << ": " << e.reason;
+    EXPECT_EQ(e.patches_used, static_cast<int>(patches.size())) << truth.dx << ", " << truth.dy;
+    EXPECT_LE(worst_error(e.shift, truth), 0.05) << truth.dx << ", " << truth.dy;
+  }
+}
+
 }  // namespace
 }  // namespace pathvane::vision

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -76,6 +77,9 @@ struct Road {
   // The messages the setup screen gives on the way (a camera far behind the near gate
   // sees the course from low: the back-ratio check warns).
   std::vector<std::string> setup_messages;
+  // The camera's lens bends the picture: the set-up waits for the check of its buoys to
+  // take the lens into the calibration.
+  bool lens = false;
 };
 
 constexpr const char* kTowerBackRatio = "Warning - back ratio is 1% where 16% minimum is required";
@@ -319,6 +323,11 @@ class WholePassTest : public ProgramTest {
     }
     click("Grid_Setup", "Load");  // Complete
     EXPECT_TRUE(program_->state().calibration.complete);
+    if (road.lens) {
+      EXPECT_TRUE(QTest::qWaitFor(
+          [this] { return program_->state().calibration.lens_corrected(); }, 600000))
+          << "the lens was not taken into the calibration";
+    }
     if (precision) {
       EXPECT_TRUE(precision->isVisible());
       precision_ = precision->text().toStdString();
@@ -705,6 +714,12 @@ class WholePassTest : public ProgramTest {
   std::string precision_;          // and after Complete
   std::array<CalibrationPoint, 5> marked_{};
   std::map<int, std::string> shift_texts_;  // lblCameraShift on each frame measured
+
+  // A pass filmed from a swaying tower, rendered, and run from the start screen to the
+  // setup screen on line 11.25 coming toward the camera: road holds the gate buoys where
+  // the camera shows them on the set-up frame, to be marked in the magnifier.
+  void swaying_tower_to_the_setup_screen(const pathvane::render::PassOptions& options,
+                                         Road& road);
 };
 
 // The sample pass beside the program: coming toward the camera on line 11.25, set up by
@@ -1173,9 +1188,11 @@ TEST_F(WholePassTest, UltraHdHevcPassReachesTheSetupScreenWithTheFrameItself) {
 }
 
 // A 720 x 480 pass from an end-course tower that sways by up to sway_x, sway_y video
-// pixels after the first frame, rendered into the test's folder.
+// pixels (and rolls by roll degrees) after the first frame, seen through a lens of
+// division coefficient lens_k, rendered into the test's folder.
 namespace r = pathvane::render;
-r::PassOptions swaying_tower(const fs::path& output, double sway_x, double sway_y) {
+r::PassOptions swaying_tower(const fs::path& output, double sway_x, double sway_y,
+                             double roll = 0, double lens_k = 0) {
   r::PassOptions options;
   options.output = output;
   fs::create_directories(output.parent_path());
@@ -1185,6 +1202,8 @@ r::PassOptions swaying_tower(const fs::path& output, double sway_x, double sway_
   options.lead_out = 5;
   options.motion.sway_x = sway_x;
   options.motion.sway_y = sway_y;
+  options.motion.sway_roll = roll;
+  options.motion.lens_k = lens_k;
   return options;
 }
 
@@ -1207,6 +1226,22 @@ std::array<CalibrationPoint, 5> gate_seen_on(const r::PassOptions& options, int 
   return gate;
 }
 
+void WholePassTest::swaying_tower_to_the_setup_screen(const r::PassOptions& options,
+                                                      Road& road) {
+  const r::RenderResult rendered = r::render_pass(options);
+  ASSERT_TRUE(rendered.ok) << rendered.error;
+  road.video = options.output;
+  road.line_option = "Option6";
+  road.line_caption = "11.25";
+  road.towards = true;
+  road.mark_in_loupe = true;
+  road.setup_messages = {kTowerBackRatio};
+  to_the_setup_screen(road);
+  ASSERT_FALSE(HasFatalFailure());
+  const int setup_frame = c<QLineEdit>("fSelect", "txtSetupFrame")->text().toInt();
+  road.gate = gate_seen_on(options, setup_frame);
+}
+
 // "Camera shift: 1.4 px right, 0.7 px down" read back as the shift it says.
 std::optional<std::pair<double, double>> shift_of_text(const std::string& text) {
   const std::regex form(R"(Camera shift: ([0-9]+\.[0-9]) px (right|left), ([0-9]+\.[0-9]) px (down|up))");
@@ -1223,20 +1258,11 @@ std::optional<std::pair<double, double>> shift_of_text(const std::string& text) 
 // is the truth's; the same lines read as if the camera had stood still miss.
 TEST_F(WholePassTest, TowerSwayingAfterTheSetupFrameIsMeasuredAndCorrected) {
   const r::PassOptions options = swaying_tower(folder_ / "passes" / "sway.avi", 1.5, 0.8);
-  const r::RenderResult rendered = r::render_pass(options);
-  ASSERT_TRUE(rendered.ok) << rendered.error;
   Road road;
-  road.video = options.output;
-  road.line_option = "Option6";
-  road.line_caption = "11.25";
-  road.towards = true;
-  road.mark_in_loupe = true;
   road.fine_steps = true;
-  road.setup_messages = {kTowerBackRatio};
-  to_the_setup_screen(road);
+  swaying_tower_to_the_setup_screen(options, road);
   ASSERT_FALSE(HasFatalFailure());
   const int setup_frame = c<QLineEdit>("fSelect", "txtSetupFrame")->text().toInt();
-  road.gate = gate_seen_on(options, setup_frame);
   const std::string report = from_the_setup_screen(road);
   const ReportFigures figures = check_report(report, road);
   check_frames_measured();
@@ -1288,24 +1314,110 @@ TEST_F(WholePassTest, TowerSwayingAfterTheSetupFrameIsMeasuredAndCorrected) {
   EXPECT_TRUE(missed) << "read without the correction, the pass should miss";
 }
 
+// The same lines read as if the camera stood still and drew a straight picture: the
+// mapping of the marks as they were placed, the guide line where the plan put it before the
+// camera moved. Some buoy misses the truth by more than the report's allowance or its
+// stated uncertainty.
+void expect_plain_reading_misses(const RunState& state, const PassTruth& truth,
+                                 const std::function<double(double)>& allowed,
+                                 const std::array<double, 6>& uncertainty) {
+  bool missed = false;
+  for (const BuoyTruth& b : truth.buoys) {
+    double sum = 0;
+    int n = 0;
+    for (const Sample& sample : state.samples) {
+      if (sample.buoy != b.buoy) continue;
+      ASSERT_TRUE(sample.camera_shift.has_value()) << "frame " << sample.frame;
+      const double guide_y = sample.guide_y - sample.camera_shift->dy * 600.0 / 480.0 * 15.0;
+      const auto plain = screen_to_course(state.calibration.coefficients, sample.line_x, guide_y);
+      ASSERT_TRUE(plain.has_value());
+      sum += plain->x - 1.25;
+      ++n;
+    }
+    ASSERT_GT(n, 0);
+    const double towards = b.buoy_x > 1.25 ? 1.0 : -1.0;
+    const double error = std::fabs(towards * sum / n - b.deviation_m);
+    const double stated = uncertainty[static_cast<std::size_t>(b.buoy - 1)];
+    std::printf("Buoy %d read without the corrections: %+.3f m, true %+.3f m, error %.3f m "
+                "(allowed %.3f m, stated +/- %.2f m)\n",
+                b.buoy, towards * sum / n, b.deviation_m, error, allowed(b.buoy_y), stated);
+    missed = missed || error > allowed(b.buoy_y) || error > stated + 1e-9;
+  }
+  EXPECT_TRUE(missed) << "read without the corrections, the pass should miss";
+}
+
+// A 5 % barrel lens, and a tower that sways by a pixel and a half across, most of a pixel
+// down and a few hundredths of a degree round after the set-up frame. The official marks
+// the gate buoys in the magnifier where the set-up frame shows them and places the line on
+// the boat as each frame shows it. Through the lens the set-up's buoys determine and the
+// camera's move on every frame, each buoy is within an eighth of a capture pixel's span
+// and 1 cm of the truth and within the uncertainty the report states, and the verdict is
+// the truth's; read as if the camera were straight and still, the same lines miss.
+TEST_F(WholePassTest, ThroughABarrelLensFromASwayingTowerEveryBuoyIsWithinItsUncertainty) {
+  const r::PassOptions options =
+      swaying_tower(folder_ / "passes" / "lens.avi", 1.5, 0.8, 0.03, -0.05);
+  Road road;
+  road.fine_steps = true;
+  road.lens = true;
+  swaying_tower_to_the_setup_screen(options, road);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string report = from_the_setup_screen(road);
+  const ReportFigures figures = check_report(report, road);
+  check_frames_measured();
+  EXPECT_EQ(figures.verdict, true_verdict());
+  const RunState& state = program_->state();
+  EXPECT_TRUE(state.calibration.lens_corrected());
+  ASSERT_EQ(state.samples.size(), measured_frames_.size());
+  std::array<double, 6> stated{};
+  for (std::size_t b = 0; b < 6; ++b) stated[b] = figures.buoys[b].uncertainty;
+  expect_plain_reading_misses(
+      state, truth_, [this](double y) { return span_metres(y, kEighthPixelTwips) + 0.01; },
+      stated);
+}
+
+// A tower that sways by a pixel across and half a pixel down, no lens, and a boat that
+// keeps well inside every limit: 10 cm towards buoys 1, 3 and 5, 5 cm away from 2, 4 and 6.
+// Measured through the camera's move, the figures' uncertainty stays small enough that the
+// verdict is within tolerance, not too close to call; read as if the camera stood still,
+// the same lines miss.
+TEST_F(WholePassTest, ASwayOfAPixelAloneLeavesAPassWellWithinTheLimitsWithinTolerance) {
+  r::PassOptions options = swaying_tower(folder_ / "passes" / "within.avi", 1.0, 0.45);
+  // Coming toward the camera buoys 1, 3 and 5 lie on the side of positive x.
+  options.path = r::default_path();
+  const double offsets[6] = {0.10, 0.05, 0.10, 0.05, 0.10, 0.05};
+  ASSERT_EQ(options.path.size(), 2u + 2 * 6 + 2);
+  for (std::size_t b = 0; b < 6; ++b) {
+    options.path[2 + 2 * b].offset = offsets[b];
+    options.path[3 + 2 * b].offset = offsets[b];
+  }
+  Road road;
+  road.fine_steps = true;
+  swaying_tower_to_the_setup_screen(options, road);
+  ASSERT_FALSE(HasFatalFailure());
+  for (const BuoyTruth& b : truth_.buoys) {
+    EXPECT_LE(std::fabs(b.deviation_m), 0.11) << "buoy " << b.buoy;
+    EXPECT_FALSE(b.buoy_warning || b.cumulative_warning) << "buoy " << b.buoy;
+  }
+  const std::string report = from_the_setup_screen(road);
+  const ReportFigures figures = check_report(report, road);
+  check_frames_measured();
+  EXPECT_EQ(figures.verdict, "VERDICT: PATH WITHIN TOLERANCE");
+  std::array<double, 6> stated{};
+  for (std::size_t b = 0; b < 6; ++b) stated[b] = figures.buoys[b].uncertainty;
+  expect_plain_reading_misses(
+      program_->state(), truth_,
+      [this](double y) { return span_metres(y, kEighthPixelTwips) + 0.01; }, stated);
+}
+
 // A tower that sways by up to 10 pixels (at least 5 from the lead-in's end on): the first frame to measure moved more than the program
 // can correct. The cycle stops on it and asks; Retry asks again on the same frame, Abort
 // abandons the measurement.
 TEST_F(WholePassTest, ASwayTooLargeStopsOnTheFrameWithRetrySkipOrAbandon) {
   const r::PassOptions options = swaying_tower(folder_ / "passes" / "large.avi", 10, 0);
-  const r::RenderResult rendered = r::render_pass(options);
-  ASSERT_TRUE(rendered.ok) << rendered.error;
   Road road;
-  road.video = options.output;
-  road.line_option = "Option6";
-  road.line_caption = "11.25";
-  road.towards = true;
-  road.mark_in_loupe = true;
-  road.setup_messages = {kTowerBackRatio};
-  to_the_setup_screen(road);
+  swaying_tower_to_the_setup_screen(options, road);
   ASSERT_FALSE(HasFatalFailure());
-  const int setup_frame = c<QLineEdit>("fSelect", "txtSetupFrame")->text().toInt();
-  mark_gate_buoys_in_loupe(gate_seen_on(options, setup_frame));
+  mark_gate_buoys_in_loupe(road.gate);
   click("Grid_Setup", "Load");  // Complete
   ASSERT_TRUE(program_->state().calibration.complete);
   trigger("Grid_Setup", "gridExit");
