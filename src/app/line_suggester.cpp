@@ -45,12 +45,12 @@ void LineSuggester::reset() {
 }
 
 void LineSuggester::confirm(const CapturedFrame& capture, long long frame, double line_x,
-                            double guide_y, const Coefficients& mapping) {
+                            double guide_y, const Calibration& calibration) {
   forget_placement(frame);
   placed_.push_back({static_cast<int>(frame), line_x, guide_y});
   QImage keep;
   const cv::Mat grey = vision::grey_picture(CameraSwayCheck::buffer_of(capture.frame, keep));
-  const auto here = predict_pylon(mapping, {placed_.back()}, static_cast<int>(frame));
+  const auto here = predict_pylon(calibration, {placed_.back()}, static_cast<int>(frame));
   if (grey.empty() || !here) return;
   const PicturePoint2 v = CameraSwayCheck::video_of_twips(capture, line_x, guide_y);
   // The tracker read by a request on the worker is never changed: a new one takes the
@@ -69,18 +69,18 @@ bool LineSuggester::can_suggest() const {
 }
 
 int LineSuggester::request(const CapturedFrame& capture, long long frame, double guide_y,
-                           const Coefficients& mapping) {
+                           const Calibration& calibration) {
   const int number = ++requests_;
   std::shared_ptr<const vision::PylonTracker> tracker = tracker_;
   const std::vector<PlacedLine> placed = placed_;
   // This object outlives every job: its destructor waits for the worker's thread.
   QMetaObject::invokeMethod(
       worker_,
-      [this, number, tracker, placed, capture, frame, guide_y, mapping] {
+      [this, number, tracker, placed, capture, frame, guide_y, calibration] {
         LineSuggestion s;
         s.frame = frame;
         s.request = number;
-        const auto predicted = predict_pylon(mapping, placed, static_cast<int>(frame));
+        const auto predicted = predict_pylon(calibration, placed, static_cast<int>(frame));
         QImage keep;
         const cv::Mat grey = vision::grey_picture(CameraSwayCheck::buffer_of(capture.frame, keep));
         if (predicted && !grey.empty() && tracker->has_template()) {

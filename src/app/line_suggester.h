@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/projective.h"
+#include "core/calibration.h"
 #include "core/pylon_prediction.h"
 #include "platform/captured_frame.h"
 
@@ -40,9 +40,10 @@ class LineSuggester : public QObject {
   // A new measurement: nothing learnt yet.
   void reset();
   // The operator recorded the line at line_x across the guide line at guide_y (twips) on
-  // this captured frame: the pylon's look there is learnt.
+  // this captured frame: the pylon's look there is learnt. The calibration is the one the
+  // line is read through (lens and mapping).
   void confirm(const CapturedFrame& capture, long long frame, double line_x, double guide_y,
-               const Coefficients& mapping);
+               const Calibration& calibration);
   // Back took the sample of this frame back: its placement no longer leads the prediction
   // (its look, confirmed by the operator, stays learnt).
   void forget_placement(long long frame);
@@ -51,7 +52,7 @@ class LineSuggester : public QObject {
   // Works out the suggestion for the frame on show; suggested() answers, once, with the
   // number returned.
   int request(const CapturedFrame& capture, long long frame, double guide_y,
-              const Coefficients& mapping);
+              const Calibration& calibration);
 
  signals:
   void suggested(const pathvane::LineSuggestion& suggestion);

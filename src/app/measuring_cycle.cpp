@@ -412,7 +412,7 @@ void MeasuringCycle::ask_suggestion(const Step& step, double guide_y) {
   }
   measure_->set_suggestion_text("Looking for the boat...");
   suggestion_asked_ =
-      suggester_.request(capture_, step.frame, guide_y, state_.calibration.coefficients);
+      suggester_.request(capture_, step.frame, guide_y, state_.calibration);
 }
 
 void MeasuringCycle::on_suggested(const LineSuggestion& s) {
@@ -469,8 +469,7 @@ void MeasuringCycle::on_recorded() {
   sample.camera_shift = shift_;
   // Record confirms the line as it stands: the pylon's look there is learnt.
   suggestion_asked_ = 0;
-  suggester_.confirm(capture_, step.frame, sample.line_x, sample.guide_y,
-                     state_.calibration.coefficients);
+  suggester_.confirm(capture_, step.frame, sample.line_x, sample.guide_y, state_.calibration);
   if (full_path_) {
     results_.sample_deviation.set(static_cast<int>(step.frame), sample.deviation);
     measured_frames_.push_back(static_cast<int>(step.frame));
