@@ -26,6 +26,7 @@ struct LineSuggestion {
   Kind kind = Kind::NotFound;
   double line_x = 0;      // twips of the capture
   double confidence = 0;  // the match's correlation, 1 for the same picture
+  int generation = 0;     // of the look it was found from: 0 placed by hand
 };
 
 class LineSuggester : public QObject {
@@ -41,7 +42,8 @@ class LineSuggester : public QObject {
   void reset();
   // The operator recorded the line at line_x across the guide line at guide_y (twips) on
   // this captured frame: the pylon's look there is learnt. The calibration is the one the
-  // line is read through (lens and mapping).
+  // line is read through (lens and mapping). A line left where it stood on a frame where no
+  // pylon was suggested teaches nothing: it is where the boat was, not where it is.
   void confirm(const CapturedFrame& capture, long long frame, double line_x, double guide_y,
                const Calibration& calibration);
   // Back took the sample of this frame back: its placement no longer leads the prediction
@@ -60,6 +62,7 @@ class LineSuggester : public QObject {
  private:
   std::shared_ptr<vision::PylonTracker> tracker_;  // copied for each request
   std::vector<PlacedLine> placed_;
+  LineSuggestion last_;  // the last answer given
   int requests_ = 0;
   QThread thread_;
   QObject* worker_;  // lives on thread_, deleted when it finishes

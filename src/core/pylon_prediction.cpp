@@ -1,5 +1,6 @@
 #include "core/pylon_prediction.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pathvane {
@@ -18,7 +19,9 @@ std::optional<PredictedPylon> predict_pylon(const Calibration& calibration,
     const auto a = calibration.picture_to_course(before.screen_x, before.screen_y);
     if (!a || before.frame == last.frame) return std::nullopt;
     const double frames = static_cast<double>(frame - last.frame) / (last.frame - before.frame);
-    x += (b->x - a->x) * frames;
+    // Along the course the boat holds its speed; across, it turns, so its sideways speed is
+    // carried only a few steps on: past them it is taken to hold its line.
+    x += (b->x - a->x) * std::clamp(frames, -kSidewaysSteps, kSidewaysSteps);
     y += (b->y - a->y) * frames;
   }
   const auto at = calibration.course_to_picture(x, y);

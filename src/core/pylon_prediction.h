@@ -25,6 +25,10 @@ struct PredictedPylon {
   double twips_per_metre = 0;  // across the course at that point
 };
 
+// How many times the step between the last two placements their sideways movement is
+// carried on.
+inline constexpr double kSidewaysSteps = 4;
+
 // From the last two placements (in frame order; one placement: the boat stands still);
 // nothing without a placement, a mapping, or when a point has no image.
 std::optional<PredictedPylon> predict_pylon(const Calibration& calibration,
