@@ -16,7 +16,9 @@ vision::PylonTrackerOptions tracker_options() {
   vision::PylonTrackerOptions o;
   o.half_width = 8;
   o.half_height = 20;
-  o.largest_scale_change = 0.2;
+  // From one buoy's frames to the next the boat grows or shrinks by up to a quarter; the
+  // look of the frames placed by hand must still reach the next buoy's.
+  o.largest_scale_change = 0.3;
   // A weaker match is still worked out, to be shown as weak; only kStrongConfidence and
   // above is suggested.
   o.least_confidence = 0.3;
