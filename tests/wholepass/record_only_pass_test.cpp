@@ -4,12 +4,13 @@
 // and 1 cm of the truth and the verdict be the truth's; the same operator with the
 // suggestions off records the line wherever it stood and the pass misses.
 //
-// The passes with suggestions are disabled for now: the tracker still gives strong
-// matches (confidence 0.9 and over) off the pylon, 4.6 pixels away on the 1080p pass at
-// its first buoy and some 30 pixels away on the sample pass, and after the frames between
-// two buoys it often does not find the boat; an official who only presses Record keeps
-// those lines, and the templates learnt from them carry the error on. Run them with
-// --gtest_also_run_disabled_tests to see where the tracker stands.
+// The passes with suggestions are disabled for now. The tracker now keeps to where the boat
+// can be and to the looks the official placed by hand, and the first buoys come out within
+// the eighth (the sample's first four, the 1080p pass's first three), but from one buoy's
+// frames to the next the boat grows by more than the tracker matches across (the 1080p
+// pass's fourth buoy, most of the short 4K pass), and on the sample's last two buoys a
+// look-alike beside the pylon is still taken; an official who only presses Record keeps
+// those lines. Run them with --gtest_also_run_disabled_tests to see where the tracker stands.
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
