@@ -23,31 +23,19 @@
 
 namespace {
 
+using pathvane::bench::BenchVideo;
 using pathvane::render::Codec;
-
-struct SwayFile {
-  std::string label;
-  Codec codec;
-  int width, height;
-  std::filesystem::path path;
-};
 
 constexpr int kMeasuredFrames = 23;
 constexpr int kFirstMeasured = 45;  // after the lead-in, the tower swaying
 
-pathvane::render::PassOptions tower(const SwayFile& f) {
-  pathvane::render::PassOptions o;
-  o.width = f.width;
-  o.height = f.height;
-  o.camera = pathvane::render::kTowerCamera;
-  o.aim = pathvane::render::kTowerAim;
-  o.fov_degrees = pathvane::render::kTowerFov;
-  o.codec = f.codec;
+pathvane::render::PassOptions tower(const BenchVideo& f) {
+  pathvane::render::PassOptions o = pathvane::bench::tower_pass(f);
   o.motion = {0.0, 1.5, 0.8, 0.03};
   return o;
 }
 
-void make_video(const SwayFile& f) {
+void make_video(const BenchVideo& f) {
   using namespace pathvane::render;
   const PassOptions options = tower(f);
   const Pass pass(options);
@@ -55,29 +43,16 @@ void make_video(const SwayFile& f) {
   const CameraMotion motion = make_motion(pass, camera);
   const Camera pinhole = motion.margin_camera(camera);
   const Scene scene(pass, pinhole);
-  const auto [num, den] = display_aspect(options);
-  const std::string part = f.path.string() + ".part" + f.path.extension().string();
-  {
-    VideoWriter writer(part, f.codec, f.width, f.height, 30, num, den);
-    if (!writer.ok()) throw std::runtime_error(writer.error());
-    std::vector<std::uint8_t> painted, rgb;
-    std::vector<int> frames{0};
-    for (int k = 0; k < kMeasuredFrames; ++k) frames.push_back(kFirstMeasured + k);
-    for (int frame : frames) {
-      scene.render(frame, painted);
-      motion.apply(frame, painted, rgb);
-      if (!writer.add(rgb)) throw std::runtime_error(writer.error());
-    }
-    if (!writer.finish()) throw std::runtime_error(writer.error());
-  }
-  std::filesystem::rename(part, f.path);
+  std::vector<int> frames{0};
+  for (int k = 0; k < kMeasuredFrames; ++k) frames.push_back(kFirstMeasured + k);
+  std::vector<std::uint8_t> painted;
+  pathvane::bench::write_video(f, options, frames, [&](int frame, std::vector<std::uint8_t>& rgb) {
+    scene.render(frame, painted);
+    motion.apply(frame, painted, rgb);
+  });
 }
 
-void decode_one(benchmark::State& state, const SwayFile& f) {
-  pathvane::bench::decode_next(state, f.path);
-}
-
-void sway(benchmark::State& state, const SwayFile& f) {
+void sway(benchmark::State& state, const BenchVideo& f) {
   std::string error;
   auto decoder = pathvane::VideoDecoder::open(f.path.string(), error);
   if (!decoder) throw std::runtime_error(error);
@@ -122,41 +97,16 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   pathvane::quiet_ffmpeg_log();
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  const std::filesystem::path folder = PATHVANE_BENCH_VIDEOS;
-  std::filesystem::create_directories(folder);
-  std::vector<SwayFile> files{{"mjpeg_480", Codec::mjpeg, 720, 480, {}},
-                              {"h264_1080", Codec::h264, 1920, 1080, {}},
-                              {"hevc_2160", Codec::hevc, 3840, 2160, {}}};
-  try {
-    for (SwayFile& f : files) {
-      f.path = folder / ("sway_" + f.label + pathvane::render::container_extension(f.codec));
-      if (std::filesystem::exists(f.path)) continue;
-      std::fprintf(stderr, "rendering %s\n", f.path.string().c_str());
-      make_video(f);
-    }
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "cannot make the bench videos: %s\n", e.what());
-    return 1;
-  }
-  for (const SwayFile& f : files) {
-    const int iterations = f.width >= 3840 ? 46 : 115;
-    benchmark::RegisterBenchmark(("a_decode_one/" + f.label).c_str(),
-                                 [f](benchmark::State& s) { decode_one(s, f); })
-        ->Iterations(iterations)
-        ->Repetitions(3)
-        ->ReportAggregatesOnly(false)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("b_sway/" + f.label).c_str(),
-                                 [f](benchmark::State& s) { sway(s, f); })
-        ->Iterations(iterations)
-        ->Repetitions(3)
-        ->ReportAggregatesOnly(false)
-        ->Unit(benchmark::kMillisecond);
-  }
+  std::vector<BenchVideo> files{{"mjpeg_480", Codec::mjpeg, 720, 480, {}},
+                                {"h264_1080", Codec::h264, 1920, 1080, {}},
+                                {"hevc_2160", Codec::hevc, 3840, 2160, {}}};
+  if (!pathvane::bench::prepare_videos(files, PATHVANE_BENCH_VIDEOS, "sway_", make_video)) return 1;
+  pathvane::bench::register_against_decode(
+      files, "b_sway", sway, [](const BenchVideo& f) { return f.width >= 3840 ? 46 : 115; });
   pathvane::bench::DecodeRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::vector<std::string> labels;
-  for (const SwayFile& f : files) labels.push_back(f.label);
+  for (const BenchVideo& f : files) labels.push_back(f.label);
   reporter.print_ratios("Sway estimate per frame", "b_sway", labels);
   benchmark::Shutdown();
   return 0;

@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -44,6 +45,7 @@
 #include "core/setup_file.h"
 #include "media/ffmpeg_log.h"
 #include "screens/measure_screen.h"
+#include "platform/app_folders.h"
 #include "platform/operator_dialogs.h"
 #include "platform/player_widget.h"
 #include "support/pass_truth.h"
@@ -361,6 +363,14 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" PATHVANE_OFFSCREEN_CONFIG);
   }
   pathvane::quiet_ffmpeg_log();
+  // The working files of the runs go to a folder of their own, removed at the end: a bench
+  // run never writes into the operator's data folder.
+  QTemporaryDir data_folder;
+  if (!data_folder.isValid()) {
+    std::fprintf(stderr, "bench_measure_cycle: no temporary data folder\n");
+    return 2;
+  }
+  qputenv(pathvane::kDataFolderVariable, data_folder.path().toLocal8Bit());
   QApplication app(argc, argv);
   const std::filesystem::path build =
       std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "..";

@@ -27,25 +27,13 @@
 
 namespace {
 
+using pathvane::bench::BenchVideo;
 using pathvane::render::Codec;
-
-struct TrackFile {
-  std::string label;
-  Codec codec;
-  int width, height;
-  std::filesystem::path path;
-};
 
 constexpr int kFrames = 23;
 
-pathvane::render::PassOptions tower(const TrackFile& f) {
-  pathvane::render::PassOptions o;
-  o.width = f.width;
-  o.height = f.height;
-  o.camera = pathvane::render::kTowerCamera;
-  o.aim = pathvane::render::kTowerAim;
-  o.fov_degrees = pathvane::render::kTowerFov;
-  o.codec = f.codec;
+pathvane::render::PassOptions tower(const BenchVideo& f) {
+  pathvane::render::PassOptions o = pathvane::bench::tower_pass(f);
   o.noise = 2;
   return o;
 }
@@ -54,32 +42,19 @@ int first_frame(const pathvane::render::Pass& pass) {
   return pathvane::render::buoy_truth(pass)[0].first_frame;
 }
 
-void make_video(const TrackFile& f) {
+void make_video(const BenchVideo& f) {
   using namespace pathvane::render;
   const PassOptions options = tower(f);
   const Pass pass(options);
-  const Camera camera = make_camera(options);
-  const Scene scene(pass, camera);
-  const auto [num, den] = display_aspect(options);
-  const std::string part = f.path.string() + ".part" + f.path.extension().string();
-  {
-    VideoWriter writer(part, f.codec, f.width, f.height, 30, num, den);
-    if (!writer.ok()) throw std::runtime_error(writer.error());
-    std::vector<std::uint8_t> rgb;
-    for (int k = 0; k <= kFrames; ++k) {
-      scene.render(first_frame(pass) + k, rgb);
-      if (!writer.add(rgb)) throw std::runtime_error(writer.error());
-    }
-    if (!writer.finish()) throw std::runtime_error(writer.error());
-  }
-  std::filesystem::rename(part, f.path);
+  const Scene scene(pass, make_camera(options));
+  std::vector<int> frames;
+  for (int k = 0; k <= kFrames; ++k) frames.push_back(first_frame(pass) + k);
+  pathvane::bench::write_video(f, options, frames, [&](int frame, std::vector<std::uint8_t>& rgb) {
+    scene.render(frame, rgb);
+  });
 }
 
-void decode_one(benchmark::State& state, const TrackFile& f) {
-  pathvane::bench::decode_next(state, f.path);
-}
-
-void suggest(benchmark::State& state, const TrackFile& f) {
+void suggest(benchmark::State& state, const BenchVideo& f) {
   using namespace pathvane;
   std::string error;
   auto decoder = VideoDecoder::open(f.path.string(), error);
@@ -136,37 +111,15 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   pathvane::quiet_ffmpeg_log();
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  const std::filesystem::path folder = PATHVANE_BENCH_VIDEOS;
-  std::filesystem::create_directories(folder);
-  std::vector<TrackFile> files{{"mjpeg_480", Codec::mjpeg, 720, 480, {}},
-                               {"h264_1080", Codec::h264, 1920, 1080, {}}};
-  try {
-    for (TrackFile& f : files) {
-      f.path = folder / ("track_" + f.label + pathvane::render::container_extension(f.codec));
-      if (std::filesystem::exists(f.path)) continue;
-      std::fprintf(stderr, "rendering %s\n", f.path.string().c_str());
-      make_video(f);
-    }
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "cannot make the bench videos: %s\n", e.what());
-    return 1;
-  }
-  for (const TrackFile& f : files) {
-    for (const char* kind : {"a_decode_one/", "b_suggest/"}) {
-      const bool decode = kind[0] == 'a';
-      benchmark::RegisterBenchmark(
-          (kind + f.label).c_str(),
-          [f, decode](benchmark::State& s) { decode ? decode_one(s, f) : suggest(s, f); })
-          ->Iterations(110)
-          ->Repetitions(3)
-          ->ReportAggregatesOnly(false)
-          ->Unit(benchmark::kMillisecond);
-    }
-  }
+  std::vector<BenchVideo> files{{"mjpeg_480", Codec::mjpeg, 720, 480, {}},
+                                {"h264_1080", Codec::h264, 1920, 1080, {}}};
+  if (!pathvane::bench::prepare_videos(files, PATHVANE_BENCH_VIDEOS, "track_", make_video)) return 1;
+  pathvane::bench::register_against_decode(files, "b_suggest", suggest,
+                                           [](const BenchVideo&) { return 110; });
   pathvane::bench::DecodeRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::vector<std::string> labels;
-  for (const TrackFile& f : files) labels.push_back(f.label);
+  for (const BenchVideo& f : files) labels.push_back(f.label);
   reporter.print_ratios("Suggestion per frame", "b_suggest", labels);
   benchmark::Shutdown();
   return 0;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/projective.h"
+#include "core/calibration.h"
 #include "core/pylon_prediction.h"
 #include "platform/captured_frame.h"
 
@@ -26,6 +26,7 @@ struct LineSuggestion {
   Kind kind = Kind::NotFound;
   double line_x = 0;      // twips of the capture
   double confidence = 0;  // the match's correlation, 1 for the same picture
+  int generation = 0;     // of the look it was found from: 0 placed by hand
 };
 
 class LineSuggester : public QObject {
@@ -40,9 +41,11 @@ class LineSuggester : public QObject {
   // A new measurement: nothing learnt yet.
   void reset();
   // The operator recorded the line at line_x across the guide line at guide_y (twips) on
-  // this captured frame: the pylon's look there is learnt.
+  // this captured frame: the pylon's look there is learnt. The calibration is the one the
+  // line is read through (lens and mapping). A line left where it stood on a frame where no
+  // pylon was suggested teaches nothing: it is where the boat was, not where it is.
   void confirm(const CapturedFrame& capture, long long frame, double line_x, double guide_y,
-               const Coefficients& mapping);
+               const Calibration& calibration);
   // Back took the sample of this frame back: its placement no longer leads the prediction
   // (its look, confirmed by the operator, stays learnt).
   void forget_placement(long long frame);
@@ -51,7 +54,7 @@ class LineSuggester : public QObject {
   // Works out the suggestion for the frame on show; suggested() answers, once, with the
   // number returned.
   int request(const CapturedFrame& capture, long long frame, double guide_y,
-              const Coefficients& mapping);
+              const Calibration& calibration);
 
  signals:
   void suggested(const pathvane::LineSuggestion& suggestion);
@@ -59,6 +62,7 @@ class LineSuggester : public QObject {
  private:
   std::shared_ptr<vision::PylonTracker> tracker_;  // copied for each request
   std::vector<PlacedLine> placed_;
+  LineSuggestion last_;  // the last answer given
   int requests_ = 0;
   QThread thread_;
   QObject* worker_;  // lives on thread_, deleted when it finishes

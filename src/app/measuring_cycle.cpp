@@ -140,8 +140,7 @@ void MeasuringCycle::hold() {
 void MeasuringCycle::sample_taken(const Sample& sample) {
   // Record confirms the line as it stands: the pylon's look there is learnt.
   suggestion_asked_ = 0;
-  suggester_.confirm(capture_, sample.frame, sample.line_x, sample.guide_y,
-                     state_.calibration.coefficients);
+  suggester_.confirm(capture_, sample.frame, sample.line_x, sample.guide_y, state_.calibration);
   emit sample_recorded(sample);
 }
 
@@ -190,7 +189,7 @@ void MeasuringCycle::ask_suggestion(const RunStep& step, double guide_y) {
   }
   measure_->set_suggestion_text("Looking for the boat...");
   suggestion_asked_ =
-      suggester_.request(capture_, step.frame, guide_y, state_.calibration.coefficients);
+      suggester_.request(capture_, step.frame, guide_y, state_.calibration);
 }
 
 void MeasuringCycle::on_suggested(const LineSuggestion& s) {

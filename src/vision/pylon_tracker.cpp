@@ -1,7 +1,9 @@
 #include "vision/pylon_tracker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 #include <opencv2/imgproc.hpp>
 
 
@@ -114,11 +116,29 @@ Alignment align(const cv::Mat& picture, const cv::Mat& tpl, cv::Point2d anchor,
   return out;
 }
 
+// The highest local peaks of a score map, at least least high and spaced apart, best first.
+std::vector<cv::Point> strongest_peaks(const cv::Mat& score, std::size_t most, double least,
+                                       int apart) {
+  std::vector<cv::Point> peaks;
+  cv::Mat left = score.clone();
+  while (peaks.size() < most) {
+    double peak = 0;
+    cv::Point at;
+    cv::minMaxLoc(left, nullptr, &peak, nullptr, &at);
+    if (!std::isfinite(peak) || !(peak >= least)) break;
+    peaks.push_back(at);
+    cv::rectangle(left, cv::Rect(at.x - apart, at.y - apart, 2 * apart + 1, 2 * apart + 1),
+                  cv::Scalar(-2), cv::FILLED);
+  }
+  return peaks;
+}
+
 }  // namespace
 
 PylonTracker::PylonTracker(PylonTrackerOptions options) : options_(options) {}
 
-void PylonTracker::confirm(const cv::Mat& grey, cv::Point2d point, double scale) {
+void PylonTracker::confirm(const cv::Mat& grey, cv::Point2d point, double scale,
+                           int generation) {
   const int x0 = static_cast<int>(std::floor(point.x)) - options_.half_width;
   const int y0 = static_cast<int>(std::floor(point.y)) - options_.half_height;
   const cv::Rect box(x0, y0, 2 * options_.half_width + 1, 2 * options_.half_height + 1);
@@ -127,22 +147,38 @@ void PylonTracker::confirm(const cv::Mat& grey, cv::Point2d point, double scale)
   t.picture = detail_of(grey, box, options_.detail);
   t.anchor = point - cv::Point2d(x0, y0);
   t.scale = scale;
+  t.generation = std::max(0, generation);
   templates_.push_back(std::move(t));
-  while (templates_.size() > options_.templates) templates_.pop_front();
+  while (templates_.size() > options_.templates) {
+    // The oldest of the latest generation goes first.
+    auto drop = templates_.begin();
+    for (auto it = templates_.begin(); it != templates_.end(); ++it) {
+      if (it->generation > drop->generation) drop = it;
+    }
+    templates_.erase(drop);
+  }
 }
 
 const PylonTracker::Template& PylonTracker::nearest(double scale) const {
+  auto distance = [&](const Template& t) { return std::abs(std::log(t.scale / scale)); };
   const Template* best = &templates_.back();
   for (auto it = templates_.rbegin(); it != templates_.rend(); ++it) {
-    if (std::abs(std::log(it->scale / scale)) < std::abs(std::log(best->scale / scale)) - 1e-9) {
-      best = &*it;
+    const bool near = distance(*it) <= options_.largest_scale_change;
+    const bool best_near = distance(*best) <= options_.largest_scale_change;
+    if (near && best_near) {
+      if (it->generation < best->generation ||
+          (it->generation == best->generation && distance(*it) < distance(*best) - 1e-9)) {
+        best = &*it;
+      }
+    } else if (near || distance(*it) < distance(*best) - 1e-9) {
+      if (near || !best_near) best = &*it;
     }
   }
   return *best;
 }
 
 PylonSuggestion PylonTracker::suggest(const cv::Mat& grey, cv::Point2d predicted,
-                                      double scale) const {
+                                      double scale, double across_band) const {
   PylonSuggestion out;
   if (templates_.empty() || grey.empty() || !(scale > 0)) return out;
   const Template& t = nearest(scale);
@@ -163,11 +199,12 @@ PylonSuggestion PylonTracker::suggest(const cv::Mat& grey, cv::Point2d predicted
   }
 
   // The band round the prediction where the template's corner may stand, with a margin of
-  // two pixels for the refinement.
+  // two pixels for the refinement; across, as wide as the band across asks when it is given.
   const int band = static_cast<int>(std::ceil(options_.band));
+  const int band_x = across_band >= 0 ? static_cast<int>(std::ceil(across_band)) + 1 : band;
   const int cx = static_cast<int>(std::floor(predicted.x - anchor.x));
   const int cy = static_cast<int>(std::floor(predicted.y - anchor.y));
-  const cv::Rect wanted(cx - band - 2, cy - band - 2, picture.cols + 2 * band + 4,
+  const cv::Rect wanted(cx - band_x - 2, cy - band - 2, picture.cols + 2 * band_x + 4,
                         picture.rows + 2 * band + 4);
   const cv::Rect area = wanted & cv::Rect(0, 0, grey.cols, grey.rows);
   if (area.width < picture.cols + 4 || area.height < picture.rows + 4) return out;
@@ -177,29 +214,56 @@ PylonSuggestion PylonTracker::suggest(const cv::Mat& grey, cv::Point2d predicted
   cv::Mat inner = region(cv::Rect(2, 2, region.cols - 4, region.rows - 4));
   cv::Mat score;
   cv::matchTemplate(inner, picture, score, cv::TM_CCOEFF_NORMED);
-  double peak = 0;
-  cv::Point at;
-  cv::minMaxLoc(score, nullptr, &peak, nullptr, &at);
-  out.confidence = std::isfinite(peak) ? peak : 0;
-  if (!(peak >= options_.least_coarse)) return out;
+  // The template's corner may stand no farther across from the prediction than the band
+  // across allows: the boat cannot have moved sideways farther since it was last placed.
+  if (across_band >= 0) {
+    const double centre = predicted.x - anchor.x - (area.x + 2);
+    for (int x = 0; x < score.cols; ++x) {
+      if (std::abs(x - centre) > across_band) score.col(x).setTo(-1);
+    }
+  }
+  const std::vector<cv::Point> peaks =
+      strongest_peaks(score, options_.candidates, options_.least_coarse,
+                      std::max(2, picture.cols / 2));
+  if (peaks.empty()) {
+    double peak = 0;
+    cv::minMaxLoc(score, nullptr, &peak);
+    out.confidence = std::isfinite(peak) ? std::max(0.0, peak) : 0;
+    return out;
+  }
 
-  const cv::Point2d corner(at.x + 2, at.y + 2);
   if (!options_.refine) {
+    const cv::Point2d corner(peaks.front().x + 2, peaks.front().y + 2);
+    out.confidence = score.at<float>(peaks.front());
+    out.generation = t.generation;
     out.point = cv::Point2d(area.x, area.y) + corner + anchor;
     out.status = PylonSuggestion::Status::Found;
     return out;
   }
-  // Fine: the template as cut aligned on the frame's picture round the peak, at the frame's
-  // scale exactly.
-  const cv::Point2d start = corner + anchor;
-  const Alignment r = align(region, t.picture, t.anchor, start, ratio);
-  if (!r.ok || std::hypot(r.point.x - start.x, r.point.y - start.y) > options_.largest_refinement ||
-      !std::isfinite(r.similarity)) {
+  // Fine: the template as cut aligned on the frame's picture round each strong peak, at the
+  // frame's scale exactly; the best aligned one is the pylon. A whole-pixel peak can be
+  // higher on a look-alike beside the pylon than on the pylon itself, so more than one is
+  // aligned.
+  bool any = false;
+  Alignment best;
+  for (const cv::Point& at : peaks) {
+    const cv::Point2d start = cv::Point2d(at.x + 2, at.y + 2) + anchor;
+    const Alignment r = align(region, t.picture, t.anchor, start, ratio);
+    if (!r.ok || !std::isfinite(r.similarity) ||
+        std::hypot(r.point.x - start.x, r.point.y - start.y) > options_.largest_refinement) {
+      continue;
+    }
+    if (!any || r.similarity > best.similarity) best = r;
+    any = true;
+  }
+  if (!any) {
+    out.confidence = score.at<float>(peaks.front());
     return out;
   }
-  out.confidence = r.similarity;
-  if (!(r.similarity >= options_.least_confidence)) return out;
-  out.point = cv::Point2d(area.x, area.y) + r.point;
+  out.confidence = best.similarity;
+  out.generation = t.generation;
+  if (!(best.similarity >= options_.least_confidence)) return out;
+  out.point = cv::Point2d(area.x, area.y) + best.point;
   out.status = PylonSuggestion::Status::Found;
   return out;
 }

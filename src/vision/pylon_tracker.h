@@ -29,6 +29,7 @@ struct PylonTrackerOptions {
   double detail = 2.0;             // pixels: what is smoother than this (the water's swell,
                                    // light falling off) is taken out of both pictures
   bool refine = true;              // false: the coarse match's whole pixel alone
+  std::size_t candidates = 3;      // the strongest whole-pixel peaks aligned finely
 };
 
 struct PylonSuggestion {
@@ -36,6 +37,7 @@ struct PylonSuggestion {
   Status status = Status::NotFound;
   cv::Point2d point;       // video pixels, continuous (pixel i covers [i, i + 1))
   double confidence = 0;   // the correlation of the template there, 1 for the same picture
+  int generation = 0;      // of the template it came from
   bool found() const { return status == Status::Found; }
 };
 
@@ -45,18 +47,25 @@ class PylonTracker {
 
   // The official confirmed the pylon at point on this frame (8-bit grey), where the
   // calibration's local scale is scale (any unit per metre, the same on every call).
-  void confirm(const cv::Mat& grey, cv::Point2d point, double scale);
+  // Generation 0: the official placed it by hand; a suggestion confirmed as it stood is one
+  // more than the template it came from. A frame is matched against the template of the
+  // lowest generation near enough in size, so the errors of confirmed suggestions do not
+  // pile up frame after frame, and the hand-placed templates are kept first.
+  void confirm(const cv::Mat& grey, cv::Point2d point, double scale, int generation = 0);
   bool has_template() const { return !templates_.empty(); }
 
   // The pylon on a frame (8-bit grey) near the predicted point, where the local scale is
-  // scale. Not found when there is no template yet.
-  PylonSuggestion suggest(const cv::Mat& grey, cv::Point2d predicted, double scale) const;
+  // scale. Not found when there is no template yet. With across_band at 0 or more, the
+  // pylon is looked for no farther than that many pixels across from the predicted point.
+  PylonSuggestion suggest(const cv::Mat& grey, cv::Point2d predicted, double scale,
+                          double across_band = -1) const;
 
  private:
   struct Template {
     cv::Mat picture;     // 32-bit grey, as cut
     cv::Point2d anchor;  // the confirmed point in it
     double scale = 1;
+    int generation = 0;
   };
   const Template& nearest(double scale) const;
 

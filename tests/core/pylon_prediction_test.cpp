@@ -40,5 +40,16 @@ TEST(PylonPrediction, OnePlacementStaysAndNothingWithoutAMappingOrPlacement) {
   EXPECT_FALSE(predict_pylon(c, {}, 9).has_value());
 }
 
+TEST(PylonPrediction, AfterAGapTheBoatHoldsItsLineAcrossButKeepsItsSpeedAlong) {
+  const Coefficients c = plain_mapping();
+  // 0.1 m across and 1 m along a frame at frames 10 and 11; asked 60 frames on, the sideways
+  // speed of one moment is carried only kSidewaysSteps frames, the speed along all the way.
+  const std::vector<PlacedLine> placed{{10, 1100, 2500}, {11, 1110, 2550}};
+  const auto p = predict_pylon(c, placed, 71);
+  ASSERT_TRUE(p.has_value());
+  EXPECT_NEAR(p->screen_x, 1110 + 10 * kSidewaysSteps, 1e-6);
+  EXPECT_NEAR(p->screen_y, 2550 + 50 * 60, 1e-6);
+}
+
 }  // namespace
 }  // namespace pathvane

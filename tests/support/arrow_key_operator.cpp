@@ -41,6 +41,7 @@ double ArrowKeyOperator::move_line_to(double target_x_twips) {
   // One step at once; held, one more at 250 ms and then every 50 ms: a key held for
   // 250 + 50 (n - 2) ms moves the line n steps.
   QTest::keyPress(&screen_, key);
+  ++presses_;
   now_ms_ += n == 1 ? 10 : LineKeys::kRepeatDelayMs + LineKeys::kStepMs * (n - 2);
   QTest::keyRelease(&screen_, key);
   screen_.Timer1_Timer();
@@ -57,6 +58,7 @@ double ArrowKeyOperator::move_line_finely_to(double target_x_twips) {
   // Taps with Shift, each an eighth of a pixel.
   for (long long i = 0; i < std::llabs(eighths); ++i) {
     QTest::keyPress(&screen_, key, Qt::ShiftModifier);
+    ++presses_;
     now_ms_ += 80;
     QTest::keyRelease(&screen_, key, Qt::ShiftModifier);
     screen_.Timer1_Timer();

@@ -32,11 +32,15 @@ class ArrowKeyOperator {
   // (1.875 twips) allow.
   double move_line_finely_to(double target_x_twips);
 
+  // The key presses made so far (a held key counts once, each Shift tap once).
+  int key_presses() const { return presses_; }
+
  private:
   void activate();
 
   MeasureScreen& screen_;
   std::int64_t now_ms_ = 1'000'000;
+  int presses_ = 0;
 };
 
 }  // namespace pathvane::testing

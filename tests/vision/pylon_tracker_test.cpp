@@ -178,5 +178,37 @@ TEST(PylonTracker, ManyFramesFromOneConfirmedTemplateDoNotDrift) {
   EXPECT_LE(errors.back(), 0.125);
 }
 
+TEST(PylonTracker, APylonFartherAcrossThanTheBoatCanHaveMovedIsNotFound) {
+  const PylonTracker tracker = confirmed_tracker();
+  const Look look{kConfirmed + cv::Point2d(12.3, 0.4), 1.0, 1, false, 11};
+  const cv::Mat frame = pylon_picture(look);
+  // Without a band across, the pylon 12 pixels away is found; with 4 pixels allowed, not.
+  EXPECT_TRUE(tracker.suggest(frame, kConfirmed, 1.0).found());
+  EXPECT_FALSE(tracker.suggest(frame, kConfirmed, 1.0, 4.0).found());
+  // Farther than the usual band but within the band across: found where it is.
+  const Look far{kConfirmed + cv::Point2d(30.2, 0.4), 1.0, 1, false, 12};
+  const PylonSuggestion s = tracker.suggest(pylon_picture(far), kConfirmed, 1.0, 34.0);
+  ASSERT_TRUE(s.found());
+  EXPECT_LE(std::hypot(s.point.x - far.ball.x, s.point.y - far.ball.y), 0.125);
+}
+
+TEST(PylonTracker, TheHandPlacedLookLeadsOverConfirmedSuggestionsThatAreOff) {
+  PylonTrackerOptions options;
+  options.templates = 3;
+  PylonTracker tracker(options);
+  tracker.confirm(pylon_picture({kConfirmed}), kConfirmed, 1.0, 0);
+  // Later suggestions, each confirmed as it stood, a pixel off the pylon and nearer in size.
+  for (int k = 1; k <= 3; ++k) {
+    const Look look{kConfirmed + cv::Point2d(k, 0), 1.0 + 0.01 * k, 0, false,
+                    static_cast<unsigned>(20 + k)};
+    tracker.confirm(pylon_picture(look), look.ball + cv::Point2d(1.0, 0), look.scale, k);
+  }
+  const Look look{kConfirmed + cv::Point2d(4.6, -0.3), 1.03, 1, false, 31};
+  const PylonSuggestion s = tracker.suggest(pylon_picture(look), look.ball, look.scale);
+  ASSERT_TRUE(s.found());
+  EXPECT_EQ(s.generation, 0);
+  EXPECT_LE(std::hypot(s.point.x - look.ball.x, s.point.y - look.ball.y), 0.125);
+}
+
 }  // namespace
 }  // namespace pathvane::vision
