@@ -7,11 +7,15 @@
 // whole when its 8-byte header stands at the entry's place, names a video chunk of the
 // entry's size, and its data lies inside the file. What the index cannot tell is the kind
 // of each picture, which an MPEG-4 Part 2 stream needs to put its pictures in the order
-// shown (B-pictures, and packed B-pictures that the filter moves into the next chunk's
-// place): such a file is read packet by packet.
+// shown: those are read from the start of each chunk (its first VOP), and a chunk that
+// may pack a second picture (one followed by a tiny chunk, or a small one) is read whole,
+// so that the B-picture the unpacking filter moves into the next chunk's place is put
+// there as well. Anything else than a chunk of one picture, or one of two followed by one
+// of one, and the file is read packet by packet.
 #include "media/video_decoder_impl.h"
 
 #include "media/mp4_sample_table.h"
+#include "media/mpeg4_vops.h"
 
 #include <array>
 #include <cstdio>
@@ -88,6 +92,58 @@ bool chunk_ends_in_zeros(std::FILE* file, std::int64_t pos, std::int64_t size) {
     if (b != 0) return false;
   }
   return true;
+}
+
+// MPEG-4 Part 2 chunks: bytes read from the start of a chunk to find its first VOP, and
+// the size up to which a chunk that follows a packed one (an empty, "not coded" VOP)
+// is taken as tiny.
+constexpr std::int64_t kVopHead = 256;
+constexpr std::int64_t kTinyChunk = 32;
+
+// The picture kind that the unpacking filter puts in each chunk's place, read from the
+// chunks themselves: a chunk of two VOPs gives its first, and its second takes the place
+// of the next chunk, which must hold one VOP. False when the chunks are of another shape
+// (the filter would drop a picture or keep one back), or cannot be read.
+bool mpeg4_kinds_from_chunks(std::FILE* file, std::vector<PacketEntry>& list,
+                             long long& bytes_read) {
+  std::vector<std::uint8_t> data;
+  PictureKind held = PictureKind::Unknown;
+  bool holding = false;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    PacketEntry& p = list[i];
+    const bool next_tiny = i + 1 < list.size() && list[i + 1].size <= kTinyChunk;
+    bool whole = p.size <= kVopHead || next_tiny;
+    std::int64_t take = whole ? p.size : kVopHead;
+    data.resize(static_cast<std::size_t>(take));
+    if (!read_at(file, p.pos + 8, data.data(), data.size())) return false;
+    bytes_read += take;
+    PictureKind first = first_vop_kind(data.data(), data.size());
+    if (first == PictureKind::Unknown && !whole) {
+      // Headers longer than the start read: the whole chunk.
+      take = p.size;
+      whole = true;
+      data.resize(static_cast<std::size_t>(take));
+      if (!read_at(file, p.pos + 8, data.data(), data.size())) return false;
+      bytes_read += take;
+      first = first_vop_kind(data.data(), data.size());
+    }
+    const VopCount vops = count_vops(data.data(), data.size());
+    if (vops.count >= 2) {
+      if (holding || vops.count > 2) return false;
+      p.picture = first_vop_kind(data.data(), vops.second);
+      held = first_vop_kind(data.data() + vops.second, data.size() - vops.second);
+      holding = true;
+    } else if (holding) {
+      // The filter gives the held picture in place of this chunk's one VOP; a chunk that
+      // was not read whole might hold more.
+      if (vops.count != 1 || !whole) return false;
+      p.picture = held;
+      holding = false;
+    } else {
+      p.picture = first;
+    }
+  }
+  return !holding;
 }
 
 }  // namespace
@@ -196,9 +252,10 @@ bool VideoDecoder::Impl::read_chunk_for_check(AVPacket* into) {
 }
 
 bool VideoDecoder::Impl::packets_from_avi_index() {
-  if (!avi || !options.container_index || stream->codecpar->codec_id == AV_CODEC_ID_MPEG4) {
-    return false;
-  }
+  if (!avi || !options.container_index) return false;
+  // MPEG-4 Part 2 without the unpacking filter: its packets tell the kinds as they stand.
+  const bool mpeg4 = stream->codecpar->codec_id == AV_CODEC_ID_MPEG4;
+  if (mpeg4 && !bsf) return false;
   if (static_cast<std::size_t>(stream_index) >= header_index.size()) return false;
   const std::vector<IndexEntry>& entries = header_index[static_cast<std::size_t>(stream_index)];
   if (entries.empty()) return false;
@@ -217,6 +274,16 @@ bool VideoDecoder::Impl::packets_from_avi_index() {
     p.key = e.key;
     p.size = e.size;
     p.readable = chunk_whole(file.get(), e.pos, e.size, file_size);
+    counters.bytes_read_opening += 8;
+    // MPEG-4 Part 2: every chunk whole, and one a frame time (no empty "drop" chunks,
+    // which the reader gives as empty packets).
+    const std::int64_t slot = i == 0 ? 0 : entries[i - 1].timestamp + 1;
+    if (mpeg4 && (!p.readable || e.timestamp != slot)) {
+      return false;
+    }
+  }
+  if (mpeg4 && !mpeg4_kinds_from_chunks(file.get(), list, counters.bytes_read_opening)) {
+    return false;
   }
   // Where a damaged stretch may have begun inside a chunk: before one that is not whole.
   for (std::size_t i = 0; i + 1 < list.size(); ++i) {

@@ -2,6 +2,8 @@
 // the keyframes are, and for an AVI file its index read with the header.
 #include "media/video_decoder_impl.h"
 
+#include "media/mpeg4_vops.h"
+
 #include <algorithm>
 
 namespace pathvane {
@@ -12,22 +14,8 @@ constexpr int kZeroTail = 16;
 
 // Picture kind of the first VOP in an MPEG-4 Part 2 packet.
 PictureKind mpeg4_vop_kind(const AVPacket& packet) {
-  for (int i = 0; i + 4 < packet.size; ++i) {
-    if (packet.data[i] == 0 && packet.data[i + 1] == 0 && packet.data[i + 2] == 1 &&
-        packet.data[i + 3] == 0xB6) {
-      switch (packet.data[i + 4] >> 6) {
-        case 0:
-          return PictureKind::Intra;
-        case 1:
-          return PictureKind::Predicted;
-        case 2:
-          return PictureKind::Bidirectional;
-        default:
-          return PictureKind::Sprite;
-      }
-    }
-  }
-  return PictureKind::Unknown;
+  return packet.size > 0 ? first_vop_kind(packet.data, static_cast<std::size_t>(packet.size))
+                         : PictureKind::Unknown;
 }
 
 bool ends_in_zeros(const AVPacket& packet) {

@@ -54,6 +54,7 @@ struct DecoderCounters {
   long long seeks = 0;             // repositionings of the file
   long long packets_read = 0;      // packets of the video stream read from the file
   long long packets_read_opening = 0;  // packets read on opening to number the frames
+  long long bytes_read_opening = 0;    // bytes read past the reader, from the index's chunks
   long long frames_decoded = 0;    // pictures that came out of the decoder
   long long frames_converted = 0;  // pictures converted to RGB
   long long packets_refused = 0;   // damaged packets the decoder (or its filter) refused

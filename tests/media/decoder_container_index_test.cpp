@@ -78,12 +78,11 @@ void expect_same_numbering(const std::filesystem::path& file, bool index_expecte
   }
 }
 
-// MP4 by its sample table; AVI by its index, but for MPEG-4 Part 2, whose pictures' kinds
-// only its packets tell.
+// MP4 by its sample table, AVI by its index (MPEG-4 Part 2 too, its pictures' kinds read
+// from its chunks); Matroska by its packets.
 bool opens_by_index(FixtureKind kind) {
   const std::string extension = testing::fixture_extension(kind);
-  const bool mpeg4 = kind == FixtureKind::Mpeg4BframesAvi || kind == FixtureKind::Mpeg4PackedAvi;
-  return extension == ".mp4" || (extension == ".avi" && !mpeg4);
+  return extension == ".mp4" || extension == ".avi";
 }
 
 class ContainerIndexStandard : public ::testing::TestWithParam<FixtureKind> {};
@@ -166,6 +165,49 @@ TEST(ContainerIndexWork, ReadsOnlyTheEndsOfAnAviFile) {
   EXPECT_LE(indexed->counters().packets_read_opening, 100);
 }
 
+// An MPEG-4 Part 2 AVI file opened by its index reads the start of each chunk besides the
+// few packets at its ends, and whole only the chunks that may pack two pictures (those
+// before a tiny chunk, and small ones): a tenth of the file where no chunk is packed; where
+// every P-picture carries a B-picture, nearly all of it (but no packets past the ends).
+struct Mpeg4Work {
+  FixtureKind kind;
+  long long most_bytes_per_thousand;  // of the file's size
+};
+
+class ContainerIndexMpeg4Work : public ::testing::TestWithParam<Mpeg4Work> {};
+
+TEST_P(ContainerIndexMpeg4Work, ReadsTheStartOfEachChunk) {
+  testing::TempFolder folder;
+  FixtureOptions options;
+  options.kind = GetParam().kind;
+  options.frames = 400;
+  options.width = 320;
+  options.height = 240;
+  options.texture = true;
+  const auto file = folder / "long.avi";
+  testing::write_fixture_video(file, options);
+  expect_same_numbering(file, true);
+  auto indexed = open_video(file, true);
+  auto scanned = open_video(file, false);
+  ASSERT_TRUE(indexed && scanned);
+  EXPECT_EQ(indexed->frame_count(), 400);
+  EXPECT_EQ(scanned->counters().packets_read_opening, 400);
+  EXPECT_EQ(scanned->counters().bytes_read_opening, 0);
+  EXPECT_LE(indexed->counters().packets_read_opening, 100);
+  const auto file_size = static_cast<long long>(std::filesystem::file_size(file));
+  EXPECT_GT(indexed->counters().bytes_read_opening, 0);
+  EXPECT_LE(indexed->counters().bytes_read_opening * 1000,
+            file_size * GetParam().most_bytes_per_thousand)
+      << indexed->counters().bytes_read_opening << " of " << file_size << " bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Mpeg4, ContainerIndexMpeg4Work,
+                         ::testing::Values(Mpeg4Work{FixtureKind::Mpeg4BframesAvi, 100},
+                                           Mpeg4Work{FixtureKind::Mpeg4PackedAvi, 1000}),
+                         [](const ::testing::TestParamInfo<Mpeg4Work>& info) {
+                           return testing::fixture_name(info.param.kind);
+                         });
+
 // AVI files whose chunks or index are not as written: damaged stretches in the middle (the
 // chunks there are not whole, one is cut inside its data), a last chunk whose header is
 // lost (the index then lists a chunk the file does not give), and no index at all. Either
@@ -188,6 +230,20 @@ void zero_stretches(std::string& bytes, const std::vector<AviChunk>& chunks) {
 
 void lose_last_header(std::string& bytes, const std::vector<AviChunk>& chunks) {
   std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(chunks.back().pos), 8, '\0');
+}
+
+// The tiny chunks after packed ones lose their VOP start code: the unpacking filter then
+// holds a packed B-picture back past them, which the index cannot follow.
+void lose_not_coded_vops(std::string& bytes, const std::vector<AviChunk>& chunks) {
+  const std::string vop("\0\0\1\xB6", 4);
+  for (std::size_t k = 40; k < chunks.size(); ++k) {
+    if (chunks[k].size > 32) continue;
+    const auto at = bytes.find(vop, chunks[k].pos + 8);
+    if (at >= chunks[k].pos + 8 + chunks[k].size) continue;
+    bytes[at + 3] = '\xB2';
+    return;
+  }
+  ADD_FAILURE() << "no tiny chunk with a VOP";
 }
 
 // Every index list renamed to one the reader skips.
@@ -229,6 +285,7 @@ TEST_P(ContainerIndexAviDamage, NumbersEveryFrameAsReadingThePacketsDoes) {
 const AviDamage kAviDamage[] = {
     {"mjpeg_damaged", FixtureKind::MjpegAvi, zero_stretches, true},
     {"mpeg4_damaged", FixtureKind::Mpeg4BframesAvi, zero_stretches, false},
+    {"mpeg4_not_coded_vop_lost", FixtureKind::Mpeg4PackedAvi, lose_not_coded_vops, false},
     {"ffv1_damaged", FixtureKind::Ffv1Avi, zero_stretches, true},
     {"last_header_lost", FixtureKind::MjpegAvi, lose_last_header, true},
     {"no_index", FixtureKind::MjpegAvi, lose_index, false},
