@@ -66,7 +66,7 @@ std::optional<long long> VideoScreenCycle::frame_on_screen() {
 }
 
 std::optional<CapturedFrame> VideoScreenCycle::capture() {
-  return screen_.Capture_Desktop();
+  return screen_.capture_frame();
 }
 
 void VideoScreenCycle::prepare(long long frame) {

@@ -138,9 +138,9 @@ ManualScreen::ManualScreen() {
   buttons->addWidget(back);
   layout->addLayout(buttons);
   resize(720, 560);
-  connect(back, &QPushButton::clicked, this, &ManualScreen::Command1_Click);
+  connect(back, &QPushButton::clicked, this, &ManualScreen::return_from_manual);
 }
 
-void ManualScreen::Command1_Click() { hide(); }
+void ManualScreen::return_from_manual() { hide(); }
 
 }  // namespace pathvane

@@ -10,7 +10,7 @@ class ManualScreen : public QWidget {
   Q_OBJECT
  public:
   ManualScreen();
-  void Command1_Click();  // Return
+  void return_from_manual();  // Return
 
   static const char* manual_text();
 };

@@ -152,19 +152,19 @@ MeasureScreen::MeasureScreen(const RunState& state) : state_(state) {
   connect(lnHorizPos_, &MeasureLine::changed, this,
           [this] { line_changed(*lnHorizPos_, guide_area_); });
 
-  Label1_ = make_label("Label1", "Sample Number:", this);
+  lblSample_ = make_label("Label1", "Sample Number:", this);
   txtSample_ = make_field("txtSample", field_style, this);
-  Label2_ = make_label("Label2", "Distance from start:", this);
+  lblDistance_ = make_label("Label2", "Distance from start:", this);
   txtDistance_ = make_field("txtDistance", field_style, this);
-  Label3_ = make_label("Label3", "Frame Number:", this);
+  lblFrame_ = make_label("Label3", "Frame Number:", this);
   txtFrame_ = make_field("txtFrame", field_style, this);
-  Label4_ = make_label("Label4", "Deviation from Center:", this);
+  lblDeviation_ = make_label("Label4", "Deviation from Center:", this);
   txtDeviation_ = make_field("txtDeviation", field_style, this);
-  Label5_ = make_label("Label5",
+  lblHowTo_ = make_label("Label5",
                        "Use Right and Left Arrow keys to position the line at the center of "
                        "the boat and then Record Deviation",
                        this);
-  Label5_->setWordWrap(true);
+  lblHowTo_->setWordWrap(true);
   lblCameraShift_ = make_label("lblCameraShift", "", this);
   lblSuggestion_ = make_label("lblSuggestion", "", this);
   // Their reasons run to a sentence: wrapped, never cut off.
@@ -176,24 +176,24 @@ MeasureScreen::MeasureScreen(const RunState& state) : state_(state) {
   chkSuggest_->setObjectName("chkSuggest");
   chkSuggest_->setChecked(true);
   chkSuggest_->setFocusPolicy(Qt::NoFocus);
-  Command1_ = new QPushButton("Record Deviation", this);
-  Command1_->setObjectName("Command1");
-  Command1_->setFocusPolicy(Qt::NoFocus);  // the arrow keys belong to the line
-  connect(Command1_, &QPushButton::clicked, this, [this] { Command1_Click(); });
+  cmdRecord_ = new QPushButton("Record Deviation", this);
+  cmdRecord_->setObjectName("Command1");
+  cmdRecord_->setFocusPolicy(Qt::NoFocus);  // the arrow keys belong to the line
+  connect(cmdRecord_, &QPushButton::clicked, this, [this] { record_sample(); });
   cmdBack_ = new QPushButton("Back", this);
   cmdBack_->setObjectName("cmdBack");
   cmdBack_->setFocusPolicy(Qt::NoFocus);
   cmdBack_->setEnabled(false);  // nothing to go back to until the cycle says so
-  connect(cmdBack_, &QPushButton::clicked, this, [this] { cmdBack_Click(); });
+  connect(cmdBack_, &QPushButton::clicked, this, [this] { step_back(); });
 
   chkMagnifier_ = new QCheckBox("Magnifier (M)", this);
   chkMagnifier_->setObjectName("chkMagnifier");
-  chkMagnify8_ = new QCheckBox("8 times", this);
-  chkMagnify8_->setObjectName("chkMagnify8");
-  for (QCheckBox* box : {chkMagnifier_, chkMagnify8_}) box->setFocusPolicy(Qt::NoFocus);
+  chkEightTimes_ = new QCheckBox("8 times", this);
+  chkEightTimes_->setObjectName("chkMagnify8");
+  for (QCheckBox* box : {chkMagnifier_, chkEightTimes_}) box->setFocusPolicy(Qt::NoFocus);
   magnifier_ = new Magnifier(this);
   connect(chkMagnifier_, &QCheckBox::toggled, this, &MeasureScreen::show_magnifier);
-  connect(chkMagnify8_, &QCheckBox::toggled, this,
+  connect(chkEightTimes_, &QCheckBox::toggled, this,
           [this](bool eight) { magnifier_->set_power(eight ? 8 : 4); });
   // In the loupe, the line and the guide line at their exact places, one pixel wide.
   magnifier_->set_marks([this](QPainter& painter, const Magnifier& loupe) {
@@ -211,29 +211,29 @@ MeasureScreen::MeasureScreen(const RunState& state) : state_(state) {
     connect(line, &MeasureLine::changed, this, [this] { follow_the_line_foot(); });
   }
 
-  Timer1_ = new QTimer(this);
-  Timer1_->setObjectName("Timer1");
-  connect(Timer1_, &QTimer::timeout, this, [this] { Timer1_Timer(); });
-  Timer2_ = new QTimer(this);
-  Timer2_->setObjectName("Timer2");
-  connect(Timer2_, &QTimer::timeout, this, [this] { Timer2_Timer(); });
+  tmrLine_ = new QTimer(this);
+  tmrLine_->setObjectName("Timer1");
+  connect(tmrLine_, &QTimer::timeout, this, [this] { move_line_and_read(); });
+  tmrFrame_ = new QTimer(this);
+  tmrFrame_->setObjectName("Timer2");
+  connect(tmrFrame_, &QTimer::timeout, this, [this] { show_latest_frame(); });
 
   // The arrow keys are looked at before any control of this window sees them.
   qApp->installEventFilter(this);
 
   place_controls();
-  Form_Load();
+  start_timers();
 }
 
 MeasureScreen::~MeasureScreen() {
   qApp->removeEventFilter(this);
 }
 
-void MeasureScreen::Form_Load() {
-  Timer1_->setInterval(50);
-  Timer1_->start();
-  Timer2_->setInterval(500);
-  Timer2_->start();
+void MeasureScreen::start_timers() {
+  tmrLine_->setInterval(50);
+  tmrLine_->start();
+  tmrFrame_->setInterval(500);
+  tmrFrame_->start();
 }
 
 void MeasureScreen::place_controls() {
@@ -244,10 +244,10 @@ void MeasureScreen::place_controls() {
   // Record Deviation and Back share one row of the column.
   constexpr int kRecordWidth = 164;
   constexpr int kButtonGap = 6;
-  const std::pair<QLabel*, QLineEdit*> pairs[] = {{Label1_, txtSample_},
-                                                  {Label3_, txtFrame_},
-                                                  {Label2_, txtDistance_},
-                                                  {Label4_, txtDeviation_}};
+  const std::pair<QLabel*, QLineEdit*> pairs[] = {{lblSample_, txtSample_},
+                                                  {lblFrame_, txtFrame_},
+                                                  {lblDistance_, txtDistance_},
+                                                  {lblDeviation_, txtDeviation_}};
   const int picture_width = std::max(picture_.width(), 320);
   const QScreen* s = screen();
   const int screen_width = s ? s->availableGeometry().width() : 1280;
@@ -259,18 +259,18 @@ void MeasureScreen::place_controls() {
       field->setGeometry(left, top + 20, kColumn, 26);
       top += 56;
     }
-    Label5_->setGeometry(left, top, kColumn, 60);
+    lblHowTo_->setGeometry(left, top, kColumn, 60);
     top += 68;
     lblCameraShift_->setGeometry(left, top, kColumn, 50);
     lblSuggestion_->setGeometry(left, top + 52, kColumn, 50);
     chkSuggest_->setGeometry(left, top + 104, kColumn, 22);
     top += 132;
-    Command1_->setGeometry(left, top, kRecordWidth, 36);
+    cmdRecord_->setGeometry(left, top, kRecordWidth, 36);
     cmdBack_->setGeometry(left + kRecordWidth + kButtonGap, top, kColumn - kRecordWidth - kButtonGap,
                           36);
     top += 52;
     chkMagnifier_->setGeometry(left, top, kColumn / 2, 22);
-    chkMagnify8_->setGeometry(left + kColumn / 2, top, kColumn / 2, 22);
+    chkEightTimes_->setGeometry(left + kColumn / 2, top, kColumn / 2, 22);
     top += 30;
     magnifier_->move(left, top);  // the loupe stands in the column
     top += Magnifier::kSidePixels + kGap;
@@ -285,12 +285,12 @@ void MeasureScreen::place_controls() {
     field->setGeometry(left, top + 20, kCell - 8, 26);
     left += kCell;
   }
-  Command1_->setGeometry(left, top + 14, kRecordWidth, 36);
+  cmdRecord_->setGeometry(left, top + 14, kRecordWidth, 36);
   cmdBack_->setGeometry(left + kRecordWidth + kButtonGap, top + 14,
                         kColumn - kRecordWidth - kButtonGap, 36);
   chkMagnifier_->setGeometry(left + kColumn + kGap, top + 6, 140, 22);
-  chkMagnify8_->setGeometry(left + kColumn + kGap, top + 30, 140, 22);
-  Label5_->setGeometry(kGap, top + 54, 4 * kCell + kColumn, 40);
+  chkEightTimes_->setGeometry(left + kColumn + kGap, top + 30, 140, 22);
+  lblHowTo_->setGeometry(kGap, top + 54, 4 * kCell + kColumn, 40);
   lblCameraShift_->setGeometry(kGap, top + 96, 2 * kCell - 8, 50);
   lblSuggestion_->setGeometry(kGap + 2 * kCell, top + 96, 2 * kCell - 8, 50);
   chkSuggest_->setGeometry(kGap + 4 * kCell, top + 96, kColumn, 22);
@@ -351,7 +351,7 @@ QString MeasureScreen::deviation_text() const {
   return txtDeviation_->text();
 }
 
-void MeasureScreen::Timer1_Timer() {
+void MeasureScreen::move_line_and_read() {
   const std::int64_t now = now_ms();
   if (!holds_keyboard()) keys_.release_all(now);  // keys count only on this window
   const double dx = keys_.take_motion(now);
@@ -383,7 +383,7 @@ void MeasureScreen::show_frame(const CapturedFrame& frame) {
   // own picture instead of copying it.
   frame_ = frame;
   if (!magnifier_shown()) frame_.frame = QImage();
-  Timer2_Timer();  // at once, not at the next refresh
+  show_latest_frame();  // at once, not at the next refresh
   give_magnifier_frame();
 }
 
@@ -417,7 +417,7 @@ bool MeasureScreen::magnifier_shown() const {
   return chkMagnifier_->isChecked();
 }
 
-void MeasureScreen::Timer2_Timer() {
+void MeasureScreen::show_latest_frame() {
   const QImage image = frame_.picture;
   if (image.isNull() && picture_.isNull()) return;
   if (!image.isNull() && image.cacheKey() == picture_.cacheKey()) return;
@@ -438,8 +438,8 @@ void MeasureScreen::line_changed(const MeasureLine& line, QRect& shown) {
   shown = now;
 }
 
-void MeasureScreen::Command1_Click() {
-  Timer1_Timer();  // what is recorded is what the line shows at this moment
+void MeasureScreen::record_sample() {
+  move_line_and_read();  // what is recorded is what the line shows at this moment
   if (txtDeviation_->text().isEmpty()) {
     show_message(
         "The measurement line is at a point of the picture that the set-up cannot map to the "
@@ -456,7 +456,7 @@ void MeasureScreen::Command1_Click() {
   emit recorded();
 }
 
-void MeasureScreen::cmdBack_Click() {
+void MeasureScreen::step_back() {
   if (!cmdBack_->isEnabled()) return;
   emit back_requested();
 }
@@ -523,7 +523,7 @@ bool MeasureScreen::eventFilter(QObject* watched, QEvent* event) {
   }
   // Backspace is Back, as a browser's key goes back a page.
   if (key_event->key() == Qt::Key_Backspace) {
-    if (type == QEvent::KeyPress && !key_event->isAutoRepeat()) cmdBack_Click();
+    if (type == QEvent::KeyPress && !key_event->isAutoRepeat()) step_back();
     return true;
   }
   LineKeys::Key key;
@@ -573,7 +573,7 @@ void MeasureScreen::set_camera_correction(std::optional<PictureCorrection> corre
   correction_ = correction;
   lblCameraShift_->setText(text);
   update();
-  Timer1_Timer();  // the deviation shown follows at once
+  move_line_and_read();  // the deviation shown follows at once
 }
 
 void MeasureScreen::set_suggestion_text(const QString& text) {

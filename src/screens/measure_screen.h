@@ -58,10 +58,10 @@ class MeasureScreen : public QWidget {
   ~MeasureScreen() override;
 
   // Handlers.
-  void Timer1_Timer();    // line movement and deviation
-  void Timer2_Timer();    // the frame handed in, if not yet shown
-  void Command1_Click();  // Record Deviation
-  void cmdBack_Click();   // Back
+  void move_line_and_read();  // line movement and deviation
+  void show_latest_frame();   // the frame handed in, if not yet shown
+  void record_sample();       // Record Deviation
+  void step_back();           // Back
 
   // For the measuring cycle.
   MeasureLine& measure_line() { return *lnMeasure_; }
@@ -126,7 +126,7 @@ class MeasureScreen : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void Form_Load();
+  void start_timers();
   void place_controls();
   void line_changed(const MeasureLine& line, QRect& shown);
   void give_magnifier_frame();
@@ -141,26 +141,26 @@ class MeasureScreen : public QWidget {
   QImage picture_;
   MeasureLine* lnMeasure_;
   MeasureLine* lnHorizPos_;
-  QLabel* Label1_;
+  QLabel* lblSample_;
   QLineEdit* txtSample_;
-  QLabel* Label2_;
+  QLabel* lblDistance_;
   QLineEdit* txtDistance_;
-  QLabel* Label3_;
+  QLabel* lblFrame_;
   QLineEdit* txtFrame_;
-  QLabel* Label4_;
+  QLabel* lblDeviation_;
   QLineEdit* txtDeviation_;
-  QLabel* Label5_;
+  QLabel* lblHowTo_;
   QLabel* lblCameraShift_;
   QLabel* lblSuggestion_;
   QCheckBox* chkSuggest_;
   std::optional<PictureCorrection> correction_;
-  QPushButton* Command1_;
+  QPushButton* cmdRecord_;
   QPushButton* cmdBack_;
   QCheckBox* chkMagnifier_;
-  QCheckBox* chkMagnify8_;
+  QCheckBox* chkEightTimes_;
   Magnifier* magnifier_;
-  QTimer* Timer1_;
-  QTimer* Timer2_;
+  QTimer* tmrLine_;
+  QTimer* tmrFrame_;
   LineKeys keys_;
   std::function<std::int64_t()> key_clock_;
   bool waiting_ = false;

@@ -50,13 +50,13 @@ ResultsScreen::ResultsScreen(const RunState& state) : state_(state) {
   setMinimumSize(pixels(kWidth), pixels(kHeight));
   setAutoFillBackground(true);
 
-  Label1_ = new QLabel("Pass Results", this);
-  Label1_->setObjectName("Label1");
-  QFont title_font = Label1_->font();
+  lblTitle_ = new QLabel("Pass Results", this);
+  lblTitle_->setObjectName("Label1");
+  QFont title_font = lblTitle_->font();
   title_font.setBold(true);
   title_font.setPointSize(title_font.pointSize() + 2);
-  Label1_->setFont(title_font);
-  Label1_->setGeometry(twip_rect(kMargin, 60, kTextWidth, 360));
+  lblTitle_->setFont(title_font);
+  lblTitle_->setGeometry(twip_rect(kMargin, 60, kTextWidth, 360));
 
   txtResults_ = new ReportTextBox(this);
   txtResults_->setObjectName("txtResults");
@@ -65,9 +65,9 @@ ResultsScreen::ResultsScreen(const RunState& state) : state_(state) {
   txtResults_->setFont(report_font);
   txtResults_->setGeometry(twip_rect(kMargin, kTextTop, kTextWidth, kTextHeight));
 
-  Command1_ = new QPushButton("Return", this);
-  Command1_->setObjectName("Command1");
-  Command1_->setGeometry(twip_rect(kMargin, kButtonTop, kButtonWidth, kButtonHeight));
+  cmdReturn_ = new QPushButton("Return", this);
+  cmdReturn_->setObjectName("Command1");
+  cmdReturn_->setGeometry(twip_rect(kMargin, kButtonTop, kButtonWidth, kButtonHeight));
   cmdExportPdf_ = new QPushButton("Export PDF", this);
   cmdExportPdf_->setObjectName("cmdExportPdf");
   cmdExportPdf_->setGeometry(
@@ -98,23 +98,23 @@ ResultsScreen::ResultsScreen(const RunState& state) : state_(state) {
       twip_rect(exported_left, kButtonTop, kWidth - exported_left - kMargin, kButtonHeight));
   lblExported_->hide();
 
-  Timer1_ = new QTimer(this);
-  Timer1_->setObjectName("Timer1");
-  Timer1_->setInterval(500);
-  Timer1_->setSingleShot(true);
+  tmrDraw_ = new QTimer(this);
+  tmrDraw_->setObjectName("Timer1");
+  tmrDraw_->setInterval(500);
+  tmrDraw_->setSingleShot(true);
 
   for (const GraphLine& line : kGraphLines) {
     lines_.push_back(
         new LineControl(line.name, line.x1, line.y1, line.x2, line.y2, line.dotted, this));
   }
 
-  Label2_ = new QLabel(kScaleText, this);
-  Label2_->setObjectName("Label2");
-  QFont scale_font = Label2_->font();
+  lblScale_ = new QLabel(kScaleText, this);
+  lblScale_->setObjectName("Label2");
+  QFont scale_font = lblScale_->font();
   scale_font.setPixelSize(10);
-  Label2_->setFont(scale_font);
-  Label2_->move(pixels(kScaleX), pixels(kScaleY));
-  Label2_->adjustSize();
+  lblScale_->setFont(scale_font);
+  lblScale_->move(pixels(kScaleX), pixels(kScaleY));
+  lblScale_->adjustSize();
 
   buoy_labels_.resize(kBuoyLabels.size());
   for (const GraphLabel& place : kBuoyLabels) {
@@ -126,15 +126,11 @@ ResultsScreen::ResultsScreen(const RunState& state) : state_(state) {
     buoy_labels_[static_cast<std::size_t>(index)] = label;
   }
 
-  connect(Command1_, &QPushButton::clicked, this, &ResultsScreen::Command1_Click);
-  connect(cmdExportPdf_, &QPushButton::clicked, this, &ResultsScreen::cmdExportPdf_Click);
-  connect(cmdExportCsv_, &QPushButton::clicked, this, &ResultsScreen::cmdExportCsv_Click);
-  connect(Timer1_, &QTimer::timeout, this, &ResultsScreen::Timer1_Timer);
+  connect(cmdReturn_, &QPushButton::clicked, this, &ResultsScreen::return_to_video);
+  connect(cmdExportPdf_, &QPushButton::clicked, this, &ResultsScreen::request_pdf_export);
+  connect(cmdExportCsv_, &QPushButton::clicked, this, &ResultsScreen::request_csv_export);
+  connect(tmrDraw_, &QTimer::timeout, this, &ResultsScreen::draw_buoy_numbers_and_path);
 
-  Form_Load();
-}
-
-void ResultsScreen::Form_Load() {
   build_report();
 }
 
@@ -144,14 +140,14 @@ void ResultsScreen::build_report() {
   // The date of measurement is the day the measurement ended.
   const PassResults results = pass_results(state_, measurement_date(state_, now()));
   txtResults_->setText(QString::fromStdString(results.report));
-  Timer1_->start();
+  tmrDraw_->start();
 }
 
-void ResultsScreen::cmdExportPdf_Click() {
+void ResultsScreen::request_pdf_export() {
   emit export_pdf_requested();
 }
 
-void ResultsScreen::cmdExportCsv_Click() {
+void ResultsScreen::request_csv_export() {
   emit export_csv_requested();
 }
 
@@ -168,8 +164,8 @@ void ResultsScreen::set_note(const QString& note, bool warning) {
   lblPassNote_->setVisible(!note.isEmpty());
 }
 
-void ResultsScreen::Timer1_Timer() {
-  Timer1_->stop();
+void ResultsScreen::draw_buoy_numbers_and_path() {
+  tmrDraw_->stop();
   const bool towards = state_.details.towards_camera;
   const std::array<std::string, 6> texts = buoy_label_texts(towards);
   for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -180,7 +176,7 @@ void ResultsScreen::Timer1_Timer() {
   update();
 }
 
-void ResultsScreen::Command1_Click() {
+void ResultsScreen::return_to_video() {
   leaving_ = true;
   hide();
   // The program unloads the screen, destroying it once this handler has returned.
@@ -190,7 +186,7 @@ void ResultsScreen::Command1_Click() {
 void ResultsScreen::closeEvent(QCloseEvent* event) {
   // Closing the window is Return: the run goes on at the video screen.
   event->accept();
-  if (!leaving_) Command1_Click();
+  if (!leaving_) return_to_video();
 }
 
 void ResultsScreen::paintEvent(QPaintEvent* /*event*/) {

@@ -26,10 +26,10 @@ class ResultsScreen : public QWidget {
   explicit ResultsScreen(const RunState& state);
 
   // Handlers.
-  void Timer1_Timer();    // draws the buoy numbers and the path, once
-  void Command1_Click();  // Return
-  void cmdExportPdf_Click();
-  void cmdExportCsv_Click();
+  void draw_buoy_numbers_and_path();  // once, shortly after the report is built
+  void return_to_video();             // Return
+  void request_pdf_export();
+  void request_csv_export();
 
   // A line above the report about where the pass comes from (a pass file, opened read
   // only or not); empty hides it. A warning shows in red.
@@ -52,19 +52,18 @@ class ResultsScreen : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void Form_Load();
   void build_report();
 
   const RunState& state_;
-  QLabel* Label1_;
+  QLabel* lblTitle_;
   ReportTextBox* txtResults_;
-  QPushButton* Command1_;
+  QPushButton* cmdReturn_;
   QPushButton* cmdExportPdf_;
   QPushButton* cmdExportCsv_;
   QLabel* lblPassNote_;
   QLabel* lblExported_;
-  QTimer* Timer1_;
-  QLabel* Label2_;
+  QTimer* tmrDraw_;
+  QLabel* lblScale_;
   std::vector<LineControl*> lines_;
   std::vector<QLabel*> buoy_labels_;  // Label3..Label8
   std::vector<TwipPoint> path_;       // pen start, then every sample; empty until drawn

@@ -104,19 +104,19 @@ void SetupScreen::build_controls() {
 }
 
 void SetupScreen::connect_controls() {
-  connect(canvas_, &DrawingCanvas::pressed, this, &SetupScreen::canvas_MouseDown);
-  connect(side_.complete, &QPushButton::clicked, this, &SetupScreen::Load_Click);
-  connect(gridExit_, &QAction::triggered, this, &SetupScreen::gridExit_Click);
-  connect(mnuLoadPicture_, &QAction::triggered, this, &SetupScreen::mnuLoadPicture_Click);
-  connect(mnuClearPicture_, &QAction::triggered, this, &SetupScreen::mnuClearPicture_Click);
-  connect(mnuPaste_, &QAction::triggered, this, &SetupScreen::mnuPaste_Click);
-  connect(gridLoad_, &QAction::triggered, this, &SetupScreen::gridLoad_Click);
-  connect(gridSave_, &QAction::triggered, this, &SetupScreen::gridSave_Click);
-  connect(side_.grid_select, &QPushButton::clicked, this, &SetupScreen::grid_select_Click);
-  connect(side_.show_alignment, &QPushButton::clicked, this, &SetupScreen::show_alignment_Click);
-  connect(side_.show_course, &QPushButton::clicked, this, &SetupScreen::btnShowAllBuoys_Click);
+  connect(canvas_, &DrawingCanvas::pressed, this, &SetupScreen::place_mark_on_picture);
+  connect(side_.complete, &QPushButton::clicked, this, &SetupScreen::complete_setup);
+  connect(gridExit_, &QAction::triggered, this, &SetupScreen::leave_setup);
+  connect(mnuLoadPicture_, &QAction::triggered, this, &SetupScreen::load_picture);
+  connect(mnuClearPicture_, &QAction::triggered, this, &SetupScreen::clear_picture);
+  connect(mnuPaste_, &QAction::triggered, this, &SetupScreen::paste_picture);
+  connect(gridLoad_, &QAction::triggered, this, &SetupScreen::load_setup_file);
+  connect(gridSave_, &QAction::triggered, this, &SetupScreen::save_setup_file);
+  connect(side_.grid_select, &QPushButton::clicked, this, &SetupScreen::switch_grid);
+  connect(side_.show_alignment, &QPushButton::clicked, this, &SetupScreen::show_gate_buoys);
+  connect(side_.show_course, &QPushButton::clicked, this, &SetupScreen::show_whole_course);
   connect(accuracy_, &AccuracyPanel::check_requested, this,
-          &SetupScreen::btnAccuracyCheck_Click);
+          &SetupScreen::check_accuracy);
   connect(accuracy_, &AccuracyPanel::lattice_changed, this,
           [this](const std::optional<AccuracyLattice>& lattice) {
             drawing_ = SetupOverlay{};
@@ -135,13 +135,13 @@ void SetupScreen::connect_controls() {
   const double steps[4][2] = {{0, -kStep}, {-kStep, 0}, {kStep, 0}, {0, kStep}};
   for (std::size_t i = 0; i < 4; ++i) {
     const double dx = steps[i][0], dy = steps[i][1];
-    connect(side_.adjust[i], &QToolButton::clicked, this, [this, dx, dy] { adjust_Click(dx, dy); });
+    connect(side_.adjust[i], &QToolButton::clicked, this, [this, dx, dy] { nudge_mark(dx, dy); });
   }
-  connect(side_.grid_lock, &QCheckBox::toggled, this, &SetupScreen::chkboxGridLock_Click);
+  connect(side_.grid_lock, &QCheckBox::toggled, this, &SetupScreen::toggle_grid_lock);
   connect(side_.magnifier_on, &QCheckBox::toggled, this, &SetupScreen::show_magnifier);
   connect(side_.magnify8, &QCheckBox::toggled, this,
           [this](bool eight) { side_.magnifier->set_power(eight ? 8 : 4); });
-  connect(side_.magnifier, &Magnifier::clicked, this, &SetupScreen::magnifier_Click);
+  connect(side_.magnifier, &Magnifier::clicked, this, &SetupScreen::place_mark_in_loupe);
   side_.magnifier->set_marks([this](QPainter& painter, const Magnifier& loupe) {
     SetupOverlay::paint_loupe_marks(painter, calibration_, loupe);
   });
@@ -157,7 +157,7 @@ void SetupScreen::connect_controls() {
 void SetupScreen::setVisible(bool visible) {
   if (visible && !loaded_) {
     loaded_ = true;
-    Form_Load();
+    prepare_on_first_show();
   }
   QMainWindow::setVisible(visible);
 }
@@ -166,7 +166,7 @@ int SetupScreen::cross_size() const {
   return side_.cross_size->value();
 }
 
-void SetupScreen::Form_Load() {
+void SetupScreen::prepare_on_first_show() {
   calibration_.grid = 1;
   side_.grid_select->setText("Grid 1");
   // Maximised; the size is also given, for window systems that leave maximising to a
@@ -283,7 +283,7 @@ void SetupScreen::clear_drawing() {
   redraw();
 }
 
-void SetupScreen::show_alignment_Click() {
+void SetupScreen::show_gate_buoys() {
   draw_gate_buoys();
 }
 
@@ -294,7 +294,7 @@ void SetupScreen::draw_gate_buoys() {
   redraw();
 }
 
-void SetupScreen::btnShowAllBuoys_Click() {
+void SetupScreen::show_whole_course() {
   drawing_.course_arm = cross_size();
   redraw();
 }
@@ -302,13 +302,13 @@ void SetupScreen::btnShowAllBuoys_Click() {
 // ---------------------------------------------------------------------------------------
 // Picking and the marker update
 
-void SetupScreen::canvas_MouseDown(double x_twips, double y_twips) {
+void SetupScreen::place_mark_on_picture(double x_twips, double y_twips) {
   place_chosen_mark(x_twips, y_twips, kPixelTwips, side_.snap->isChecked());
 }
 
 // A click in the loupe is the official's own placing to a fraction of a pixel: it is
 // never moved onto a found centre.
-void SetupScreen::magnifier_Click(double x_twips, double y_twips) {
+void SetupScreen::place_mark_in_loupe(double x_twips, double y_twips) {
   place_chosen_mark(x_twips, y_twips, kPixelTwips / side_.magnifier->power(), false);
 }
 
@@ -330,7 +330,7 @@ void SetupScreen::place_chosen_mark(double x_twips, double y_twips, double step_
   marks_->place(*chosen, x_twips, y_twips, step_twips, side_.grid_lock->isChecked());
 }
 
-void SetupScreen::adjust_Click(double dx, double dy) {
+void SetupScreen::nudge_mark(double dx, double dy) {
   // With Shift, an eighth of a pixel.
   if (QApplication::keyboardModifiers().testFlag(Qt::ShiftModifier)) {
     dx /= 8;
@@ -385,7 +385,7 @@ void SetupScreen::append_setup_log(ScreenUnitWord unit) {
 // ---------------------------------------------------------------------------------------
 // Complete
 
-void SetupScreen::Load_Click() {
+void SetupScreen::complete_setup() {
   if (!boxes_->all_set()) {
     show_message("Warning - Not all parameters have been set up on grid", DialogIcon::Exclamation,
                  "Error Message");
@@ -442,10 +442,10 @@ void SetupScreen::check_mark_ratios(bool warn) {
 
 void SetupScreen::closeEvent(QCloseEvent* event) {
   event->ignore();
-  gridExit_Click();
+  leave_setup();
 }
 
-void SetupScreen::gridExit_Click() {
+void SetupScreen::leave_setup() {
   if (calibration_.complete) {
     hide();
     emit left();
@@ -466,16 +466,16 @@ void SetupScreen::gridExit_Click() {
 // ---------------------------------------------------------------------------------------
 // Picture menu
 
-void SetupScreen::mnuLoadPicture_Click() {
+void SetupScreen::load_picture() {
   const QImage picture = SetupFiles(state_.folders).load_picture();
   if (!picture.isNull()) canvas_->set_picture(picture);
 }
 
-void SetupScreen::mnuClearPicture_Click() {
+void SetupScreen::clear_picture() {
   canvas_->clear_picture();
 }
 
-void SetupScreen::mnuPaste_Click() {
+void SetupScreen::paste_picture() {
   const QImage picture = QApplication::clipboard()->image();
   if (!picture.isNull()) canvas_->set_picture(picture);
 }
@@ -483,7 +483,7 @@ void SetupScreen::mnuPaste_Click() {
 // ---------------------------------------------------------------------------------------
 // Grid lock
 
-void SetupScreen::chkboxGridLock_Click() {
+void SetupScreen::toggle_grid_lock() {
   if (side_.grid_lock->isChecked()) {
     if (!boxes_->all_marked()) {
       show_message("Cannot Lock Grid Until buoy positions have been entered for all four buoys");
@@ -527,7 +527,7 @@ void SetupScreen::show_descriptions(const StoredGrid& grid) {
   ipt_file_description_2_->setCursorPosition(0);
 }
 
-void SetupScreen::gridLoad_Click() {
+void SetupScreen::load_setup_file() {
   release_grid_lock();
   calibration_.grid = 1;
   const SetupFiles files(state_.folders);
@@ -554,7 +554,7 @@ void SetupScreen::gridLoad_Click() {
   emit setup_completed();
 }
 
-void SetupScreen::gridSave_Click() {
+void SetupScreen::save_setup_file() {
   release_grid_lock();
   const SetupFiles files(state_.folders);
   if (!files.folder_usable()) return;
@@ -572,7 +572,7 @@ void SetupScreen::gridSave_Click() {
   show_descriptions(*saved);
 }
 
-void SetupScreen::grid_select_Click() {
+void SetupScreen::switch_grid() {
   clear_drawing();
   const int g = side_.grid_select->text() == "Grid 1" ? 2 : 1;
   side_.grid_select->setText(g == 2 ? "Grid 2" : "Grid 1");
@@ -588,11 +588,11 @@ void SetupScreen::grid_select_Click() {
 // ---------------------------------------------------------------------------------------
 // Accuracy check (the panel does the work)
 
-void SetupScreen::btnAccuracyCheck_Click() {
+void SetupScreen::check_accuracy() {
   accuracy_->run_check(box_texts());
 }
 
-void SetupScreen::btnClearAccuracy_Click() {
+void SetupScreen::clear_accuracy() {
   accuracy_->clear_values();
 }
 

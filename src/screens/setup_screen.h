@@ -74,27 +74,27 @@ class SetupScreen : public QMainWindow {
   DrawingCanvas& canvas() { return *canvas_; }
 
   // Handlers.
-  void canvas_MouseDown(double x_twips, double y_twips);
-  void Load_Click();  // "Complete"
-  void gridExit_Click();
-  void mnuLoadPicture_Click();
-  void mnuClearPicture_Click();
-  void mnuPaste_Click();
-  void adjust_Click(double dx, double dy);  // the four micro-adjust arrows
-  void chkboxGridLock_Click();
-  void gridLoad_Click();
-  void gridSave_Click();
-  void grid_select_Click();
-  void show_alignment_Click();   // "Draw Buoys"
-  void btnShowAllBuoys_Click();  // "Show Course"
-  void btnAccuracyCheck_Click();
-  void btnClearAccuracy_Click();
+  void place_mark_on_picture(double x_twips, double y_twips);  // a click on the picture
+  void complete_setup();                  // "Complete"
+  void leave_setup();                     // Exit, and closing the window
+  void load_picture();                    // Picture, Load
+  void clear_picture();                   // Picture, Clear
+  void paste_picture();                   // Picture, Paste
+  void nudge_mark(double dx, double dy);  // the four micro-adjust arrows
+  void toggle_grid_lock();                // the grid lock box
+  void load_setup_file();                 // Load Setup Data File
+  void save_setup_file();                 // Save Data Setup File
+  void switch_grid();                     // Grid 1 / Grid 2
+  void show_gate_buoys();                 // "Draw Buoys"
+  void show_whole_course();               // "Show Course"
+  void check_accuracy();                  // Accuracy Check
+  void clear_accuracy();                  // clears the accuracy values
 
   // The magnifier: on or off, 4 or 8 times.
   void show_magnifier(bool on);
   bool magnifier_shown() const;
   // A click in the magnifier at a fractional point of the picture (twips).
-  void magnifier_Click(double x_twips, double y_twips);
+  void place_mark_in_loupe(double x_twips, double y_twips);
 
   // Draws the four gate circles alone; takes away everything else drawn.
   void draw_gate_buoys();
@@ -125,7 +125,7 @@ class SetupScreen : public QMainWindow {
 
   void build_controls();
   void connect_controls();
-  void Form_Load();
+  void prepare_on_first_show();
 
   void setup_reset();
   void show_state_icon(const char* file_name);

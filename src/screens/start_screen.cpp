@@ -182,11 +182,11 @@ StartScreen::StartScreen(PassDetails& details, const Folders& folders)
   }
   store_details();
 
-  connect(browse, &QPushButton::clicked, this, &StartScreen::Command2_Click);
-  connect(next, &QPushButton::clicked, this, &StartScreen::Command1_Click);
-  connect(manual, &QAction::triggered, this, &StartScreen::mnuManual_Click);
-  connect(exit, &QAction::triggered, this, &StartScreen::mnuExit_Click);
-  connect(open_pass, &QAction::triggered, this, &StartScreen::mnuOpenPass_Click);
+  connect(browse, &QPushButton::clicked, this, &StartScreen::browse_for_video);
+  connect(next, &QPushButton::clicked, this, &StartScreen::go_to_video_screen);
+  connect(manual, &QAction::triggered, this, &StartScreen::request_manual);
+  connect(exit, &QAction::triggered, this, &StartScreen::request_exit);
+  connect(open_pass, &QAction::triggered, this, &StartScreen::request_open_pass);
 }
 
 void StartScreen::show_details(const PassDetails& shown) {
@@ -246,7 +246,7 @@ QString StartScreen::browse_folder() const {
   return QString::fromStdString(folders_.working);
 }
 
-void StartScreen::Command2_Click() {
+void StartScreen::browse_for_video() {
   FileRequest request;
   request.mode = FileDialogMode::Open;
   request.title = "Open";
@@ -259,7 +259,7 @@ void StartScreen::Command2_Click() {
   txtCapturedFiles_->setText(QString::fromStdString(*chosen));
 }
 
-void StartScreen::Command1_Click() {
+void StartScreen::go_to_video_screen() {
   const QString file = txtCapturedFiles_->text();
   if (file.isEmpty()) {
     show_message("You must indicate a captured video file before you can proceed.");
@@ -268,15 +268,15 @@ void StartScreen::Command1_Click() {
   emit next_requested(file);
 }
 
-void StartScreen::mnuManual_Click() {
+void StartScreen::request_manual() {
   emit manual_requested();
 }
 
-void StartScreen::mnuExit_Click() {
+void StartScreen::request_exit() {
   emit exit_requested();
 }
 
-void StartScreen::mnuOpenPass_Click() {
+void StartScreen::request_open_pass() {
   emit open_pass_requested();
 }
 

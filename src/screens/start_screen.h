@@ -35,11 +35,11 @@ class StartScreen : public QMainWindow {
 
   // Handlers.
   void option_click(int index);  // Option1..Option10, index 1..10
-  void Command2_Click();         // Browse
-  void Command1_Click();         // Next Screen
-  void mnuManual_Click();
-  void mnuExit_Click();
-  void mnuOpenPass_Click();  // File, Open Pass
+  void browse_for_video();    // Browse
+  void go_to_video_screen();  // Next Screen
+  void request_manual();
+  void request_exit();
+  void request_open_pass();  // File, Open Pass
 
  signals:
   // Next Screen with a file named: the video screen is to open on it.

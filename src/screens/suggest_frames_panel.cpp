@@ -46,7 +46,7 @@ SuggestFramesPanel::SuggestFramesPanel(QWidget& screen, PlayerWidget& player,
   lblSuggestFrames_->setGeometry(x, y + 30, 112, 70);
   lblSuggestFrames_->setWordWrap(true);
   lblSuggestFrames_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  connect(cmdSuggestFrames_, &QPushButton::clicked, this, [this] { cmdSuggestFrames_Click(); });
+  connect(cmdSuggestFrames_, &QPushButton::clicked, this, [this] { suggest_frames(); });
   connect(search_, &BoatCrossingSearch::progress, this,
           [this](int percent) { show_progress(percent); });
   connect(search_, &BoatCrossingSearch::finished, this,
@@ -78,7 +78,7 @@ void SuggestFramesPanel::stop(const QString& why) {
   lblSuggestFrames_->setText("Suggest Frames stopped: " + why);
 }
 
-void SuggestFramesPanel::cmdSuggestFrames_Click() {
+void SuggestFramesPanel::suggest_frames() {
   if (search_->busy()) return;  // the label tells how far it has got
   const QString file = player_.FileName();
   if (file.isEmpty() || player_.frame_count() <= 0) {

@@ -32,7 +32,7 @@ class SuggestFramesPanel : public QObject {
   // counts as this video's).
   void set_setup_binding(const SetupBinding* binding) { binding_ = binding; }
 
-  void cmdSuggestFrames_Click();
+  void suggest_frames();
   // A search under way stops (another video opened, the screen left).
   void stop(const QString& why);
   bool busy() const;

@@ -80,12 +80,12 @@ VideoScreen::VideoScreen(RunState& state) : state_(state) {
   setFont(small);
   resize(724, 573);
   build_controls();
-  extras_ = new ExtraPlayerControls(*this, *ezAVIWnd_, reveal_word_setting());
+  extras_ = new ExtraPlayerControls(*this, *player_, reveal_word_setting());
   selection_ =
       std::make_unique<FrameSelector>(state_, *txtSetupFrame_, *txtStartFrame_, *txtLastFrame_);
-  suggest_ = new SuggestFramesPanel(*this, *ezAVIWnd_, state_.calibration, 8, 576);
+  suggest_ = new SuggestFramesPanel(*this, *player_, state_.calibration, 8, 576);
   connect_controls();
-  Form_Load();
+  run_load_steps();
   // The frame keys are looked at before any control of this screen sees them.
   qApp->installEventFilter(this);
 }
@@ -95,31 +95,31 @@ VideoScreen::~VideoScreen() {
 }
 
 void VideoScreen::build_controls() {
-  ezAVIWnd_ = new PlayerWidget(this);  // objectName "ezAVIWnd"
-  ezAVIWnd_->setGeometry(120, 0, 233, 161);
+  player_ = new PlayerWidget(this);  // objectName "ezAVIWnd"
+  player_->setGeometry(120, 0, 233, 161);
 
   cmdOpenFile_ = placed<QPushButton>(this, "cmdOpenFile", "OpenFile", {6, 0, 108, 23});
-  Label2_ = placed<QLabel>(this, "Label2", "Skier Name", {16, 24, 96, 16});
-  Text2_ = placed<QLineEdit>(this, "Text2", "Enter Skier Name", {8, 40, 104, 22});
+  lblSkierName_ = placed<QLabel>(this, "Label2", "Skier Name", {16, 24, 96, 16});
+  txtSkierName_ = placed<QLineEdit>(this, "Text2", "Enter Skier Name", {8, 40, 104, 22});
   cmdControl_[0] = placed<QPushButton>(this, "cmdControl_0", "Play", {8, 80, 48, 25});
   cmdControl_[1] = placed<QPushButton>(this, "cmdControl_1", "Stop", {56, 80, 48, 25});
-  Label1_ = placed<QLabel>(this, "Label1", "Selected Frame", {0, 144, 56, 28});
-  Label1_->setWordWrap(true);
-  Label1_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  Text1_ = placed<QLineEdit>(this, "Text1", "", {56, 144, 58, 24});
+  lblSelectedFrame_ = placed<QLabel>(this, "Label1", "Selected Frame", {0, 144, 56, 28});
+  lblSelectedFrame_->setWordWrap(true);
+  lblSelectedFrame_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  txtSelectedFrame_ = placed<QLineEdit>(this, "Text1", "", {56, 144, 58, 24});
   btnBack_ = placed<QPushButton>(this, "btnBack", "Step Back", {16, 176, 48, 32});
   btnForward_ = placed<QPushButton>(this, "btnForward", "Step FWD", {64, 176, 50, 32});
 
-  Line1_ = new QFrame(this);
-  Line1_->setObjectName("Line1");
-  Line1_->setFrameShape(QFrame::NoFrame);
-  Line1_->setAutoFillBackground(true);
-  Line1_->setStyleSheet("background-color: black;");
-  Line1_->setGeometry(8, 215, 104, 2);
-  Line1_->setProperty("x1", 8);
-  Line1_->setProperty("y1", 216);
-  Line1_->setProperty("x2", 112);
-  Line1_->setProperty("y2", 216);
+  lineDivider_ = new QFrame(this);
+  lineDivider_->setObjectName("Line1");
+  lineDivider_->setFrameShape(QFrame::NoFrame);
+  lineDivider_->setAutoFillBackground(true);
+  lineDivider_->setStyleSheet("background-color: black;");
+  lineDivider_->setGeometry(8, 215, 104, 2);
+  lineDivider_->setProperty("x1", 8);
+  lineDivider_->setProperty("y1", 216);
+  lineDivider_->setProperty("x2", 112);
+  lineDivider_->setProperty("y2", 216);
 
   btnSelectSetup_ = placed<QPushButton>(this, "btnSelectSetup", "Select Setup", {8, 224, 64, 32});
   txtSetupFrame_ = placed<QLineEdit>(this, "txtSetupFrame", "", {72, 228, 44, 24});
@@ -147,11 +147,11 @@ void VideoScreen::build_controls() {
   btnGoToSetup_ = placed<QPushButton>(this, "btnGoToSetup", "Proceed to Setup", {8, 480, 104, 28});
   btnGoToMeasure_ =
       placed<QPushButton>(this, "btnGoToMeasure", "Proceed to Measure", {8, 512, 104, 28});
-  Command1_ = placed<QPushButton>(this, "Command1", "Display Results", {8, 544, 104, 28});
+  btnDisplayResults_ = placed<QPushButton>(this, "Command1", "Display Results", {8, 544, 104, 28});
 
-  for (QPushButton* b :
-       {cmdOpenFile_, cmdControl_[0], cmdControl_[1], btnBack_, btnForward_, btnSelectSetup_,
-        btnSelectStart_, btnSelectLast_, cmdExit_, btnGoToSetup_, btnGoToMeasure_, Command1_}) {
+  for (QPushButton* b : {cmdOpenFile_, cmdControl_[0], cmdControl_[1], btnBack_, btnForward_,
+                         btnSelectSetup_, btnSelectStart_, btnSelectLast_, cmdExit_, btnGoToSetup_,
+                         btnGoToMeasure_, btnDisplayResults_}) {
     fit_caption(b);
   }
 
@@ -160,56 +160,56 @@ void VideoScreen::build_controls() {
 }
 
 void VideoScreen::connect_controls() {
-  connect(Text2_, &QLineEdit::textChanged, this,
+  connect(txtSkierName_, &QLineEdit::textChanged, this,
           [this](const QString& text) { extras_->skier_name_typed(text); });
   for (int i = 0; i < 2; ++i) {
     connect(cmdControl_[static_cast<std::size_t>(i)], &QPushButton::clicked, this,
-            [this, i] { cmdControl_Click(i); });
+            [this, i] { play_or_stop(i); });
   }
-  connect(cmdOpenFile_, &QPushButton::clicked, this, [this] { cmdOpenFile_Click(); });
+  connect(cmdOpenFile_, &QPushButton::clicked, this, [this] { open_video_file(); });
   for (int i = 0; i < 2; ++i) {
     connect(optZoom_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
-            [this, i] { optZoom_Click(i); });
+            [this, i] { choose_zoom(i); });
   }
   for (QCheckBox* box : {cb640x480_, cb800x600_, cb1024x768_}) {
-    connect(box, &QCheckBox::clicked, this, [this, box] { resolution_Click(box); });
+    connect(box, &QCheckBox::clicked, this, [this, box] { choose_resolution(box); });
   }
-  connect(ezAVIWnd_, &PlayerWidget::PosChanged, this,
-          [this](double position) { ezAVIWnd_PosChanged(position); });
-  connect(ezAVIWnd_, &PlayerWidget::Error, this, [this](int, const QString& text) {
+  connect(player_, &PlayerWidget::PosChanged, this,
+          [this](double position) { show_player_position(position); });
+  connect(player_, &PlayerWidget::Error, this, [this](int, const QString& text) {
     if (collecting_errors_ && open_error_.isEmpty()) open_error_ = text;
   });
-  connect(ezAVIWnd_, &PlayerWidget::Warning, this, [this](const QString& text) {
+  connect(player_, &PlayerWidget::Warning, this, [this](const QString& text) {
     if (collecting_errors_ && open_note_.isEmpty()) open_note_ = text;
   });
-  connect(Text1_, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
+  connect(txtSelectedFrame_, &QLineEdit::textChanged, this, [this] { take_selected_frame(); });
   // Selected Frame always shows the frame on screen, however it got there; Enter in it
   // lands on the frame typed.
-  connect(ezAVIWnd_, &PlayerWidget::frame_shown, this,
-          [this](long long frame) { Text1_->setText(QString::number(frame)); });
+  connect(player_, &PlayerWidget::frame_shown, this,
+          [this](long long frame) { txtSelectedFrame_->setText(QString::number(frame)); });
   // ... and hands the keyboard to the player, so that the arrow keys step from there.
   // A click on the picture does the same.
-  ezAVIWnd_->setFocusPolicy(Qt::ClickFocus);
-  connect(Text1_, &QLineEdit::returnPressed, this, [this] {
+  player_->setFocusPolicy(Qt::ClickFocus);
+  connect(txtSelectedFrame_, &QLineEdit::returnPressed, this, [this] {
     land_on_selected_frame();
-    ezAVIWnd_->setFocus(Qt::OtherFocusReason);
+    player_->setFocus(Qt::OtherFocusReason);
   });
-  connect(ezAVIWnd_, &PlayerWidget::MediaChange, this, [this](const QString& file) {
+  connect(player_, &PlayerWidget::MediaChange, this, [this](const QString& file) {
     if (!file.isEmpty() && file != frames_file_) {
       selection_->forget();
       suggest_->stop("another video was opened");
     }
     if (!file.isEmpty()) frames_file_ = file;
   });
-  connect(btnBack_, &QPushButton::clicked, this, [this] { btnBack_Click(); });
-  connect(btnForward_, &QPushButton::clicked, this, [this] { btnForward_Click(); });
-  connect(btnSelectSetup_, &QPushButton::clicked, this, [this] { btnSelectSetup_Click(); });
-  connect(btnSelectStart_, &QPushButton::clicked, this, [this] { btnSelectStart_Click(); });
-  connect(btnSelectLast_, &QPushButton::clicked, this, [this] { btnSelectLast_Click(); });
-  connect(btnGoToSetup_, &QPushButton::clicked, this, [this] { btnGoToSetup_Click(); });
-  connect(btnGoToMeasure_, &QPushButton::clicked, this, [this] { btnGoToMeasure_Click(); });
-  connect(Command1_, &QPushButton::clicked, this, [this] { Command1_Click(); });
-  connect(cmdExit_, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
+  connect(btnBack_, &QPushButton::clicked, this, [this] { step_back(); });
+  connect(btnForward_, &QPushButton::clicked, this, [this] { step_forward(); });
+  connect(btnSelectSetup_, &QPushButton::clicked, this, [this] { select_setup_frame(); });
+  connect(btnSelectStart_, &QPushButton::clicked, this, [this] { select_start_frame(); });
+  connect(btnSelectLast_, &QPushButton::clicked, this, [this] { select_last_frame(); });
+  connect(btnGoToSetup_, &QPushButton::clicked, this, [this] { go_to_setup(); });
+  connect(btnGoToMeasure_, &QPushButton::clicked, this, [this] { go_to_measure(); });
+  connect(btnDisplayResults_, &QPushButton::clicked, this, [this] { display_results(); });
+  connect(cmdExit_, &QPushButton::clicked, this, [this] { return_to_start(); });
   connect(suggest_, &SuggestFramesPanel::frames_suggested, this,
           [this](std::optional<long long> start, std::optional<long long> end) {
             selection_->take_suggested(start, end);
@@ -227,13 +227,13 @@ void VideoScreen::hideEvent(QHideEvent* event) {
 
 // ---- Load and the player's file ----
 
-void VideoScreen::Form_Load() {
-  ezAVIWnd_->setTimeFormat(3);
+void VideoScreen::run_load_steps() {
+  player_->setTimeFormat(3);
   select_zoom(0);
-  ezAVIWnd_->setZoom(100);
+  player_->setZoom(100);
   file_given_at_load_ = QString::fromStdString(state_.details.video_file);
   give_player_file(file_given_at_load_);
-  txtFilename_->setText(ezAVIWnd_->FileName());
+  txtFilename_->setText(player_->FileName());
   move_filename_field();
   extras_->show_player_values();
   append_start_banner();
@@ -254,7 +254,7 @@ void VideoScreen::append_start_banner() {
 void VideoScreen::give_player_file(const QString& file) {
   if (!file.isEmpty() && file_name_too_long(file.toStdString())) {
     // The player would only find that no such file exists.
-    ezAVIWnd_->setFileName(QString());
+    player_->setFileName(QString());
     failed_file_ = file;
     std::string text = too_long_name_message(file.toStdString());
     text[0] = 'T';
@@ -265,18 +265,18 @@ void VideoScreen::give_player_file(const QString& file) {
   collecting_errors_ = true;
   open_error_.clear();
   open_note_.clear();
-  ezAVIWnd_->setFileName(file);
+  player_->setFileName(file);
   collecting_errors_ = false;
   failed_file_.clear();
   if (file.isEmpty()) return;
-  if (!open_error_.isEmpty() || ezAVIWnd_->FileName().isEmpty()) {
+  if (!open_error_.isEmpty() || player_->FileName().isEmpty()) {
     failed_file_ = file;
     std::string text = "The video file \"" + file.toStdString() + "\" could not be opened";
     text += open_error_.isEmpty() ? "." : ": " + open_error_.toStdString();
     show_message(text, DialogIcon::Exclamation);
   } else {
     show_open_note(file);
-    emit video_opened(ezAVIWnd_->FileName());
+    emit video_opened(player_->FileName());
   }
 }
 
@@ -294,7 +294,7 @@ void VideoScreen::open_from_start_screen(const std::string& file) {
     // The file is opened afresh even when it carries the same name as before.
     give_player_file(QString());
     give_player_file(name);
-    txtFilename_->setText(ezAVIWnd_->FileName());
+    txtFilename_->setText(player_->FileName());
     move_filename_field();
     extras_->show_player_values();
   }
@@ -311,8 +311,8 @@ void VideoScreen::open_from_start_screen(const std::string& file) {
 void VideoScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   constexpr int kStrip = 30, kFileNameRow = 48, kMargin = 4;
-  const int left = static_cast<int>(ezAVIWnd_->Left()), top = static_cast<int>(ezAVIWnd_->Top());
-  ezAVIWnd_->set_room(QSize(std::max(1, width() - left - kMargin),
+  const int left = static_cast<int>(player_->Left()), top = static_cast<int>(player_->Top());
+  player_->set_room(QSize(std::max(1, width() - left - kMargin),
                             std::max(1, height() - top - kStrip - kFileNameRow)));
   move_filename_field();
   extras_->show_player_values();
@@ -321,25 +321,25 @@ void VideoScreen::resizeEvent(QResizeEvent* event) {
 void VideoScreen::show_selection() {
   selection_->show_from_state();
   const double selected = state_.frames.selected;
-  Text1_->setText(text_of(selected));
+  txtSelectedFrame_->setText(text_of(selected));
   state_.frames.selected = selected;
   txtEndFrame_->setText(text_of(selected));
 }
 
 void VideoScreen::move_filename_field() {
-  txtFilename_->move(static_cast<int>(ezAVIWnd_->Left()),
-                     static_cast<int>(ezAVIWnd_->Top() + ezAVIWnd_->Height() + 20));
+  txtFilename_->move(static_cast<int>(player_->Left()),
+                     static_cast<int>(player_->Top() + player_->Height() + 20));
 }
 
-void VideoScreen::cmdOpenFile_Click() {
+void VideoScreen::open_video_file() {
   collecting_errors_ = true;
   open_error_.clear();
   open_note_.clear();
-  ezAVIWnd_->OpenFile("ezVid File Dialog",
+  player_->OpenFile("ezVid File Dialog",
                       QString::fromStdString(state_.details.video_file));
   collecting_errors_ = false;
   failed_file_.clear();  // the file chosen in the dialog is named by the player's error
-  const QString chosen = ezAVIWnd_->FileName();
+  const QString chosen = player_->FileName();
   if (chosen.isEmpty()) {
     if (!open_error_.isEmpty()) {
       show_message("The chosen video file could not be opened: " + open_error_.toStdString(),
@@ -355,25 +355,25 @@ void VideoScreen::cmdOpenFile_Click() {
   if (cut >= 0) bare = bare.mid(cut + 1);
   txtFilename_->setText(bare);
   select_zoom(0);
-  ezAVIWnd_->setZoom(100);
+  player_->setZoom(100);
   move_filename_field();
   extras_->show_player_values();
 }
 
 // ---- Playing ----
 
-void VideoScreen::cmdControl_Click(int index) {
+void VideoScreen::play_or_stop(int index) {
   switch (index) {
     case 0:
-      ezAVIWnd_->Play();
+      player_->Play();
       break;
     case 1: {
       // Rest on the frame shown in Selected Frame when Stop was pressed; it is read first,
       // because stopping makes the player report its own position into the field.
-      const QString selected = Text1_->text();
+      const QString selected = txtSelectedFrame_->text();
       const std::optional<double> frame = leading_number(selected.toStdString());
-      ezAVIWnd_->stop();
-      Text1_->setText(selected);
+      player_->stop();
+      txtSelectedFrame_->setText(selected);
       if (frame) land_for_operator(whole_frame(*frame));
       break;
     }
@@ -390,17 +390,17 @@ void VideoScreen::select_zoom(int index) {
   optZoom_[static_cast<std::size_t>(1 - index)]->setChecked(false);
 }
 
-void VideoScreen::optZoom_Click(int index) {
+void VideoScreen::choose_zoom(int index) {
   if (index != 0 && index != 1) return;
   if (index == zoom_selected_) return;  // already chosen: nothing changes
   select_zoom(index);
   const double factor = index == 1 ? 2.0 : 0.5;
-  ezAVIWnd_->setZoom(index == 1 ? 200 : 100);
+  player_->setZoom(index == 1 ? 200 : 100);
   extras_->scale_window(factor);
   move_filename_field();
 }
 
-void VideoScreen::resolution_Click(QCheckBox* box) {
+void VideoScreen::choose_resolution(QCheckBox* box) {
   if (!box->isChecked()) return;
   for (QCheckBox* other : {cb640x480_, cb800x600_, cb1024x768_}) {
     if (other != box) other->setChecked(false);
@@ -409,29 +409,29 @@ void VideoScreen::resolution_Click(QCheckBox* box) {
 
 // ---- Frame selection ----
 
-void VideoScreen::ezAVIWnd_PosChanged(double position) {
+void VideoScreen::show_player_position(double position) {
   if (position == 0 || !std::isfinite(position)) return;
-  Text1_->setText(text_of(position));
+  txtSelectedFrame_->setText(text_of(position));
 }
 
-void VideoScreen::Text1_Change() {
-  state_.frames.selected = number_in(Text1_);
+void VideoScreen::take_selected_frame() {
+  state_.frames.selected = number_in(txtSelectedFrame_);
   txtEndFrame_->setText(text_of(state_.frames.selected));
 }
 
 void VideoScreen::land_on_selected_frame() {
-  const std::optional<double> frame = leading_number(Text1_->text().toStdString());
+  const std::optional<double> frame = leading_number(txtSelectedFrame_->text().toStdString());
   if (frame) land_for_operator(whole_frame(*frame));
 }
 
 // A key held down asks for one landing after another without waiting for each: a step
 // counts from the frame a landing under way is for, and the new landing supersedes it.
 void VideoScreen::step_frames(long long by) {
-  const long long count = ezAVIWnd_->frame_count();
+  const long long count = player_->frame_count();
   if (count <= 0) return;
-  const long long underway = ezAVIWnd_->landing_frame();
-  const long long from = underway >= 0 ? underway : ezAVIWnd_->position();
-  ezAVIWnd_->request_landing(std::clamp(from + by, 0LL, count - 1));
+  const long long underway = player_->landing_frame();
+  const long long from = underway >= 0 ? underway : player_->position();
+  player_->request_landing(std::clamp(from + by, 0LL, count - 1));
 }
 
 bool VideoScreen::eventFilter(QObject* watched, QEvent* event) {
@@ -440,7 +440,7 @@ bool VideoScreen::eventFilter(QObject* watched, QEvent* event) {
   if (!widget || widget->window() != this || !isActiveWindow()) return false;
   // The keys of a text field stay the field's.
   if (qobject_cast<QLineEdit*>(QApplication::focusWidget())) return false;
-  const long long last = ezAVIWnd_->frame_count() - 1;
+  const long long last = player_->frame_count() - 1;
   switch (static_cast<QKeyEvent*>(event)->key()) {
     case Qt::Key_Left:
       step_frames(-1);
@@ -455,10 +455,10 @@ bool VideoScreen::eventFilter(QObject* watched, QEvent* event) {
       step_frames(10);
       return true;
     case Qt::Key_Home:
-      if (last >= 0) ezAVIWnd_->request_landing(0);
+      if (last >= 0) player_->request_landing(0);
       return true;
     case Qt::Key_End:
-      if (last >= 0) ezAVIWnd_->request_landing(last);
+      if (last >= 0) player_->request_landing(last);
       return true;
     default:
       return false;
@@ -467,56 +467,56 @@ bool VideoScreen::eventFilter(QObject* watched, QEvent* event) {
 
 void VideoScreen::show_frame(double frame) {
   // Past the video's last frame the player stays on the last one, and so does the field.
-  const long long count = ezAVIWnd_->frame_count();
+  const long long count = player_->frame_count();
   if (count > 0 && frame > static_cast<double>(count - 1)) frame = static_cast<double>(count - 1);
-  Text1_->setText(text_of(frame));
+  txtSelectedFrame_->setText(text_of(frame));
   land_for_operator(whole_frame(frame));
 }
 
 bool VideoScreen::land_for_operator(long long frame) {
-  if (ezAVIWnd_->land_on(frame)) return true;
+  if (player_->land_on(frame)) return true;
   // With no video open there is nothing to show, and nothing new to tell.
-  if (ezAVIWnd_->FileName().isEmpty() || ezAVIWnd_->frame_count() <= 0) return false;
+  if (player_->FileName().isEmpty() || player_->frame_count() <= 0) return false;
   // A landing that gave way to one the operator asked for since (a key held down, Play)
   // is no fault: the newer one goes on.
-  if (ezAVIWnd_->landing_frame() >= 0 || ezAVIWnd_->mode() == PlayerMode::Playing) return false;
-  const long long on_show = ezAVIWnd_->position();
-  Text1_->setText(QString::number(on_show));
+  if (player_->landing_frame() >= 0 || player_->mode() == PlayerMode::Playing) return false;
+  const long long on_show = player_->position();
+  txtSelectedFrame_->setText(QString::number(on_show));
   show_message("The player cannot show frame " + std::to_string(frame) + ": " +
-                   ezAVIWnd_->last_error().toStdString() + " Frame " + std::to_string(on_show) +
+                   player_->last_error().toStdString() + " Frame " + std::to_string(on_show) +
                    " stays on show.",
                DialogIcon::Exclamation);
   return false;
 }
 
-void VideoScreen::btnBack_Click() {
-  double frame = number_in(Text1_) - 1;
+void VideoScreen::step_back() {
+  double frame = number_in(txtSelectedFrame_) - 1;
   if (frame < 0) frame = 0;
   show_frame(frame);
 }
 
-void VideoScreen::btnForward_Click() {
-  show_frame(number_in(Text1_) + 1);
+void VideoScreen::step_forward() {
+  show_frame(number_in(txtSelectedFrame_) + 1);
 }
 
 long long VideoScreen::open_frame_count() const {
-  return ezAVIWnd_->FileName().isEmpty() ? 0 : ezAVIWnd_->frame_count();
+  return player_->FileName().isEmpty() ? 0 : player_->frame_count();
 }
 
-void VideoScreen::btnSelectSetup_Click() {
-  selection_->select_setup(Text1_->text(), open_frame_count());
+void VideoScreen::select_setup_frame() {
+  selection_->select_setup(txtSelectedFrame_->text(), open_frame_count());
 }
 
-void VideoScreen::btnSelectStart_Click() {
-  selection_->select_start(Text1_->text(), open_frame_count());
+void VideoScreen::select_start_frame() {
+  selection_->select_start(txtSelectedFrame_->text(), open_frame_count());
 }
 
-void VideoScreen::btnSelectLast_Click() {
-  selection_->select_end(Text1_->text(), open_frame_count());
+void VideoScreen::select_last_frame() {
+  selection_->select_end(txtSelectedFrame_->text(), open_frame_count());
 }
 
 bool VideoScreen::video_is_open(const std::string& to_do) {
-  if (!ezAVIWnd_->FileName().isEmpty() && ezAVIWnd_->frame_count() > 0) return true;
+  if (!player_->FileName().isEmpty() && player_->frame_count() > 0) return true;
   std::string text = failed_file_.isEmpty()
                          ? std::string("No video is open")
                          : "The video file \"" + shown_file_name(failed_file_.toStdString()) +
@@ -528,14 +528,14 @@ bool VideoScreen::video_is_open(const std::string& to_do) {
   return false;
 }
 
-void VideoScreen::btnGoToSetup_Click() {
+void VideoScreen::go_to_setup() {
   const double setup = number_in(txtSetupFrame_);
   if (setup < 1) {
     show_message("You must select a setup frame before you can proceed to this selection");
     return;
   }
   if (!video_is_open("set up")) return;
-  const long long last = ezAVIWnd_->frame_count() - 1;
+  const long long last = player_->frame_count() - 1;
   if (!(setup <= static_cast<double>(last))) {
     show_message("The setup frame " + txtSetupFrame_->text().toStdString() +
                      " is not a frame of the open video, whose frames are 0 to " +
@@ -544,30 +544,30 @@ void VideoScreen::btnGoToSetup_Click() {
     return;
   }
   const long long setup_frame = whole_frame(setup);
-  if (!ezAVIWnd_->land_on(setup_frame)) {
+  if (!player_->land_on(setup_frame)) {
     // The capture would cut whatever frame is on show: the setup screen is not opened.
     show_message("The setup frame " + std::to_string(setup_frame) +
                      " cannot be shown, so it is not captured: " +
-                     ezAVIWnd_->last_error().toStdString() +
+                     player_->last_error().toStdString() +
                      " Try Proceed to Setup again, or select another setup frame.",
                  DialogIcon::Exclamation);
     return;
   }
   // A failed capture stops here, on this screen, with its message: the setup screen is
   // never given a picture that is not the setup frame.
-  const std::optional<CapturedFrame> captured = Capture_Desktop();
+  const std::optional<CapturedFrame> captured = capture_frame();
   if (!captured) return;
   emit setup_requested(*captured);
 }
 
-void VideoScreen::btnGoToMeasure_Click() {
+void VideoScreen::go_to_measure() {
   if (!video_is_open("measure")) return;
   emit measure_requested();
 }
 
 // ---- Leaving the screen ----
 
-void VideoScreen::Command1_Click() {
+void VideoScreen::display_results() {
   if (!state_.pass_measured) {
     show_message("No Pass Measured yet!");
     return;
@@ -575,7 +575,7 @@ void VideoScreen::Command1_Click() {
   emit results_requested();
 }
 
-void VideoScreen::cmdExit_Click() {
+void VideoScreen::return_to_start() {
   emit start_requested();
 }
 
@@ -586,11 +586,11 @@ void VideoScreen::closeEvent(QCloseEvent* event) {
 
 // ---- Frame capture ----
 
-std::optional<CapturedFrame> VideoScreen::Capture_Desktop() {
+std::optional<CapturedFrame> VideoScreen::capture_frame() {
   const QSize screen_size = screen() ? screen()->geometry().size() : QSize(724, 573);
   const CaptureResolution resolution{cb1024x768_->isChecked(), cb800x600_->isChecked(),
                                      cb640x480_->isChecked()};
-  return capture_.capture(*ezAVIWnd_, screen_size, resolution,
+  return capture_.capture(*player_, screen_size, resolution,
                           state_.folders.working_file("qxvidcapclipdebug.txt"));
 }
 

@@ -51,30 +51,30 @@ class VideoScreen : public QWidget {
   // the screen would show it, scales it to the ticked resolution, leaves a copy on the
   // clipboard and returns it. Appends the diagnostic block to "qxvidcapclipdebug.txt".
   // Nothing (after telling the operator) when the capture failed.
-  std::optional<CapturedFrame> Capture_Desktop();
+  std::optional<CapturedFrame> capture_frame();
 
-  PlayerWidget& player() { return *ezAVIWnd_; }
+  PlayerWidget& player() { return *player_; }
 
   // Which video the set-up in use was made on: Suggest Frames works only with the set-up
   // of the open video.
   void set_setup_binding(const SetupBinding* binding);
 
   // Handlers.
-  void cmdControl_Click(int index);
-  void cmdOpenFile_Click();
-  void optZoom_Click(int index);
-  void resolution_Click(QCheckBox* box);
-  void ezAVIWnd_PosChanged(double position);
-  void Text1_Change();
-  void btnBack_Click();
-  void btnForward_Click();
-  void btnSelectSetup_Click();
-  void btnSelectStart_Click();
-  void btnSelectLast_Click();
-  void btnGoToSetup_Click();
-  void btnGoToMeasure_Click();
-  void Command1_Click();
-  void cmdExit_Click();
+  void play_or_stop(int index);                // Play (0), Stop (1)
+  void open_video_file();                      // OpenFile
+  void choose_zoom(int index);                 // the two zoom options
+  void choose_resolution(QCheckBox* box);      // the capture resolution boxes
+  void show_player_position(double position);  // the player moved: Selected Frame follows
+  void take_selected_frame();                  // Selected Frame edited
+  void step_back();                            // Step Back
+  void step_forward();                         // Step FWD
+  void select_setup_frame();                   // Select Setup
+  void select_start_frame();                   // Select Start
+  void select_last_frame();                    // Select Ending
+  void go_to_setup();                          // Proceed to Setup
+  void go_to_measure();                        // Proceed to Measure
+  void display_results();                      // Display Results
+  void return_to_start();                      // Return to Start
 
  signals:
   // Proceed to Setup: the setup frame was captured.
@@ -96,7 +96,7 @@ class VideoScreen : public QWidget {
  private:
   void build_controls();
   void connect_controls();
-  void Form_Load();
+  void run_load_steps();
   void append_start_banner();
   void give_player_file(const QString& file);
   void show_open_note(const QString& file);
@@ -115,7 +115,7 @@ class VideoScreen : public QWidget {
   bool video_is_open(const std::string& to_do);
 
   RunState& state_;
-  PlayerWidget* ezAVIWnd_;
+  PlayerWidget* player_;
   int zoom_selected_ = 0;
   bool opened_since_load_ = false;
   QString file_given_at_load_;
@@ -127,14 +127,14 @@ class VideoScreen : public QWidget {
   QString failed_file_;  // the file last given to the player, when it could not be opened
 
   QPushButton* cmdOpenFile_;
-  QLabel* Label2_;
-  QLineEdit* Text2_;
+  QLabel* lblSkierName_;
+  QLineEdit* txtSkierName_;
   std::array<QPushButton*, 2> cmdControl_{};  // Play, Stop
-  QLabel* Label1_;
-  QLineEdit* Text1_;
+  QLabel* lblSelectedFrame_;
+  QLineEdit* txtSelectedFrame_;
   QPushButton* btnBack_;
   QPushButton* btnForward_;
-  QFrame* Line1_;
+  QFrame* lineDivider_;
   QPushButton* btnSelectSetup_;
   QLineEdit* txtSetupFrame_;
   QPushButton* btnSelectStart_;
@@ -149,7 +149,7 @@ class VideoScreen : public QWidget {
   QPushButton* cmdExit_;
   QPushButton* btnGoToSetup_;
   QPushButton* btnGoToMeasure_;
-  QPushButton* Command1_;
+  QPushButton* btnDisplayResults_;
   QLineEdit* txtFilename_;
   SuggestFramesPanel* suggest_ = nullptr;
   FrameCapture capture_;

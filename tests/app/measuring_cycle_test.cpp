@@ -498,7 +498,7 @@ TEST_F(MeasuringCycleTest, TheClipboardIsNotTheDataPath) {
   const std::vector<double> offsets{0.0834, -0.1249, 0.205};
   operate = [&](int n) {
     QApplication::clipboard()->setText("a note copied in another program");
-    measure_->Timer2_Timer();
+    measure_->show_latest_frame();
     QCoreApplication::processEvents();
     shown_as_captured.push_back(measure_->picture() == video_.pictures.back());
     record_at_offset(offsets[static_cast<std::size_t>(n - 1)]);

@@ -247,7 +247,7 @@ TEST_F(CameraCheckScreenTest, ASetupFileKeepsTheLensAndAnOldOneSaysItsLensWasNot
   const auto file = folder_ / "tower.ipt";
   dialogs_->file_answers.push_back(file.string());
   dialogs_->input_answers.push_back("tower, barrel lens");
-  setup().gridSave_Click();
+  setup().save_setup_file();
   const SetupFileRead saved = read_setup_file(file);
   ASSERT_TRUE(saved.setup) << saved.error;
   // The lens as written, to the fifteen digits of a setup file's numbers.
@@ -265,7 +265,7 @@ TEST_F(CameraCheckScreenTest, ASetupFileKeepsTheLensAndAnOldOneSaysItsLensWasNot
   for (const auto& [path, lens_note] :
        {std::pair{old_file, "lens was not checked"}, std::pair{file, "The setup file's lens: k = "}}) {
     dialogs_->file_answers.push_back(path.string());
-    setup().gridLoad_Click();
+    setup().load_setup_file();
     wait_for_the_check();
     ASSERT_TRUE(calibration().complete);
     EXPECT_NE(lens_text().find(lens_note), std::string::npos) << lens_text();

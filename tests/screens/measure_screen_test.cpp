@@ -102,7 +102,7 @@ TEST_F(MeasureScreenTest, TimerMapsTheCrossingPointToTheDeviation) {
                           {1165.1, "-0.08"},
                           {3000, "1.75"}}) {
     ln->setProperty("x1", x);
-    measure_->Timer1_Timer();
+    measure_->move_line_and_read();
     EXPECT_EQ(control<QLineEdit>("Measure", "txtDeviation")->text(), shown) << x;
   }
   const std::optional<LineReading>& r = measure_->reading();
@@ -117,7 +117,7 @@ TEST_F(MeasureScreenTest, NoImageShowsNothingAndRecordIsRefused) {
   set_linear_mapping();
   program_->state().calibration.coefficients[4] = -0.001;  // w = 0 at x = 1000 twips
   measure_->findChild<QObject*>("lnMeasure")->setProperty("x1", 1000.0);
-  measure_->Timer1_Timer();
+  measure_->move_line_and_read();
   EXPECT_TRUE(control<QLineEdit>("Measure", "txtDeviation")->text().isEmpty());
   EXPECT_FALSE(measure_->reading());  // nothing infinite kept
   int recorded = 0;
@@ -184,29 +184,29 @@ TEST_F(MeasureScreenTest, HeldArrowRepeatsAtThreeHundredTwipsASecondOnlyWhileAct
   // Held for 1.25 s: one step at once, then one every 50 ms from 250 ms on.
   QTest::keyPress(measure_, Qt::Key_Left);
   for (int i = 0; i < 25; ++i) {
-    measure_->Timer1_Timer();
+    measure_->move_line_and_read();
     now_ += 50;
   }
   QTest::keyRelease(measure_, Qt::Key_Left);
-  measure_->Timer1_Timer();
+  measure_->move_line_and_read();
   EXPECT_DOUBLE_EQ(line_x("lnMeasure"), x0 - 330);
   EXPECT_DOUBLE_EQ(measure_->findChild<QObject*>("lnMeasure")->property("x2").toDouble(), x0 - 330);
 
   // A normal tap (80 ms) moves one pixel, also when the text box would want the key.
   QLineEdit* field = control<QLineEdit>("Measure", "txtDeviation");
   QTest::keyPress(field, Qt::Key_Right);
-  measure_->Timer1_Timer();
+  measure_->move_line_and_read();
   now_ += 80;
-  measure_->Timer1_Timer();
+  measure_->move_line_and_read();
   QTest::keyRelease(field, Qt::Key_Right);
-  measure_->Timer1_Timer();
+  measure_->move_line_and_read();
   EXPECT_DOUBLE_EQ(line_x("lnMeasure"), x0 - 315);
   // With Shift, an eighth of a pixel.
   QTest::keyClick(measure_, Qt::Key_Right, Qt::ShiftModifier);
-  measure_->Timer1_Timer();
+  measure_->move_line_and_read();
   EXPECT_DOUBLE_EQ(line_x("lnMeasure"), x0 - 315 + 1.875);
   QTest::keyClick(measure_, Qt::Key_Left, Qt::ShiftModifier);
-  measure_->Timer1_Timer();
+  measure_->move_line_and_read();
   EXPECT_DOUBLE_EQ(line_x("lnMeasure"), x0 - 315);
 
   // Another window of the program is active: its arrow keys do not move the line.
@@ -217,7 +217,7 @@ TEST_F(MeasureScreenTest, HeldArrowRepeatsAtThreeHundredTwipsASecondOnlyWhileAct
   QTest::keyPress(measure_, Qt::Key_Right);  // sent straight at the inactive window
   for (int i = 0; i < 10; ++i) {
     now_ += 50;
-    measure_->Timer1_Timer();
+    measure_->move_line_and_read();
   }
   QTest::keyRelease(start_screen, Qt::Key_Right);
   EXPECT_DOUBLE_EQ(line_x("lnMeasure"), x0 - 315);
@@ -228,13 +228,13 @@ TEST_F(MeasureScreenTest, KeyHeldWhenTheWindowLosesTheKeyboardStops) {
   const double x0 = line_x("lnMeasure");
   now_ = 0;
   QTest::keyPress(measure_, Qt::Key_Right);
-  measure_->Timer1_Timer();  // one step at once
+  measure_->move_line_and_read();  // one step at once
   now_ = 400;
   QWidget* start_screen = screen("Form1");
   start_screen->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(start_screen));
   now_ = 2000;  // the release happens elsewhere and is never seen here
-  measure_->Timer1_Timer();
+  measure_->move_line_and_read();
   EXPECT_DOUBLE_EQ(line_x("lnMeasure"), x0 + 75);  // 400 ms held: five steps
 }
 
@@ -265,10 +265,10 @@ TEST_F(MeasureScreenTest, PictureHandedInWithTheOverlayInWhite) {
   QImage other(50, 50, QImage::Format_RGB32);
   other.fill(Qt::red);
   QApplication::clipboard()->setImage(other);
-  measure_->Timer2_Timer();
+  measure_->show_latest_frame();
   EXPECT_EQ(measure_->picture().size(), frame.size());
   QApplication::clipboard()->setText("copied elsewhere");
-  measure_->Timer2_Timer();
+  measure_->show_latest_frame();
   EXPECT_EQ(measure_->grab().toImage().pixelColor(5, 230), QColor(10, 40, 90));
 
   // A frame without a picture: none shown, the overlay is still drawn.

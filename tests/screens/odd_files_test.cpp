@@ -29,7 +29,7 @@ TEST_F(OddFilesTest, ACaptureLogThatCannotBeWrittenNeverStopsACapture) {
   VideoScreen& screen = open_video_screen(video.path.string());
   dialogs_->questions.clear();
   ASSERT_TRUE(screen.player().land_on(3));
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(screen.Capture_Desktop().has_value()) << i;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(screen.capture_frame().has_value()) << i;
   ASSERT_EQ(dialogs_->message_texts().size(), 1u);
   EXPECT_EQ(dialogs_->message_texts()[0].rfind(
                 "The capture log \"qxvidcapclipdebug.txt\" could not be written: ", 0),

@@ -111,14 +111,14 @@ TEST_F(SamplePassSetupTest, StandardFileShowsTheCourseChecksAccuracyAndSavesAgai
   const std::filesystem::path standard = folder_ / "SlalomOK.ipt";
   std::filesystem::copy_file(kSamples / "SlalomOK.ipt", standard);
   dialogs_->file_answers.push_back(standard.string());
-  setup.gridLoad_Click();
+  setup.load_setup_file();
   ASSERT_TRUE(dialogs_->message_texts().empty()) << dialogs_->message_texts()[0];
   EXPECT_EQ(program_->state().calibration.complete, true);
   for (int i = 1; i <= 8; ++i) EXPECT_EQ(coefficients()[i], standard_.coefficients[i]);
 
   // Every boat-guide buoy has an image inside the captured picture, and Show Course puts a
   // cross on each.
-  setup.btnShowAllBuoys_Click();
+  setup.show_whole_course();
   const std::vector<CoursePosition> guides = boat_guide_positions(coefficients());
   ASSERT_EQ(guides.size(), 12u);
   for (const CoursePosition& g : guides) {
@@ -134,11 +134,11 @@ TEST_F(SamplePassSetupTest, StandardFileShowsTheCourseChecksAccuracyAndSavesAgai
   // Accuracy, Advanced with distances, then Standard on line 4.
   control<QRadioButton>("Grid_Setup", "optAdvancedAccuracy")->setChecked(true);
   control<QRadioButton>("Grid_Setup", "optDisplayDistance")->setChecked(true);
-  setup.btnAccuracyCheck_Click();
+  setup.check_accuracy();
   EXPECT_TRUE(control<QLabel>("Grid_Setup", "AccuracyIndicator_24")->isVisible());
   control<QRadioButton>("Grid_Setup", "optStandardAccuracy")->setChecked(true);
   dialogs_->input_answers.push_back(std::string("4"));
-  setup.btnAccuracyCheck_Click();
+  setup.check_accuracy();
   for (int k = 0; k < 49; ++k) {
     EXPECT_EQ(control<QLabel>("Grid_Setup", ("AccuracyIndicator_" + std::to_string(k)).c_str())
                   ->isVisible(),
@@ -152,10 +152,10 @@ TEST_F(SamplePassSetupTest, StandardFileShowsTheCourseChecksAccuracyAndSavesAgai
   const std::filesystem::path copy = folder_ / "SlalomCopy.ipt";
   dialogs_->file_answers.push_back(copy.string());
   dialogs_->input_answers.push_back(std::string("sample pass, standard set-up"));
-  setup.gridSave_Click();
+  setup.save_setup_file();
   for (int i = 1; i <= 8; ++i) program_->state().calibration.coefficients[i] = 0;
   dialogs_->file_answers.push_back(copy.string());
-  setup.gridLoad_Click();
+  setup.load_setup_file();
   for (int i = 1; i <= 8; ++i) EXPECT_EQ(coefficients()[i], standard_.coefficients[i]) << i;
   EXPECT_EQ(control<QLineEdit>("Grid_Setup", "ipt_file_description_2")->text(),
             "sample pass, standard set-up");

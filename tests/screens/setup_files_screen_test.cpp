@@ -25,11 +25,11 @@ class SetupFilesTest : public SetupScreenTest {
   void save_as(const std::filesystem::path& file, std::optional<std::string> description) {
     dialogs_->file_answers.push_back(file.string());
     dialogs_->input_answers.push_back(std::move(description));
-    setup().gridSave_Click();
+    setup().save_setup_file();
   }
   void load(const std::filesystem::path& file) {
     dialogs_->file_answers.push_back(file.string());
-    setup().gridLoad_Click();
+    setup().load_setup_file();
   }
   void write(const std::filesystem::path& file, const std::string& text) {
     ASSERT_TRUE(replace_text(file, text).ok);
@@ -266,10 +266,10 @@ TEST_F(SetupFilesTest, BackRatioWarningAfterLoad) {
 TEST_F(SetupFilesTest, CancelsAndFailedSaves) {
   complete_gate();
   control<QCheckBox>("Grid_Setup", "chkboxGridLock")->setChecked(true);
-  setup().gridLoad_Click();  // cancelled
+  setup().load_setup_file();  // cancelled
   EXPECT_FALSE(control<QCheckBox>("Grid_Setup", "chkboxGridLock")->isChecked());
   EXPECT_FALSE(visible("gridLockedLabel"));
-  setup().gridSave_Click();  // cancelled: no description asked, nothing written
+  setup().save_setup_file();  // cancelled: no description asked, nothing written
   EXPECT_EQ(dialogs_->questions.size(), 2u);
   EXPECT_TRUE(dialogs_->message_texts().empty());
   EXPECT_EQ(state().calibration.complete, true);
@@ -302,7 +302,7 @@ TEST_F(SetupFilesTest, GridTwoThatWasNeverSavedMapsNothing) {
   EXPECT_EQ(text("ul_survey_y"), " 0");
   EXPECT_EQ(state().calibration.complete, true);  // the completion follows grid 1
   EXPECT_FALSE(screen_to_course(coefficients(), 4500, 3000).has_value());
-  setup().btnShowAllBuoys_Click();
+  setup().show_whole_course();
   const QImage layer = canvas()->layer();
   for (int y = 0; y < layer.height(); y += 2)
     for (int x = 0; x < layer.width(); x += 2) ASSERT_EQ(qAlpha(layer.pixel(x, y)), 0);
@@ -333,8 +333,8 @@ TEST_F(SetupFilesTest, ShowCourseCrossesFallOnTheMappedPositions) {
   pick_all(gate_);
   type_survey("0", "-259", "2.5", "-259", "0", "0", "2.5", "0");
   press("Load");
-  setup().show_alignment_Click();
-  setup().btnShowAllBuoys_Click();
+  setup().show_gate_buoys();
+  setup().show_whole_course();
   int drawn = 0;
   for (double x : {0.15, 2.25}) {
     for (double y = -27; y >= -232; y -= 41) {

@@ -206,7 +206,7 @@ TEST_F(SetupScreenTest, DrawingSurvivesRepaintsAndClearingKeepsThePicture) {
   QApplication::processEvents();
   EXPECT_EQ(canvas()->composed().pixel(204, 200), kWhite);
   EXPECT_EQ(canvas()->grab().toImage().pixel(204, 200), kWhite);
-  setup().mnuClearPicture_Click();
+  setup().clear_picture();
   EXPECT_TRUE(canvas()->picture().isNull());
   EXPECT_EQ(canvas()->composed().pixel(204, 200), kWhite);
   EXPECT_EQ(canvas()->composed().pixel(100, 100), kMagenta);
@@ -214,7 +214,7 @@ TEST_F(SetupScreenTest, DrawingSurvivesRepaintsAndClearingKeepsThePicture) {
   QImage water(720, 480, QImage::Format_RGB32);
   water.fill(kWater);
   QApplication::clipboard()->setImage(water);
-  setup().mnuPaste_Click();
+  setup().paste_picture();
   setup().clear_drawing();
   EXPECT_EQ(canvas()->composed().pixel(204, 200), kWater);
 }
@@ -266,7 +266,7 @@ TEST_F(SetupScreenTest, CompleteSolvesRecordsGridOneAndLogs) {
   type("jump_x", "1.25");
   type("jump_y", "-20");
   box("ipt_file_description_2")->setText("north end");
-  setup().show_alignment_Click();
+  setup().show_gate_buoys();
   press("Load");
   EXPECT_EQ(dialogs_->message_texts(), std::vector<std::string>{kGateBackRatio});
   EXPECT_EQ(state().calibration.complete, true);
@@ -453,7 +453,7 @@ TEST_F(SetupScreenTest, SurveyBoxesThatAreNotWhollyNumbersAreRefused) {
     // Nor is it saved as some other number.
     dialogs_->questions.clear();
     dialogs_->file_answers.push_back((folder_ / "comma.ipt").string());
-    setup().gridSave_Click();
+    setup().save_setup_file();
     ASSERT_EQ(dialogs_->message_texts().size(), 1u);
     EXPECT_NE(dialogs_->message_texts()[0].find("The setup data file was not saved."),
               std::string::npos);
@@ -566,7 +566,7 @@ TEST_F(SetupScreenTest, ThreePicksOnALineSolveWithoutCrashOrDrawing) {
   EXPECT_TRUE(calibration().complete);
   for (int i = 1; i <= 8; ++i) EXPECT_TRUE(std::isfinite(coefficients()[i])) << "c" << i;
   setup().clear_drawing();
-  setup().btnShowAllBuoys_Click();  // maps through whatever came out; never draws at infinity
+  setup().show_whole_course();  // maps through whatever came out; never draws at infinity
   // Every position with an image on the canvas got its cross; nothing else was drawn.
   const QImage layer = canvas()->layer();
   int on_canvas = 0;
@@ -732,7 +732,7 @@ TEST_F(SetupScreenTest, ExitWhenCompleteRestoresGridOneAndDrawsTheGate) {
   state().calibration.points[1].screen_x = 1;
   state().calibration.jump_x = 99;
   state().calibration.complete = true;
-  setup().gridExit_Click();
+  setup().leave_setup();
   EXPECT_FALSE(screen("Grid_Setup")->isVisible());
   EXPECT_TRUE(screen("fSelect")->isVisible());
   EXPECT_TRUE(dialogs_->questions.empty());
@@ -749,7 +749,7 @@ TEST_F(SetupScreenTest, ExitWhenCompleteRestoresGridOneAndDrawsTheGate) {
 TEST_F(SetupScreenTest, ExitWhenNotCompleteAsks) {
   pick_all(gate_);
   dialogs_->message_answers.push_back(DialogAnswer::No);
-  setup().gridExit_Click();
+  setup().leave_setup();
   ASSERT_EQ(dialogs_->questions.size(), 1u);
   const MessageRequest& q = dialogs_->questions[0].message;
   EXPECT_EQ(q.text, "Do you want to leave the grid setup with the grid setup not complete?");
@@ -760,7 +760,7 @@ TEST_F(SetupScreenTest, ExitWhenNotCompleteAsks) {
   EXPECT_EQ(text("upper_left_x"), " 4560");
 
   dialogs_->message_answers.push_back(DialogAnswer::Yes);
-  setup().gridExit_Click();
+  setup().leave_setup();
   EXPECT_FALSE(screen("Grid_Setup")->isVisible());
   EXPECT_TRUE(screen("fSelect")->isVisible());
 
@@ -784,7 +784,7 @@ TEST_F(SetupScreenTest, ClosingTheWindowLeavesLikeExit) {
 
 TEST_F(SetupScreenTest, PictureCommands) {
   // Cancelled dialog: unchanged, silent.
-  setup().mnuLoadPicture_Click();
+  setup().load_picture();
   ASSERT_EQ(dialogs_->questions.size(), 1u);
   const FileRequest& request = dialogs_->questions[0].file;
   EXPECT_EQ(request.filter,
@@ -801,7 +801,7 @@ TEST_F(SetupScreenTest, PictureCommands) {
     std::fclose(f);
   }
   dialogs_->file_answers.push_back(not_picture.string());
-  setup().mnuLoadPicture_Click();
+  setup().load_picture();
   EXPECT_EQ(canvas()->picture().size(), QSize(720, 480));
 
   QImage other(64, 48, QImage::Format_RGB32);
@@ -809,19 +809,19 @@ TEST_F(SetupScreenTest, PictureCommands) {
   const auto bmp = folder_ / "frame.bmp";
   ASSERT_TRUE(other.save(QString::fromStdString(bmp.string())));
   dialogs_->file_answers.push_back(bmp.string());
-  setup().mnuLoadPicture_Click();
+  setup().load_picture();
   EXPECT_EQ(canvas()->picture().size(), QSize(64, 48));
   EXPECT_EQ(dialogs_->message_texts().size(), 0u);
 
-  setup().mnuClearPicture_Click();
+  setup().clear_picture();
   EXPECT_TRUE(canvas()->picture().isNull());
   QApplication::clipboard()->clear();
-  setup().mnuPaste_Click();  // nothing to paste: no picture, no crash
+  setup().paste_picture();  // nothing to paste: no picture, no crash
   EXPECT_TRUE(canvas()->picture().isNull());
   QImage newer(100, 50, QImage::Format_RGB32);
   newer.fill(Qt::green);
   QApplication::clipboard()->setImage(newer);
-  setup().mnuPaste_Click();
+  setup().paste_picture();
   EXPECT_EQ(canvas()->picture().size(), QSize(100, 50));
   EXPECT_EQ(state().calibration.complete, false);
 }
@@ -829,7 +829,7 @@ TEST_F(SetupScreenTest, PictureCommands) {
 TEST_F(SetupScreenTest, DrawBuoysDrawsCirclesAndCentreMarks) {
   pick_all(gate_);
   control<QScrollBar>("Grid_Setup", "Setup_Cross_size")->setValue(60);
-  setup().show_alignment_Click();
+  setup().show_gate_buoys();
   EXPECT_EQ(setup().cross_radius(), 120.0);
   EXPECT_EQ(layer_at_twips(4560 + 120, 2400), kWhite);            // circle
   EXPECT_EQ(layer_at_twips(4560, 2400), kWhite);                  // centre dot
@@ -838,7 +838,7 @@ TEST_F(SetupScreenTest, DrawBuoysDrawsCirclesAndCentreMarks) {
 
 TEST_F(SetupScreenTest, ShowCourseSkipsPositionsWithoutImage) {
   // All-zero coefficients (nothing solved): no position has an image, nothing is drawn.
-  setup().btnShowAllBuoys_Click();
+  setup().show_whole_course();
   const QImage layer = canvas()->layer();
   for (int y = 0; y < layer.height(); y += 3)
     for (int x = 0; x < layer.width(); x += 3) ASSERT_EQ(qAlpha(layer.pixel(x, y)), 0);

@@ -155,7 +155,7 @@ TEST_F(VideoPassTest, TheCaptureIsTheShownFrameItself) {
   click("cb800x600");  // none ticked: the picture keeps the video's size
   for (int frame : {0, 1, 57, 100, kFrames - 1}) {
     screen.player().SendMCIString(QString("play from %1 to %2 wait").arg(frame + 2).arg(frame));
-    ASSERT_TRUE(screen.Capture_Desktop());
+    ASSERT_TRUE(screen.capture_frame());
     const QImage picture = QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(picture.size(), QSize(kWidth, kHeight));
     EXPECT_EQ(number_in(picture), frame);
@@ -175,7 +175,7 @@ TEST_F(VideoPassTest, AStretchedCaptureIsThePhotographedWindowStretched) {
   PlayerWidget& player = screen.player();
   for (int frame : {3, 77}) {
     player.SendMCIString(QString("play from %1 to %2 wait").arg(frame + 2).arg(frame));
-    ASSERT_TRUE(screen.Capture_Desktop());
+    ASSERT_TRUE(screen.capture_frame());
     const QImage captured =
         QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
     PictureClip photographed;

@@ -485,7 +485,7 @@ TEST_F(VideoScreenTest, CaptureCutsTheFrameItselfAndLogsTheBlock) {
   ASSERT_TRUE(player.land_on(12));
   click("cb800x600");  // untick: the frame's own size
   QApplication::clipboard()->clear();
-  const std::optional<CapturedFrame> first = screen.Capture_Desktop();
+  const std::optional<CapturedFrame> first = screen.capture_frame();
   ASSERT_TRUE(first);
   EXPECT_TRUE(dialogs_->questions.empty());
   const QImage frame = player.current_image();
@@ -495,7 +495,7 @@ TEST_F(VideoScreenTest, CaptureCutsTheFrameItselfAndLogsTheBlock) {
   EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), frame);
 
   click("cb640x480");
-  const std::optional<CapturedFrame> second = screen.Capture_Desktop();
+  const std::optional<CapturedFrame> second = screen.capture_frame();
   ASSERT_TRUE(second);
   EXPECT_EQ(second->picture.size(), QSize(640, 480));
   EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(640, 480));
@@ -528,7 +528,7 @@ TEST_F(VideoScreenTest, CaptureCutsTheFrameItselfAndLogsTheBlock) {
 TEST_F(VideoScreenTest, ACaptureWithoutAFrameFails) {
   VideoScreen& no_video = open_without_video();
   QApplication::clipboard()->clear();
-  EXPECT_FALSE(no_video.Capture_Desktop());
+  EXPECT_FALSE(no_video.capture_frame());
   ASSERT_EQ(dialogs_->questions.size(), 1u);
   EXPECT_EQ(dialogs_->questions[0].message.text,
             "Error number: 481. There is no picture to cut the frame from.");
@@ -546,14 +546,14 @@ TEST_F(VideoScreenTest, ACaptureDoesNotDependOnTheScreen) {
   click("cb800x600");
   const QSize s = screen.screen()->geometry().size();
   screen.player().setHeight(s.height() + 200);
-  const std::optional<CapturedFrame> tall = screen.Capture_Desktop();
+  const std::optional<CapturedFrame> tall = screen.capture_frame();
   ASSERT_TRUE(tall);
   EXPECT_EQ(tall->picture.convertToFormat(QImage::Format_RGB32), screen.player().current_image());
 
   // A window left of the screen, so far that the crop covers none of the frame.
   screen.player().setHeight(150);
   screen.player().setLeft(-1000);
-  EXPECT_FALSE(screen.Capture_Desktop());
+  EXPECT_FALSE(screen.capture_frame());
   ASSERT_EQ(dialogs_->questions.size(), 1u);
   EXPECT_EQ(dialogs_->questions[0].message.text.rfind("Error number: 380. ", 0), 0u)
       << dialogs_->questions[0].message.text;

@@ -44,7 +44,7 @@ double ArrowKeyOperator::move_line_to(double target_x_twips) {
   ++presses_;
   now_ms_ += n == 1 ? 10 : LineKeys::kRepeatDelayMs + LineKeys::kStepMs * (n - 2);
   QTest::keyRelease(&screen_, key);
-  screen_.Timer1_Timer();
+  screen_.move_line_and_read();
   now_ms_ += 1000;  // the next press comes later
   return line_x();
 }
@@ -61,7 +61,7 @@ double ArrowKeyOperator::move_line_finely_to(double target_x_twips) {
     ++presses_;
     now_ms_ += 80;
     QTest::keyRelease(&screen_, key, Qt::ShiftModifier);
-    screen_.Timer1_Timer();
+    screen_.move_line_and_read();
     now_ms_ += 300;
   }
   return line_x();
