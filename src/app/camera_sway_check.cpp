@@ -166,7 +166,13 @@ SwayReading CameraSwayCheck::measure(const CapturedFrame& frame, std::optional<S
         {width_, height_});
   }
   QImage keep;
-  const vision::SwayEstimate e = sway_->estimate(buffer_of(frame.frame, keep), last_, keep_out);
+  const auto pixels = buffer_of(frame.frame, keep);
+  vision::SwayEstimate e = sway_->estimate(pixels, last_, keep_out);
+  // Where the stricter match near the boat leaves too few still parts (a far camera sees the
+  // boat's zone over most of them), every part is held to the usual match instead.
+  if (e.status == vision::SwayEstimate::Status::NotMeasurable && !keep_out.empty()) {
+    e = sway_->estimate(pixels, last_, cv::Rect());
+  }
   reading.shift = {e.shift.dx, e.shift.dy, e.shift.roll, e.error};
   reading.twips = to_twips(reading.shift, frame);
   reading.shift.error_twips = e.error / scale_x(frame) * kTwipsPerPixel;

@@ -48,9 +48,16 @@ std::vector<cv::Rect> patches_around(const cv::Mat& reference_grey,
                          reference_grey.rows - 2 * kEdge);
   for (const cv::Point2d& a : anchors) {
     if (!std::isfinite(a.x) || !std::isfinite(a.y)) continue;
-    const cv::Rect area(static_cast<int>(std::lround(a.x - size / 2.0)),
-                        static_cast<int>(std::lround(a.y - size / 2.0)), size, size);
-    if ((area & picture) != area) continue;
+    cv::Rect area(static_cast<int>(std::lround(a.x - size / 2.0)),
+                  static_cast<int>(std::lround(a.y - size / 2.0)), size, size);
+    // A buoy near the picture's edge keeps its patch, moved inwards as far as the edge asks,
+    // so long as the buoy itself stays in it.
+    area.x = std::clamp(area.x, picture.x, std::max(picture.x, picture.br().x - size));
+    area.y = std::clamp(area.y, picture.y, std::max(picture.y, picture.br().y - size));
+    if ((area & picture) != area || !area.contains(cv::Point(static_cast<int>(a.x),
+                                                             static_cast<int>(a.y)))) {
+      continue;
+    }
     if (texture(reference_grey, area) >= kLeastTexture) patches.push_back(area);
   }
   return patches;
@@ -70,7 +77,7 @@ std::vector<cv::Rect> shore_patches(const cv::Mat& reference_grey, double above_
   std::vector<Candidate> best;
   for (int c = 0; c < columns; ++c) {
     Candidate pick{{}, 0};
-    for (int y = kEdge; y + size <= bottom; y += size / 2) {
+    for (int y = bottom - size; y >= kEdge; y -= size / 2) {
       const cv::Rect area(kEdge + c * size, y, size, size);
       const double t = texture(reference_grey, area);
       if (t > pick.texture) pick = {area, t};

@@ -4,13 +4,14 @@
 // and 1 cm of the truth and the verdict be the truth's; the same operator with the
 // suggestions off records the line wherever it stood and the pass misses.
 //
-// The passes with suggestions are disabled for now. The tracker now keeps to where the boat
+// The passes with suggestions are skipped for now (set PATHVANE_RECORD_ONLY_ROWS=1 to run
+// them). The tracker now keeps to where the boat
 // can be and to the looks the official placed by hand, and the first buoys come out within
 // the eighth (the sample's first four, the 1080p pass's first three), but from one buoy's
 // frames to the next the boat grows by more than the tracker matches across (the 1080p
 // pass's fourth buoy, most of the short 4K pass), and on the sample's last two buoys a
 // look-alike beside the pylon is still taken; an official who only presses Record keeps
-// those lines. Run them with --gtest_also_run_disabled_tests to see where the tracker stands.
+// those lines. Run them to see where the tracker stands.
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
@@ -183,6 +185,9 @@ class RecordOnlyPass : public ProgramTest, public ::testing::WithParamInterface<
 
 TEST_P(RecordOnlyPass, EveryBuoyWithinAnEighthOfAPixelOnlyWhenTheLineIsSuggested) {
   const RecordOnlyCase road = GetParam();
+  if (road.suggest && !std::getenv("PATHVANE_RECORD_ONLY_ROWS")) {
+    GTEST_SKIP() << "the tracker does not yet carry an official who only presses Record";
+  }
   const std::string report = run(road);
   ASSERT_FALSE(HasFatalFailure());
   const std::regex deviation(R"(Buoy ([1-6]) Deviation: +(-?[0-9.]+).*)");
@@ -238,10 +243,10 @@ TEST_P(RecordOnlyPass, EveryBuoyWithinAnEighthOfAPixelOnlyWhenTheLineIsSuggested
 INSTANTIATE_TEST_SUITE_P(
     Passes, RecordOnlyPass,
     ::testing::Values(
-        RecordOnlyCase{"DISABLED_Sample", "samples", "SamplePass.avi", "SlalomOK.ipt", true},
+        RecordOnlyCase{"Sample", "samples", "SamplePass.avi", "SlalomOK.ipt", true},
         RecordOnlyCase{"SampleNoSuggestions", "samples", "SamplePass.avi", "SlalomOK.ipt", false},
-        RecordOnlyCase{"DISABLED_Tower1080", "hd_passes", "Tower1080.mp4", "Tower1080.ipt", true},
-        RecordOnlyCase{"DISABLED_Tower4K", "hd_passes", "Tower4K.mp4", "Tower4K.ipt", true}),
+        RecordOnlyCase{"Tower1080", "hd_passes", "Tower1080.mp4", "Tower1080.ipt", true},
+        RecordOnlyCase{"Tower4K", "hd_passes", "Tower4K.mp4", "Tower4K.ipt", true}),
     [](const ::testing::TestParamInfo<RecordOnlyCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
