@@ -240,15 +240,7 @@ void MeasurementRun::frame_not_shown(long long frame, const std::string& reason)
                                          " of the plan could not be shown, so it cannot be " +
                                          "measured. " + reason + kRetryIgnoreAbort,
                                      true);
-  if (!running_) return;
-  if (answer == RunAnswer::Abort) {
-    finish(false);
-  } else if (answer == RunAnswer::Ignore) {
-    skipped_.push_back(frame);
-    land(index + 1);
-  } else {
-    land(index);
-  }
+  follow(answer, index);
 }
 
 // A frame that could not be captured is never measured on another picture: the operator
@@ -280,11 +272,17 @@ void MeasurementRun::after_camera_not_measured(std::size_t index, const std::str
                     "cannot be measured: " +
                     reason + "." + kRetryIgnoreAbort,
                 true);
+  follow(answer, index);
+}
+
+// The operator's answer to a frame that cannot be measured: try it again, go on without a
+// sample for it, or abandon the measurement.
+void MeasurementRun::follow(RunAnswer answer, std::size_t index) {
   if (!running_) return;
   if (answer == RunAnswer::Abort) {
     finish(false);
   } else if (answer == RunAnswer::Ignore) {
-    skipped_.push_back(frame);
+    skipped_.push_back(steps_[index].frame);
     land(index + 1);
   } else {
     land(index);

@@ -129,6 +129,7 @@ class MeasurementRun {
   void present(std::size_t index);
   void after_capture_failed(std::size_t index);
   void after_camera_not_measured(std::size_t index, const std::string& reason);
+  void follow(RunAnswer answer, std::size_t index);
   void refile_samples();
   void keep_previous_listing();
   void write_listing();
